@@ -1,0 +1,34 @@
+#include "app/report_lines.h"
+
+#include "files/run_end.h"
+#include "textout/number_text.h"
+
+namespace korvanex {
+
+Single projectedTotal(const RunState& s, Single statistic) {
+  const Wide total = (widen(s.expectedCount) - widen(s.valueCount)) * widen(statistic) +
+                     widen(s.valueSum) + widen(0.5f);
+  return storeSingle(floorWhole(total));
+}
+
+TempText projectedTotalText(const RunState& s, Single statistic) {
+  return trimLeadingBlanks(numberText(projectedTotal(s, statistic)));
+}
+
+void printReportLine(const RunState& s, std::string_view label, Single statistic) {
+  keyboardPoll();
+  printText(label);
+  keyboardPoll();
+  printNumber(statistic);
+  keyboardPoll();
+  printTextLine(joinText(joinText("(", projectedTotalText(s, statistic)), ")"));
+}
+
+void printPlainLine(std::string_view label, Single number) {
+  keyboardPoll();
+  printText(label);
+  keyboardPoll();
+  printNumberLine(number);
+}
+
+}  // namespace korvanex

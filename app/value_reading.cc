@@ -1,0 +1,82 @@
+#include "app/value_reading.h"
+
+#include "app/input_files.h"
+#include "app/report_lines.h"
+#include "files/channels.h"
+#include "files/line_reading.h"
+#include "files/run_end.h"
+
+namespace korvanex {
+
+void countValueLines(RunState& s) {
+  keyboardPoll();
+  openChannel("I", 1, kValuesFile);
+  keyboardPoll();
+  s.valueCount = 0;
+  for (;;) {
+    keyboardPoll();
+    if (atEndOfFile(1) != 0) break;
+    keyboardPoll();
+    readLine(1, s.valueLine);
+    keyboardPoll();
+    s.valueCount = storeSingle(widen(s.valueCount) + widen(1.0f));
+  }
+  keyboardPoll();
+  closeChannels({1});
+  keyboardPoll();
+  s.values.allocate(roundToInt16(widen(s.valueCount)));
+}
+
+void readValues(RunState& s) {
+  keyboardPoll();
+  s.valueCount = 0;
+  keyboardPoll();
+  s.nonZeroCount = 0;
+  keyboardPoll();
+  s.positiveCount = 0;
+  keyboardPoll();
+  openChannel("I", 1, kValuesFile);
+  const Wide zero = widen(0.0f);
+  const Wide one = widen(1.0f);
+  for (;;) {
+    keyboardPoll();
+    if (atEndOfFile(1) != 0) break;
+    keyboardPoll();
+    readLine(1, s.valueLine);
+    keyboardPoll();
+    s.currentValue = storeSingle(widenDouble(parseNumber(s.valueLine)));
+    keyboardPoll();
+    s.valueSum = storeSingle(widen(s.valueSum) + widen(s.currentValue));
+    keyboardPoll();
+    s.valueCount = storeSingle(widen(s.valueCount) + one);
+    keyboardPoll();
+    if (!(widen(s.currentValue) == zero)) {
+      keyboardPoll();
+      s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
+    }
+    keyboardPoll();
+    if (widen(s.currentValue) > zero) {
+      keyboardPoll();
+      s.positiveCount = storeSingle(widen(s.positiveCount) + one);
+    }
+    keyboardPoll();
+    s.values.at(s.valueCount) = s.currentValue;
+    keyboardPoll();
+    s.arithmeticMean = storeSingle(widen(s.arithmeticMean) + widen(s.currentValue));
+    keyboardPoll();
+    if (!(widen(s.currentValue) == zero)) {
+      keyboardPoll();
+      s.harmonicMean = storeSingle(widen(s.harmonicMean) + one / widen(s.currentValue));
+    }
+    keyboardPoll();
+    if (widen(s.currentValue) > zero) {
+      keyboardPoll();
+      s.positiveMean = storeSingle(widen(s.positiveMean) + widen(s.currentValue));
+    }
+  }
+  keyboardPoll();
+  closeChannels({1});
+  printPlainLine("Messwerte:", s.valueCount);
+}
+
+}  // namespace korvanex

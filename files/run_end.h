@@ -1,0 +1,52 @@
+// The three ways a run ends: normally, by a fatal error, by a break from the
+// keyboard. Every fault of the program goes through failRun with its number;
+// nothing is returned to a caller. The process ends only through the
+// platform's exit call.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace korvanex {
+
+// Message ids of the texts the ending itself uses.
+inline constexpr uint16_t kMessageNoText = 0x10FF;
+inline constexpr uint16_t kMessageKeyPrompt = 0x8007;
+inline constexpr uint16_t kMessageBreak = 0x800D;
+inline constexpr uint16_t kMessageStartupMemory = 0x9802;
+
+// Exit statuses: a failed run must not look like a good one to a script.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitStartupFailure = 7;
+inline constexpr int kExitBreak = 130;
+
+// Writes the message line of error (a number 1..255, or a message id),
+// closes every channel, shows the key prompt on the console and exits with
+// the number of the first error that ended the run. Never returns.
+[[noreturn]] void failRun(uint16_t error,
+                          std::source_location where = std::source_location::current());
+// Writes "*Unterbrochen*" where the output stands and ends the run with
+// status 130. Never returns.
+[[noreturn]] void breakRun();
+// The normal end: closes every channel and exits with status 0.
+[[noreturn]] void endRun();
+// The start-up failure: message line of 9802, no prompt, status 7.
+[[noreturn]] void failStartup();
+
+// The text of a message id in code page 437, or the text of 10FF when the
+// id has none.
+std::string_view errorText(uint16_t id);
+// "XXXX:XXXX": the place in the source, the same in every build of it.
+void formatLocation(const std::source_location& where, char out[10]);
+
+// Runs before every elementary step: a pending break ends the run, a pause
+// holds it until another key (a break during a pause only ends the pause).
+void keyboardPoll();
+
+// Back to the state at program start (for tests, which run many times).
+void resetRunEnd();
+// The error that is ending the run: 0 for the normal end.
+uint16_t lastError();
+
+}  // namespace korvanex

@@ -1,0 +1,160 @@
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvanex {
+
+FakePlatform::FakePlatform(int width, int lines)
+    : width_(width), lines_(lines), cells_(static_cast<size_t>(lines), std::string(width, ' ')) {}
+
+std::string FakePlatform::screenLine(int line) const {
+  return cells_.at(static_cast<size_t>(line - 1));
+}
+
+std::string FakePlatform::screenText() const {
+  std::string all;
+  for (const std::string& row : cells_) {
+    const size_t end = row.find_last_not_of(' ');
+    all += end == std::string::npos ? "" : row.substr(0, end + 1);
+    all += '\n';
+  }
+  return all;
+}
+
+void FakePlatform::cursorPosition(int* line, int* column) {
+  *line = startLine;
+  *column = startColumn;
+}
+
+void FakePlatform::putText(int line, int column, const uint8_t* bytes, size_t n) {
+  std::string& row = cells_.at(static_cast<size_t>(line - 1));
+  for (size_t i = 0; i < n; ++i) row.at(static_cast<size_t>(column - 1) + i) = static_cast<char>(bytes[i]);
+}
+
+void FakePlatform::moveCursor(int line, int column) {
+  cursorLine = line;
+  cursorColumn = column;
+}
+
+void FakePlatform::scrollUp(int top, int bottom) {
+  for (int l = top; l < bottom; ++l) cells_[static_cast<size_t>(l - 1)] = cells_[static_cast<size_t>(l)];
+  cells_[static_cast<size_t>(bottom - 1)] = std::string(width_, ' ');
+}
+
+void FakePlatform::blankLines(int top, int bottom) {
+  for (int l = top; l <= bottom; ++l) cells_[static_cast<size_t>(l - 1)] = std::string(width_, ' ');
+}
+
+void FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
+  stdoutBytes.append(reinterpret_cast<const char*>(bytes), n);
+}
+
+KeyRequests FakePlatform::takeKeyRequests() {
+  ++keyTakes;
+  auto it = keysAtTake.find(keyTakes);
+  return it == keysAtTake.end() ? KeyRequests{} : it->second;
+}
+
+void FakePlatform::echoToPrinter(const uint8_t* bytes, size_t n) {
+  printerBytes.append(reinterpret_cast<const char*>(bytes), n);
+}
+
+void FakePlatform::exitProcess(int status) {
+  exitStatus = status;
+  throw FakeExit{status};
+}
+
+bool FakePlatform::directoryExists(const std::string& path) const {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  return std::find(directories.begin(), directories.end(), dir) != directories.end();
+}
+
+std::string FakePlatform::matchNameIgnoringCase(const std::string& dir,
+                                                const std::string& name) {
+  const std::string prefix = dir + "/";
+  if (files.count(prefix + name)) return name;
+  std::string found;
+  int matches = 0;
+  for (const auto& [path, content] : files) {
+    if (path.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string entry = path.substr(prefix.size());
+    if (entry.find('/') != std::string::npos || entry.size() != name.size()) continue;
+    if (std::equal(entry.begin(), entry.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      found = entry;
+      ++matches;
+    }
+  }
+  return matches == 1 ? found : name;
+}
+
+FileFault FakePlatform::openFile(const std::string& path, FileAccess access,
+                                 FileHandle* handle) {
+  if (path == failOpenPath && failOpenWith != FileFault::kNone) return failOpenWith;
+  if (!directoryExists(path)) return FileFault::kPathNotFound;
+  if (!files.count(path)) return FileFault::kFileNotFound;
+  if (access != FileAccess::kRead && readOnly[path]) return FileFault::kAccessDenied;
+  *handle = nextHandle_++;
+  open_[*handle] = OpenFile{path, access, 0};
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::createFile(const std::string& path) {
+  if (path == failCreatePath && failCreateWith != FileFault::kNone) return failCreateWith;
+  if (!directoryExists(path)) return FileFault::kPathNotFound;
+  files[path] = "";
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::closeFile(FileHandle handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return FileFault::kOther;
+  const std::string path = it->second.path;
+  open_.erase(it);
+  if (path == failClosePath && failCloseWith != FileFault::kNone) return failCloseWith;
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
+  OpenFile& f = open_.at(handle);
+  if (f.path == failReadPath && failReadWith != FileFault::kNone) return failReadWith;
+  if (f.access == FileAccess::kWrite) return FileFault::kAccessDenied;
+  const std::string& content = files[f.path];
+  const size_t take = f.position >= content.size() ? 0 : std::min(n, content.size() - f.position);
+  std::copy_n(content.data() + f.position, take, buffer);
+  f.position += take;
+  *got = take;
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+                                  size_t* stored) {
+  OpenFile& f = open_.at(handle);
+  if (f.path == failWritePath && failWriteWith != FileFault::kNone) return failWriteWith;
+  if (f.access == FileAccess::kRead) return FileFault::kAccessDenied;
+  size_t put = diskFull ? 0 : std::min(n, diskFreeBytes);
+  if (diskFreeBytes != SIZE_MAX) diskFreeBytes -= put;
+  std::string& content = files[f.path];
+  if (content.size() < f.position + put) content.resize(f.position + put);
+  std::copy_n(reinterpret_cast<const char*>(bytes), put, content.begin() + static_cast<long>(f.position));
+  f.position += put;
+  *stored = put;
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::truncateFile(FileHandle handle) {
+  OpenFile& f = open_.at(handle);
+  files[f.path].resize(f.position);
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::fileSize(FileHandle handle, int64_t* size) {
+  *size = static_cast<int64_t>(files[open_.at(handle).path].size());
+  return FileFault::kNone;
+}
+
+}  // namespace korvanex

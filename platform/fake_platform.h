@@ -1,0 +1,113 @@
+// The test double of the platform: a screen of width x lines cells, a log of
+// standard output, scripted keys, files in memory, and switches that make
+// single calls fail. exitProcess throws FakeExit instead of ending the
+// process, so a test can run the program and then read what it left.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace korvanex {
+
+struct FakeExit {
+  int status;
+};
+
+class FakePlatform : public Platform {
+ public:
+  explicit FakePlatform(int width = 80, int lines = 25);
+
+  // What a test reads back.
+  std::string screenLine(int line) const;  // full width, blanks included
+  std::string screenText() const;          // all lines, trailing blanks cut
+  int cursorLine = 1;
+  int cursorColumn = 1;
+  std::string stdoutBytes;
+  std::string printerBytes;
+  int keyWaits = 0;
+  int keyDiscards = 0;
+  bool keyboardStarted = false;
+  bool restored = false;
+  int exitStatus = -1;
+
+  // What a test sets.
+  bool stdinConsole = true;
+  bool stdoutConsole = true;
+  int startLine = 1;
+  int startColumn = 1;
+  // Keys delivered at the n-th call of takeKeyRequests (counted from 1).
+  std::map<long, KeyRequests> keysAtTake;
+  long keyTakes = 0;
+
+  // Files, by absolute path.
+  std::string directory = "/data";
+  std::map<std::string, std::string> files;
+  std::map<std::string, bool> readOnly;  // path -> refuses writing
+  std::vector<std::string> directories = {"/data"};
+  // Fault switches: the named call on the named path fails with the fault.
+  std::string failOpenPath;
+  FileFault failOpenWith = FileFault::kNone;
+  std::string failCreatePath;
+  FileFault failCreateWith = FileFault::kNone;
+  std::string failWritePath;
+  FileFault failWriteWith = FileFault::kNone;
+  bool diskFull = false;           // every write stores nothing
+  size_t diskFreeBytes = SIZE_MAX;  // writes store at most this much in all
+  std::string failClosePath;
+  FileFault failCloseWith = FileFault::kNone;
+  std::string failReadPath;
+  FileFault failReadWith = FileFault::kNone;
+  int openHandles() const { return static_cast<int>(open_.size()); }
+
+  int consoleWidth() override { return width_; }
+  int consoleLines() override { return lines_; }
+  void cursorPosition(int* line, int* column) override;
+  void putText(int line, int column, const uint8_t* bytes, size_t n) override;
+  void moveCursor(int line, int column) override;
+  void scrollUp(int top, int bottom) override;
+  void blankLines(int top, int bottom) override;
+  bool stdinIsConsole() override { return stdinConsole; }
+  bool stdoutIsConsole() override { return stdoutConsole; }
+  void writeStdout(const uint8_t* bytes, size_t n) override;
+  void startKeyboard() override { keyboardStarted = true; }
+  KeyRequests takeKeyRequests() override;
+  void discardKeys() override { ++keyDiscards; }
+  void waitForKey() override { ++keyWaits; }
+  void pauseBriefly() override {}
+  void echoToPrinter(const uint8_t* bytes, size_t n) override;
+  void restoreConsole() override { restored = true; }
+  [[noreturn]] void exitProcess(int status) override;
+
+  std::string currentDirectory() override { return directory; }
+  std::string matchNameIgnoringCase(const std::string& dir,
+                                    const std::string& name) override;
+  FileFault openFile(const std::string& path, FileAccess access,
+                     FileHandle* handle) override;
+  FileFault createFile(const std::string& path) override;
+  FileFault closeFile(FileHandle handle) override;
+  FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
+  FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+                      size_t* stored) override;
+  FileFault truncateFile(FileHandle handle) override;
+  FileFault fileSize(FileHandle handle, int64_t* size) override;
+
+ private:
+  struct OpenFile {
+    std::string path;
+    FileAccess access;
+    size_t position = 0;
+  };
+  bool directoryExists(const std::string& path) const;
+
+  int width_;
+  int lines_;
+  std::vector<std::string> cells_;
+  std::map<FileHandle, OpenFile> open_;
+  FileHandle nextHandle_ = 3;
+};
+
+}  // namespace korvanex

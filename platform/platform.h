@@ -1,0 +1,102 @@
+// What korvanex needs of the operating system: a text console, standard input
+// and output, the keyboard, files and the end of the process. Abstract, so the
+// tests can put a screen of cells and a file system in memory in its place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace korvanex {
+
+// Why a file operation failed, sorted once from the system's error codes.
+enum class FileFault : uint8_t {
+  kNone,
+  kPathNotFound,      // a directory on the path does not exist
+  kFileNotFound,      // the file itself does not exist
+  kAccessDenied,      // refused, and not because of a lock
+  kLockConflict,      // another holder has the file locked against this access
+  kWriteProtected,    // the medium is read-only
+  kNoDirectoryEntry,  // no room for a new directory entry
+  kDiskFull,          // a write stored fewer bytes than asked
+  kTooManyOpen,       // no file handle left
+  kNotReady,          // the drive is not ready
+  kBadMedium,         // a medium the drive cannot read
+  kDeviceFault,       // any other fault of the device
+  kOther,             // any other reason
+};
+
+enum class FileAccess : uint8_t { kRead, kWrite, kReadWrite };
+
+using FileHandle = int;
+
+// Requests that the keyboard handler recorded since they were last taken.
+struct KeyRequests {
+  bool breakRequest = false;   // Ctrl+Break (Ctrl+C on a terminal)
+  bool pauseRequest = false;   // Ctrl+Num Lock (Ctrl+S)
+  bool printerToggle = false;  // Ctrl+Print Screen (Ctrl+P)
+  bool otherKey = false;       // an ordinary key, which ends a pause
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Text console. Lines and columns count from 1.
+  virtual int consoleWidth() = 0;
+  virtual int consoleLines() = 0;
+  // Where the console's cursor stands when the program starts.
+  virtual void cursorPosition(int* line, int* column) = 0;
+  // Shows n code page 437 characters from (line, column) on; the caller
+  // guarantees that they fit on that line.
+  virtual void putText(int line, int column, const uint8_t* bytes, size_t n) = 0;
+  virtual void moveCursor(int line, int column) = 0;
+  // Scrolls lines top..bottom up by one; the bottom line becomes blank.
+  virtual void scrollUp(int top, int bottom) = 0;
+  virtual void blankLines(int top, int bottom) = 0;
+
+  // Standard input and output.
+  virtual bool stdinIsConsole() = 0;
+  virtual bool stdoutIsConsole() = 0;
+  virtual void writeStdout(const uint8_t* bytes, size_t n) = 0;
+
+  // Keyboard. startKeyboard switches the console's own handling of the
+  // break, pause and print keys off; restoreConsole switches it back on and
+  // undoes every other change the run made to the console.
+  virtual void startKeyboard() = 0;
+  virtual KeyRequests takeKeyRequests() = 0;
+  virtual void discardKeys() = 0;
+  virtual void waitForKey() = 0;
+  virtual void pauseBriefly() = 0;
+  // Echo of screen output to the printer, while it is switched on.
+  virtual void echoToPrinter(const uint8_t* bytes, size_t n) = 0;
+  virtual void restoreConsole() = 0;
+
+  // Ends the process with the status; never returns.
+  [[noreturn]] virtual void exitProcess(int status) = 0;
+
+  // Files. Paths are absolute and as the system spells them.
+  virtual std::string currentDirectory() = 0;
+  // The name of the entry of the directory that matches name when case is
+  // ignored, if exactly one does and name itself does not exist; else name.
+  virtual std::string matchNameIgnoringCase(const std::string& directory,
+                                            const std::string& name) = 0;
+  virtual FileFault openFile(const std::string& path, FileAccess access,
+                             FileHandle* handle) = 0;
+  // Creates the file, empty; fails if the path cannot be created.
+  virtual FileFault createFile(const std::string& path) = 0;
+  virtual FileFault closeFile(FileHandle handle) = 0;
+  virtual FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n,
+                             size_t* got) = 0;
+  virtual FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+                              size_t* stored) = 0;
+  // Cuts the file off at the current position.
+  virtual FileFault truncateFile(FileHandle handle) = 0;
+  virtual FileFault fileSize(FileHandle handle, int64_t* size) = 0;
+};
+
+// The platform of this process; set once at start (or by a test).
+Platform& platform();
+void setPlatform(Platform* p);
+
+}  // namespace korvanex

@@ -1,0 +1,164 @@
+// The file side of the POSIX platform. Every errno is sorted into the
+// program's reasons in faultOf, and nowhere else.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
+#include <string>
+
+#include "platform/posix_platform.h"
+
+namespace korvanex {
+
+FileFault PosixPlatform::faultOf(int error, bool creating) {
+  switch (error) {
+    case 0: return FileFault::kNone;
+    case ENOENT: return FileFault::kFileNotFound;
+    case ENOTDIR: return FileFault::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return FileFault::kAccessDenied;
+    case ETXTBSY:
+    case EAGAIN: return FileFault::kLockConflict;
+    case EROFS: return FileFault::kWriteProtected;
+    case ENOSPC:
+    case EDQUOT: return creating ? FileFault::kNoDirectoryEntry : FileFault::kDiskFull;
+    case EFBIG: return FileFault::kDiskFull;
+    case EMFILE:
+    case ENFILE: return FileFault::kTooManyOpen;
+    case ENXIO:
+    case ENODEV: return FileFault::kNotReady;
+    case EIO: return FileFault::kDeviceFault;
+    default: return FileFault::kOther;
+  }
+}
+
+namespace {
+
+// ENOENT on a path whose directory does not exist is a missing path.
+FileFault missingFault(const std::string& path, int error, bool creating) {
+  if (error == ENOENT) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FileFault::kPathNotFound;
+  }
+  return PosixPlatform::faultOf(error, creating);
+}
+
+}  // namespace
+
+std::string PosixPlatform::currentDirectory() {
+  std::string buf(4096, '\0');
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buf.resize(buf.size() * 2);
+  }
+  return buf.c_str();
+}
+
+std::string PosixPlatform::matchNameIgnoringCase(const std::string& directory,
+                                                 const std::string& name) {
+  const std::string full = directory + "/" + name;
+  struct stat st {};
+  if (::lstat(full.c_str(), &st) == 0) return name;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return name;
+  std::string found;
+  int matches = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string entry = e->d_name;
+    if (entry.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < entry.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(entry[i])) ==
+             std::tolower(static_cast<unsigned char>(name[i]));
+    }
+    if (same) {
+      found = entry;
+      ++matches;
+    }
+  }
+  ::closedir(dir);
+  return matches == 1 ? found : name;
+}
+
+FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
+                                  FileHandle* handle) {
+  const int flags = access == FileAccess::kRead    ? O_RDONLY
+                    : access == FileAccess::kWrite ? O_WRONLY
+                                                   : O_RDWR;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return missingFault(path, errno, false);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return FileFault::kAccessDenied;
+  }
+  *handle = fd;
+  return FileFault::kNone;
+}
+
+FileFault PosixPlatform::createFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return FileFault::kNone;
+    return missingFault(path, errno, true);
+  }
+  if (::close(fd) != 0) return faultOf(errno, true);
+  return FileFault::kNone;
+}
+
+FileFault PosixPlatform::closeFile(FileHandle handle) {
+  if (::close(handle) != 0 && errno != EINTR) return faultOf(errno, false);
+  return FileFault::kNone;
+}
+
+FileFault PosixPlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
+  for (;;) {
+    const ssize_t r = ::read(handle, buffer, n);
+    if (r >= 0) {
+      *got = static_cast<size_t>(r);
+      return FileFault::kNone;
+    }
+    if (errno != EINTR) return faultOf(errno, false);
+  }
+}
+
+FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+                                   size_t* stored) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(handle, bytes + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      const FileFault f = faultOf(errno, false);
+      *stored = done;
+      // A full medium stores less than asked; the caller sees that.
+      if (f == FileFault::kDiskFull) return FileFault::kNone;
+      return f;
+    }
+    if (w == 0) break;
+    done += static_cast<size_t>(w);
+  }
+  *stored = done;
+  return FileFault::kNone;
+}
+
+FileFault PosixPlatform::truncateFile(FileHandle handle) {
+  const off_t here = ::lseek(handle, 0, SEEK_CUR);
+  if (here < 0 || ::ftruncate(handle, here) != 0) return faultOf(errno, false);
+  return FileFault::kNone;
+}
+
+FileFault PosixPlatform::fileSize(FileHandle handle, int64_t* size) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return faultOf(errno, false);
+  *size = st.st_size;
+  return FileFault::kNone;
+}
+
+}  // namespace korvanex

@@ -1,0 +1,25 @@
+#include "stats/single_array.h"
+
+#include <new>
+
+#include "files/run_end.h"
+
+namespace korvanex {
+
+void SingleArray::allocate(int16_t upper) {
+  if (upper < 0 || (static_cast<long>(upper) + 1) * 4 > kMaxBytes) failRun(9);
+  try {
+    elements_.assign(static_cast<size_t>(upper) + 1, 0.0f);
+  } catch (const std::bad_alloc&) {
+    failRun(7);
+  }
+  allocated_ = true;
+}
+
+Single& SingleArray::at(Wide index) {
+  const int16_t i = roundToInt16(index);
+  if (i < 0 || i > upper()) failRun(9);
+  return elements_[static_cast<size_t>(i)];
+}
+
+}  // namespace korvanex

@@ -1,0 +1,37 @@
+// A Single array with indexes 0 to an upper bound, in one block of at most
+// 65,536 bytes. Every access through at() converts its Wide index with
+// roundToInt16 and checks it against the bounds (error 9).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "stats/numeric.h"
+
+namespace korvanex {
+
+class SingleArray {
+ public:
+  static constexpr int kMaxBytes = 65536;
+
+  // Indexes 0 to upper. More than 65,536 bytes or a negative bound: error 9;
+  // no memory: error 7.
+  void allocate(int16_t upper);
+  bool allocated() const { return allocated_; }
+  int upper() const { return static_cast<int>(elements_.size()) - 1; }
+
+  // Checked access by an index evaluated in Wide.
+  Single& at(Wide index);
+  Single& at(Single index) { return at(widen(index)); }
+
+  // Unchecked access for the fast paths, which check their range once.
+  Single* data() { return elements_.data(); }
+  Single& operator[](int i) { return elements_[static_cast<size_t>(i)]; }
+
+ private:
+  std::vector<Single> elements_;
+  bool allocated_ = false;
+};
+
+}  // namespace korvanex

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Plays one end-to-end case: copies the case's in/ folder to a scratch
+# directory, runs korvanex there with standard input and output redirected,
+# and compares standard output, exit status and every file left in the
+# directory with the case's stdout, status and out/ folder, byte for byte.
+set -u
+binary=$1; case_dir=$2
+scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/work"
+[ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$scratch/work/"
+(cd "$scratch/work" && "$binary" </dev/null >"$scratch/stdout" 2>"$scratch/stderr")
+status=$?
+fail=0
+expected_status=$(cat "$case_dir/status" 2>/dev/null || echo 0)
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"; fail=1
+fi
+if ! cmp -s "$scratch/stdout" "$case_dir/stdout"; then
+  echo "standard output differs (- expected, + actual):"
+  diff <(od -c "$case_dir/stdout") <(od -c "$scratch/stdout") | head -40
+  fail=1
+fi
+if [ -s "$scratch/stderr" ]; then
+  echo "unexpected standard error:"; cat "$scratch/stderr"; fail=1
+fi
+if ! diff -r "$case_dir/out" "$scratch/work" >"$scratch/diff" 2>&1; then
+  echo "files differ:"; head -40 "$scratch/diff"
+  for f in "$scratch"/work/*; do printf '  %s: ' "${f##*/}"; od -An -c "$f" | head -2 | tr -s ' '; done
+  fail=1
+fi
+exit $fail
