@@ -15,6 +15,10 @@ expected_status=$(cat "$case_dir/status" 2>/dev/null || echo 0)
 if [ "$status" != "$expected_status" ]; then
   echo "exit status $status, expected $expected_status"; fail=1
 fi
+# The location in a message line names a place in the source; it changes
+# with every edit, so the cases write it as XXXX:XXXX.
+sed -E 's/ an Adresse [0-9A-F]{4}:[0-9A-F]{4}/ an Adresse XXXX:XXXX/g' "$scratch/stdout" >"$scratch/stdout.masked"
+mv "$scratch/stdout.masked" "$scratch/stdout"
 if ! cmp -s "$scratch/stdout" "$case_dir/stdout"; then
   echo "standard output differs (- expected, + actual):"
   diff <(od -c "$case_dir/stdout") <(od -c "$scratch/stdout") | head -40
