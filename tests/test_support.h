@@ -2,6 +2,7 @@
 // run code that may end the run and learn its exit status.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>

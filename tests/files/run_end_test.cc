@@ -1,0 +1,123 @@
+#include "files/run_end.h"
+
+#include <string>
+
+#include "tests/test_support.h"
+#include "textout/printing.h"
+
+namespace korvanex {
+namespace {
+
+const std::string kLocationPattern = "[0-9A-F]{4}:[0-9A-F]{4}";
+
+TEST_F(FakePlatformTest, MessageLineOfANumberedError) {
+  printTextLine("Gesamtwerte: 10 ");
+  EXPECT_EQ(runEndsWith([] { failRun(53); }), 53);
+  const std::string prefix =
+      "Gesamtwerte: 10 \r\n\r\nDatei nicht gefunden in Zeile Keine Zeilennummer in Modul "
+      "KORVANEX an Adresse ";
+  ASSERT_EQ(fake.stdoutBytes.substr(0, prefix.size()), prefix);
+  EXPECT_THAT(fake.stdoutBytes.substr(prefix.size()),
+              ::testing::MatchesRegex(kLocationPattern + "\r\n"));
+  EXPECT_EQ(fake.keyWaits, 0);  // redirected: no prompt
+  EXPECT_TRUE(fake.restored);
+}
+
+TEST_F(FakePlatformTest, TextsAreCodePage437AndMissingIdsShowTheFallback) {
+  EXPECT_EQ(errorText(0x1006), "\x9A" "berlauf");
+  EXPECT_EQ(errorText(0x1037), "Datei bereits ge\x94" "ffnet");
+  EXPECT_EQ(errorText(0x1001), "Fehler kann nicht ausgegeben werden");
+  EXPECT_EQ(runEndsWith([] { failRun(1); }), 1);
+  EXPECT_THAT(fake.stdoutBytes,
+              ::testing::StartsWith("\r\nFehler kann nicht ausgegeben werden in Zeile "));
+}
+
+TEST(LocationTest, NamesTheSourceFileAndLineWhateverTheDirectory) {
+  char a[10], b[10], c[10];
+  formatLocation(std::source_location::current(), a);
+  EXPECT_THAT(a, ::testing::MatchesRegex(kLocationPattern));
+  // The same file and line give the same location; the directory does not count.
+  struct Where : std::source_location {};
+  const auto here = std::source_location::current();
+  formatLocation(here, b);
+  formatLocation(here, c);
+  EXPECT_STREQ(b, c);
+  EXPECT_STRNE(a, b);
+}
+
+TEST_F(FakePlatformTest, KeyPromptOnlyWhenInputAndOutputAreTheConsole) {
+  struct Case {
+    bool in, out;
+    int waits;
+  } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}, {false, false, 0}};
+  for (const Case& c : cases) {
+    fake.stdinConsole = c.in;
+    fake.stdoutConsole = c.out;
+    fake.keyWaits = 0;
+    restart();
+    EXPECT_EQ(runEndsWith([] { failRun(6); }), 6);
+    EXPECT_EQ(fake.keyWaits, c.waits) << c.in << c.out;
+  }
+}
+
+TEST_F(FakePlatformTest, NormalEndShowsNoPromptEvenOnTheConsole) {
+  fake.stdinConsole = fake.stdoutConsole = true;
+  restart();
+  EXPECT_EQ(runEndsWith([] { endRun(); }), 0);
+  EXPECT_EQ(fake.keyWaits, 0);
+  EXPECT_TRUE(fake.restored);
+}
+
+TEST_F(FakePlatformTest, BreakWritesBehindTheLastTextAndEndsWith130) {
+  fake.keysAtTake[3].breakRequest = true;
+  printText("Arithmetisches Mittel:");
+  EXPECT_EQ(runEndsWith([] {
+              for (int i = 0; i < 10; ++i) keyboardPoll();
+            }),
+            130);
+  EXPECT_EQ(fake.stdoutBytes, "Arithmetisches Mittel:*Unterbrochen*");
+  EXPECT_EQ(fake.keyTakes, 3);
+  EXPECT_GE(fake.keyDiscards, 1);
+}
+
+TEST_F(FakePlatformTest, PauseHoldsUntilAKeyAndABreakOnlyEndsThePause) {
+  struct Case {
+    const char* name;
+    KeyRequests release;
+  } cases[] = {{"other key", {false, false, false, true}},
+               {"break", {true, false, false, false}}};
+  for (const Case& c : cases) {
+    restart();
+    fake.keyTakes = 0;
+    fake.keysAtTake.clear();
+    fake.keysAtTake[2].pauseRequest = true;
+    fake.keysAtTake[6] = c.release;
+    EXPECT_EQ(runEndsWith([] {
+                for (int i = 0; i < 5; ++i) keyboardPoll();
+              }),
+              -1)
+        << c.name;
+    // Poll 2 paused; takes 3 to 6 waited; polls 3 to 5 made takes 7 to 9.
+    EXPECT_EQ(fake.keyTakes, 9) << c.name;
+  }
+}
+
+TEST_F(FakePlatformTest, ErrorWhileClosingAfterANormalEndIsAFailedRun) {
+  // The status of an ending is that of its first error; a normal end that
+  // meets one is not a success.
+  EXPECT_EQ(runEndsWith([] { failRun(61); }), 61);
+  resetRunEnd();
+  fake.stdoutBytes.clear();
+  EXPECT_EQ(runEndsWith([] { breakRun(); }), 130);
+}
+
+TEST_F(FakePlatformTest, StartupFailureHasNoLocationAndStatus7) {
+  fake.stdinConsole = fake.stdoutConsole = true;
+  restart();
+  EXPECT_EQ(runEndsWith([] { failStartup(); }), 7);
+  EXPECT_EQ(fake.screenLine(2).substr(0, 34), "Speicherkapazit\x84t reicht nicht aus");
+  EXPECT_EQ(fake.keyWaits, 0);
+}
+
+}  // namespace
+}  // namespace korvanex
