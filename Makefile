@@ -1,10 +1,11 @@
 # make run   builds korvanex and runs it on the example data in a scratch copy
 # make test  builds everything and runs every test
 BUILD ?= build
+SAN_BUILD ?= $(BUILD)-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench clean deps
+.PHONY: all build run test test-sanitize bench clean deps
 
 all: build
 
@@ -20,11 +21,19 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	@bash scripts/run-example.sh $(BUILD)/korvanex examples $(BUILD)/example-run
 
+# The tests run twice: in the normal build, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a debug build.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-sanitize
+
+test-sanitize: deps
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANEX_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/korvanex_bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)
