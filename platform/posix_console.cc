@@ -1,7 +1,14 @@
-// The terminal side of the POSIX platform: console output by escape
-// sequences, the keyboard, and the end of the process.
+// The terminal side of the POSIX platform: the console drawn on the terminal
+// by escape sequences, the keyboard read from it in non-canonical mode, the
+// printer echo through the print spooler, and the end of the process. The
+// terminal is handed back as it was found at every end, also when a signal
+// ends the process.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -9,16 +16,57 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/posix_charset.h"
 #include "platform/posix_platform.h"
+#include "platform/posix_terminal.h"
 
 namespace korvanex {
 namespace {
 
-std::atomic<bool> breakPending{false};
+// The keyboard is read at most once a millisecond, and the clock is looked at
+// only every 64th poll: the run polls before every step, millions of times.
+constexpr int kPollsPerClockCheck = 64;
+constexpr int64_t kMicrosBetweenReads = 1000;
+constexpr long kBriefPauseNanos = 20L * 1000 * 1000;
 
-extern "C" void onInterrupt(int) { breakPending.store(true); }
+// Shared with the signal handlers, so lock-free atomics or written before
+// the flag that makes a handler read them.
+std::atomic<bool> interruptSeen{false};
+std::atomic<bool> screenChanged{false};
+std::atomic<bool> modesChanged{false};
+std::atomic<int> cursorLineNow{1};
+std::atomic<int> cursorColumnNow{1};
+termios savedModes{};
+
+struct Handlers {
+  bool installed = false;
+  struct sigaction interrupt {};
+  struct sigaction terminate {};
+  struct sigaction hangUp {};
+  struct sigaction quit {};
+};
+Handlers handlers;
+
+Charset terminalCharset = Charset::kAscii;
+bool stdoutTty = false;
+std::optional<TerminalScreen> screen;
+
+struct Keyboard {
+  KeyDecoder decoder;
+  int pollsUntilClock = 1;
+  int64_t lastRead = INT64_MIN / 2;
+};
+Keyboard keyboard;
+
+struct Printer {
+  bool on = false;  // follows the toggles the keyboard poll takes
+  int fd = -1;
+  pid_t pid = -1;
+};
+Printer printer;
 
 void writeAll(int fd, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
@@ -33,11 +81,161 @@ void writeAll(int fd, const void* data, size_t n) {
   }
 }
 
-void terminalWrite(const std::string& s) { writeAll(1, s.data(), s.size()); }
+void flushScreen() {
+  if (!screen || screen->pending().empty()) return;
+  writeAll(1, screen->pending().data(), screen->pending().size());
+  screen->pending().clear();
+}
 
 bool terminalCanPlaceCursor() {
   const char* term = std::getenv("TERM");
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+int64_t monotonicMicros() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Puts the terminal back and ends the process by the same signal, so the
+// parent sees how it ended. Only async-signal-safe calls.
+extern "C" void onEndSignal(int signal) {
+  if (screenChanged.load(std::memory_order_relaxed)) {
+    // CAN first: it cancels an escape sequence cut off by the signal.
+    char bytes[33];
+    bytes[0] = '\x18';
+    const size_t n = terminalRestoreBytes(cursorLineNow.load(std::memory_order_relaxed),
+                                          cursorColumnNow.load(std::memory_order_relaxed),
+                                          bytes + 1);
+    writeAll(1, bytes, n + 1);
+  }
+  if (modesChanged.load(std::memory_order_relaxed)) ::tcsetattr(0, TCSANOW, &savedModes);
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+extern "C" void onInterrupt(int) { interruptSeen.store(true, std::memory_order_relaxed); }
+
+// Installs handler for the signal unless the signal was ignored when the
+// program started (a run started in the background keeps ignoring it).
+void takeSignal(int signal, void (*handler)(int), struct sigaction* old) {
+  ::sigaction(signal, nullptr, old);
+  if (old->sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(signal, &sa, nullptr);
+}
+
+void installHandlers() {
+  if (handlers.installed) return;
+  takeSignal(SIGINT, onInterrupt, &handlers.interrupt);
+  takeSignal(SIGTERM, onEndSignal, &handlers.terminate);
+  takeSignal(SIGHUP, onEndSignal, &handlers.hangUp);
+  takeSignal(SIGQUIT, onEndSignal, &handlers.quit);
+  handlers.installed = true;
+}
+
+void restoreHandlers() {
+  if (!handlers.installed) return;
+  ::sigaction(SIGINT, &handlers.interrupt, nullptr);
+  ::sigaction(SIGTERM, &handlers.terminate, nullptr);
+  ::sigaction(SIGHUP, &handlers.hangUp, nullptr);
+  ::sigaction(SIGQUIT, &handlers.quit, nullptr);
+  handlers.installed = false;
+}
+
+// The terminal's own handling of Ctrl+C, Ctrl+S, Ctrl+Z and of line editing
+// and echo goes off; a read returns at once with what has been typed.
+void enterKeyMode() {
+  if (modesChanged.load(std::memory_order_relaxed) || ::isatty(0) != 1) return;
+  if (::tcgetattr(0, &savedModes) != 0) return;
+  termios modes = savedModes;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  modesChanged.store(true, std::memory_order_relaxed);
+  installHandlers();
+  ::tcsetattr(0, TCSANOW, &modes);
+}
+
+void readWaitingKeys() {
+  uint8_t bytes[256];
+  const ssize_t n = ::read(0, bytes, sizeof bytes);
+  if (n > 0) keyboard.decoder.add(bytes, static_cast<size_t>(n));
+}
+
+std::string findInPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return {};
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// The spooler's lp reads the echo on its standard input and prints it as one
+// job when the echo is switched off again; what lp says goes to /dev/null so
+// that the screen stays clean. No lp: the echo goes nowhere.
+void startPrinter() {
+  const std::string lp = findInPath("lp");
+  if (lp.empty()) return;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
+  if (pid == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(fds[0], 0);
+    if (quiet >= 0) {
+      ::dup2(quiet, 1);
+      ::dup2(quiet, 2);
+    }
+    char* const argv[] = {const_cast<char*>("lp"), nullptr};
+    ::execv(lp.c_str(), argv);
+    ::_exit(127);
+  }
+  ::close(fds[0]);
+  printer.fd = fds[1];
+  printer.pid = pid;
+}
+
+void stopPrinter() {
+  if (printer.fd >= 0) ::close(printer.fd);
+  printer.fd = -1;
+  if (printer.pid > 0) {
+    while (::waitpid(printer.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  printer.pid = -1;
+}
+
+void togglePrinter() {
+  printer.on = !printer.on;
+  if (printer.on) {
+    startPrinter();
+  } else {
+    stopPrinter();
+  }
 }
 
 }  // namespace
@@ -45,6 +243,9 @@ bool terminalCanPlaceCursor() {
 PosixPlatform::PosixPlatform()
     : stdinTerminal_(::isatty(0) == 1),
       stdoutTerminal_(::isatty(1) == 1 && terminalCanPlaceCursor()) {
+  stdoutTty = ::isatty(1) == 1;
+  terminalCharset =
+      charsetOfLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (stdoutTerminal_) {
     winsize ws{};
     if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -57,73 +258,185 @@ PosixPlatform::PosixPlatform()
 int PosixPlatform::consoleWidth() { return width_; }
 int PosixPlatform::consoleLines() { return lines_; }
 
+// The run clears the screen before it prints anything, so the cursor is
+// taken to start at the top.
 void PosixPlatform::cursorPosition(int* line, int* column) {
   *line = 1;
   *column = 1;
 }
 
+// The console calls draw only when standard output is a terminal that can
+// place the cursor; the first one takes the terminal over.
+#define KORVANEX_SCREEN_OR_RETURN()                        \
+  if (!stdoutTerminal_) return;                            \
+  if (!screen) {                                           \
+    screen.emplace(width_, lines_, terminalCharset);       \
+    installHandlers();                                     \
+    screen->begin();                                       \
+    screenChanged.store(true, std::memory_order_relaxed);  \
+  }
+
 void PosixPlatform::putText(int line, int column, const uint8_t* bytes, size_t n) {
-  if (!stdoutTerminal_) return;
-  std::string s = "\x1b[" + std::to_string(line) + ";" + std::to_string(column) + "H";
-  for (size_t i = 0; i < n; ++i) s += bytes[i] < 128 ? static_cast<char>(bytes[i]) : '?';
-  terminalWrite(s);
+  KORVANEX_SCREEN_OR_RETURN();
+  screen->putText(line, column, bytes, n);
+  if (screen->pending().size() > 4096) flushScreen();
 }
 
 void PosixPlatform::moveCursor(int line, int column) {
-  if (!stdoutTerminal_) return;
-  terminalWrite("\x1b[" + std::to_string(line) + ";" + std::to_string(column) + "H");
+  KORVANEX_SCREEN_OR_RETURN();
+  screen->moveCursor(line, column);
+  cursorLineNow.store(line, std::memory_order_relaxed);
+  cursorColumnNow.store(column, std::memory_order_relaxed);
+  flushScreen();
 }
 
 void PosixPlatform::scrollUp(int top, int bottom) {
-  if (!stdoutTerminal_) return;
-  terminalWrite("\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r\x1b[" +
-                std::to_string(bottom) + ";1H\n\x1b[r");
+  KORVANEX_SCREEN_OR_RETURN();
+  screen->scrollUp(top, bottom);
 }
 
 void PosixPlatform::blankLines(int top, int bottom) {
-  if (!stdoutTerminal_) return;
-  std::string s;
-  for (int l = top; l <= bottom; ++l) s += "\x1b[" + std::to_string(l) + ";1H\x1b[2K";
-  terminalWrite(s);
+  KORVANEX_SCREEN_OR_RETURN();
+  screen->blankLines(top, bottom);
 }
+
+#undef KORVANEX_SCREEN_OR_RETURN
 
 bool PosixPlatform::stdinIsConsole() { return stdinTerminal_; }
 bool PosixPlatform::stdoutIsConsole() { return stdoutTerminal_; }
 
-void PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) { writeAll(1, bytes, n); }
+// A terminal that cannot place the cursor still shows characters, not code
+// page 437 bytes; a file or pipe receives the bytes unchanged.
+void PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
+  flushScreen();
+  if (!stdoutTty) {
+    writeAll(1, bytes, n);
+    return;
+  }
+  std::string shown;
+  for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset);
+  writeAll(1, shown.data(), shown.size());
+}
 
 void PosixPlatform::startKeyboard() {
-  struct sigaction sa {};
-  sa.sa_handler = onInterrupt;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGINT, &sa, nullptr);
+  installHandlers();
+  enterKeyMode();
 }
 
 KeyRequests PosixPlatform::takeKeyRequests() {
   KeyRequests r;
-  r.breakRequest = breakPending.exchange(false);
+  if (interruptSeen.load(std::memory_order_relaxed)) {
+    interruptSeen.store(false, std::memory_order_relaxed);
+    r.breakRequest = true;
+  }
+  if (!modesChanged.load(std::memory_order_relaxed)) return r;
+  if (keyboard.decoder.empty()) {
+    if (--keyboard.pollsUntilClock > 0) return r;
+    keyboard.pollsUntilClock = kPollsPerClockCheck;
+    const int64_t now = monotonicMicros();
+    if (now - keyboard.lastRead < kMicrosBetweenReads) return r;
+    keyboard.lastRead = now;
+    readWaitingKeys();
+    if (keyboard.decoder.empty()) return r;
+  }
+  const KeyRequests keys = keyboard.decoder.take();
+  r.breakRequest = r.breakRequest || keys.breakRequest;
+  r.pauseRequest = keys.pauseRequest;
+  r.otherKey = keys.otherKey;
+  r.printerToggle = keys.printerToggle;
+  if (keys.printerToggle) togglePrinter();
   return r;
 }
 
-void PosixPlatform::discardKeys() {}
+void PosixPlatform::discardKeys() {
+  keyboard.decoder.clear();
+  if (stdinTerminal_) ::tcflush(0, TCIFLUSH);
+}
 
+// One key, not echoed: the terminal is put into key mode for the wait if the
+// run ended before the keyboard poll did so. All bytes of the key are taken,
+// so the rest of an arrow key's sequence does not reach the shell.
 void PosixPlatform::waitForKey() {
-  char c;
-  while (::read(0, &c, 1) < 0 && errno == EINTR) {
+  flushScreen();
+  enterKeyMode();
+  for (;;) {
+    pollfd p{0, POLLIN, 0};
+    const int rc = ::poll(&p, 1, -1);
+    if (rc < 0) {
+      if (errno != EINTR) return;
+      if (interruptSeen.exchange(false)) return;  // a SIGINT answers too
+      continue;
+    }
+    uint8_t bytes[64];
+    const ssize_t n = ::read(0, bytes, sizeof bytes);
+    if (n > 0) return;
+    if (n == 0 && (p.revents & POLLIN) == 0) return;  // hung up
+    if (n == 0 && !modesChanged.load(std::memory_order_relaxed)) return;  // end of input
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return;
   }
 }
 
 void PosixPlatform::pauseBriefly() {
-  timespec ts{0, 100 * 1000 * 1000};
+  flushScreen();
+  timespec ts{0, kBriefPauseNanos};
   ::nanosleep(&ts, nullptr);
+  // The next poll reads the keyboard, whatever the clock says.
+  keyboard.pollsUntilClock = 1;
+  keyboard.lastRead = INT64_MIN / 2;
 }
 
-void PosixPlatform::echoToPrinter(const uint8_t*, size_t) {}
+// The echo goes to the printer in the terminal's character set, as a person
+// would read it on the screen; line ends stay CR LF. A spooler that went away
+// ends the echo without a signal.
+void PosixPlatform::echoToPrinter(const uint8_t* bytes, size_t n) {
+  if (printer.fd < 0) return;
+  std::string shown;
+  for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset);
+  sigset_t pipeSignal, old, pending;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  ::sigprocmask(SIG_BLOCK, &pipeSignal, &old);
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  const char* p = shown.data();
+  size_t left = shown.size();
+  while (left > 0) {
+    const ssize_t w = ::write(printer.fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      stopPrinter();
+      if (!wasPending) {
+        const timespec zero{0, 0};
+        ::sigtimedwait(&pipeSignal, nullptr, &zero);
+      }
+      break;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 void PosixPlatform::restoreConsole() {
-  ::signal(SIGINT, SIG_DFL);
+  flushScreen();
+  if (screen && screenChanged.load(std::memory_order_relaxed)) {
+    screen->end();
+    flushScreen();
+    screenChanged.store(false, std::memory_order_relaxed);
+  }
+  if (modesChanged.load(std::memory_order_relaxed)) {
+    // Keys typed after the last poll were meant for the run, not the shell.
+    ::tcsetattr(0, TCSAFLUSH, &savedModes);
+    modesChanged.store(false, std::memory_order_relaxed);
+  }
+  stopPrinter();
+  printer.on = false;
+  restoreHandlers();
 }
 
-void PosixPlatform::exitProcess(int status) { ::_exit(status); }
+void PosixPlatform::exitProcess(int status) {
+  restoreConsole();
+  ::_exit(status);
+}
 
 }  // namespace korvanex
