@@ -106,7 +106,7 @@ void writeLineEnd() { writeOut("\r\n"); }
 
 uint16_t messageIdOf(uint16_t error) { return error < 256 ? 0x1000 + error : error; }
 
-void writeMessageLine(uint16_t error, const std::source_location& where) {
+void writeMessageLine(uint16_t error, const char* file, unsigned line) {
   writeLineEnd();
   writeOut(errorText(messageIdOf(error)));
   if (error < kStartupIds) {
@@ -119,7 +119,7 @@ void writeMessageLine(uint16_t error, const std::source_location& where) {
     writeOut(kModuleName);
     writeOut(errorText(0x800C));
     char location[10];
-    formatLocation(where, location);
+    formatLocation(file, line, location);
     writeOut(location);
   }
   writeLineEnd();
@@ -157,21 +157,21 @@ std::string_view errorText(uint16_t id) {
   return errorText(kMessageNoText);
 }
 
-void formatLocation(const std::source_location& where, char out[10]) {
+void formatLocation(const char* file, unsigned line, char out[10]) {
   // The segment names the source file (a hash of its name without the
   // directory, so the build directory does not matter), the offset its line.
-  std::string_view file = where.file_name();
-  const size_t slash = file.find_last_of('/');
-  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  std::string_view name = file;
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   uint32_t hash = 2166136261u;
-  for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
+  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
   const unsigned segment = (hash ^ (hash >> 16)) & 0xFFFF;
-  std::snprintf(out, 10, "%04X:%04X", segment, where.line() & 0xFFFF);
+  std::snprintf(out, 10, "%04X:%04X", segment, line & 0xFFFF);
 }
 
-void failRun(uint16_t error, std::source_location where) {
+void failRun(uint16_t error, const char* file, unsigned line) {
   beginEnding(error, error >= 1 && error <= 255 ? error : 255);
-  writeMessageLine(error, where);
+  writeMessageLine(error, file, line);
   finishRun();
 }
 
@@ -189,7 +189,7 @@ void endRun() {
 
 void failStartup() {
   beginEnding(kMessageStartupMemory, kExitStartupFailure);
-  writeMessageLine(kMessageStartupMemory, std::source_location::current());
+  writeMessageLine(kMessageStartupMemory, __FILE__, __LINE__);
   platform().exitProcess(exitStatus_);
   std::abort();  // exitProcess does not return
 }

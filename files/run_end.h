@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace korvanex {
@@ -24,8 +23,9 @@ inline constexpr int kExitBreak = 130;
 // Writes the message line of error (a number 1..255, or a message id),
 // closes every channel, shows the key prompt on the console and exits with
 // the number of the first error that ended the run. Never returns.
-[[noreturn]] void failRun(uint16_t error,
-                          std::source_location where = std::source_location::current());
+// The file and line default to the place of the call.
+[[noreturn]] void failRun(uint16_t error, const char* file = __builtin_FILE(),
+                          unsigned line = __builtin_LINE());
 // Writes "*Unterbrochen*" where the output stands and ends the run with
 // status 130. Never returns.
 [[noreturn]] void breakRun();
@@ -38,7 +38,7 @@ inline constexpr int kExitBreak = 130;
 // id has none.
 std::string_view errorText(uint16_t id);
 // "XXXX:XXXX": the place in the source, the same in every build of it.
-void formatLocation(const std::source_location& where, char out[10]);
+void formatLocation(const char* file, unsigned line, char out[10]);
 
 // Runs before every elementary step: a pending break ends the run, a pause
 // holds it until another key (a break during a pause only ends the pause).

@@ -34,15 +34,13 @@ TEST_F(FakePlatformTest, TextsAreCodePage437AndMissingIdsShowTheFallback) {
 
 TEST(LocationTest, NamesTheSourceFileAndLineWhateverTheDirectory) {
   char a[10], b[10], c[10];
-  formatLocation(std::source_location::current(), a);
+  formatLocation("/build/one/stats/numeric.cc", 0x12, a);
+  formatLocation("/elsewhere/stats/numeric.cc", 0x12, b);
+  formatLocation("/build/one/stats/numeric.cc", 0x13, c);
   EXPECT_THAT(a, ::testing::MatchesRegex(kLocationPattern));
-  // The same file and line give the same location; the directory does not count.
-  struct Where : std::source_location {};
-  const auto here = std::source_location::current();
-  formatLocation(here, b);
-  formatLocation(here, c);
-  EXPECT_STREQ(b, c);
-  EXPECT_STRNE(a, b);
+  EXPECT_STREQ(a, b);
+  EXPECT_STREQ(a + 4, ":0012");
+  EXPECT_STREQ(c + 4, ":0013");
 }
 
 TEST_F(FakePlatformTest, KeyPromptOnlyWhenInputAndOutputAreTheConsole) {
