@@ -1,11 +1,14 @@
 # make run   builds korvanex and runs it on the example data in a scratch copy
 # make test  builds everything and runs every test
+# make install PREFIX=/usr/local   installs the program, its manual page and README
+# make package                     builds the Debian package in $(BUILD)/
 BUILD ?= build
 SAN_BUILD ?= $(BUILD)-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize bench clean deps
+.PHONY: all build run test test-sanitize bench clean deps install package
 
 all: build
 
@@ -34,6 +37,13 @@ test-sanitize: deps
 
 bench: build
 	$(BUILD)/korvanex_bench
+
+# DESTDIR, when given, is put in front of PREFIX (for staged installs).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -12,6 +12,7 @@ have_cmd make || need+=(make)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
+have_cmd groff || need+=(groff-base)  # the test that renders the manual page
 for extra in ${KORVANEX_EXTRA_PACKAGES:-}; do
   have_pkg "$extra" || need+=("$extra")
 done
