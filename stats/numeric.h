@@ -1,13 +1,17 @@
 // The numeric model: every stored number is a Single (IEEE binary32), every
 // expression is evaluated in Wide (the 80-bit extended format, 64-bit
 // significand, round to nearest even) and rounded to Single once, when
-// stored. Faults end the run with the numbered error of each operation.
+// stored. Faults end the run with the numbered error of each operation;
+// every fault is found by an explicit check, none by a trap.
 //
-// On x86-64 `long double` is that format in hardware (the x87 unit runs in
-// extended precision under Linux). The build passes -ffp-contract=off so no
-// multiply-add is fused; check with: echo 'long double f(long double a, long
-// double b, long double c){return a*b+c;}' | g++ -O2 -ffp-contract=off -S -x
-// c++ - -o - | grep -c fma   (prints 0).
+// On x86-64 `long double` is that format in hardware: g++ does every long
+// double operation on the x87 unit, which Linux runs at 64-bit precision and
+// round-to-nearest. -ffp-contract=off keeps any multiply-add unfused. Check:
+//   g++ -std=c++20 -O2 -ffp-contract=off -I. -S stats/numeric.cc -o - |
+//     grep -cE '\sf(add|sub|mul|div)[rp]*\s'   (non-zero: x87 arithmetic;
+//     and no 'addsd'/'mulsd' among the Wide operations)
+// and the test WideArithmetic.RoundsToTheSixtyFourBitSignificand, which
+// fails under any narrower precision or other rounding.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +60,10 @@ class Wide {
   long double v_ = 0;
 };
 
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
+static_assert(std::numeric_limits<long double>::is_iec559 &&
+                  std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384 &&
+                  std::numeric_limits<long double>::min_exponent == -16381,
               "Wide needs the 80-bit extended format as long double");
 
 // Exact conversions into Wide.
@@ -65,11 +71,14 @@ Wide widen(Single x);
 Wide widen(int32_t x);
 Wide widenDouble(double x);
 Wide widenUnsigned(uint64_t x);
+inline Wide widen(Wide x) { return x; }
 
-// Arithmetic rounded to the 64-bit significand. A finite result beyond the
-// Wide range or an invalid operation (0/0, 0 times infinity) ends the run
-// with error 6; a non-zero value divided by zero with error 11. Results
-// below the normal range become subnormal or zero without a fault.
+// Arithmetic rounded to the 64-bit significand. A result beyond the Wide
+// range from finite operands, or an invalid operation (0/0, 0 times
+// infinity, infinity minus infinity, infinity/infinity), ends the run with
+// error 6; a non-zero value divided by zero with error 11. Results below
+// the normal range become subnormal or zero without a fault; an infinite
+// operand with a finite one gives infinity or 0 without a fault.
 Wide operator+(Wide a, Wide b);
 Wide operator-(Wide a, Wide b);
 Wide operator*(Wide a, Wide b);
@@ -80,37 +89,62 @@ Wide operator-(Wide a);  // exact; turns 0 into -0 and back
 int compareWide(Wide a, Wide b);
 inline bool operator<(Wide a, Wide b) { return compareWide(a, b) < 0; }
 inline bool operator>(Wide a, Wide b) { return compareWide(a, b) > 0; }
+inline bool operator<=(Wide a, Wide b) { return compareWide(a, b) <= 0; }
+inline bool operator>=(Wide a, Wide b) { return compareWide(a, b) >= 0; }
 inline bool operator==(Wide a, Wide b) { return compareWide(a, b) == 0; }
 
-// Rounds to binary32; a rounded magnitude of 2^128 or more ends the run
-// with error 6. Subnormal results are kept.
+// Rounds to binary32, ties to even; a rounded magnitude of 2^128 or more
+// (infinity and NaN included) ends the run with error 6. Results below the
+// normal range become subnormal Singles or zero without a fault.
+//   1 + 2^-24 -> 1   1 + 3 * 2^-24 -> 1 + 2^-22   2^128 - 2^103 -> error 6
 Single storeSingle(Wide x);
 // Rounds to binary64 (no fault: callers check the range first).
 double roundToDouble(Wide x);
 bool isInfinite(Wide x);
 
-// Square root; -0 gives -0; below zero ends the run with error 5.
+// Square root rounded to the 64-bit significand; -0 gives -0; an argument
+// below zero ends the run with error 5.
 Wide sqrtWide(Wide x);
-// base^exponent for exponent > 0 and base > 0, 0 or infinite. With t =
-// exponent * log2(base): t >= 32767.5 ends the run with error 6, t <=
-// -32767.5 gives 0, otherwise 2^t (infinity beyond the Wide range). Base 0
-// gives 0; an infinite base ends the run with error 6.
+// base^exponent, called with exponent > 0 and a base that is > 0, 0 or
+// infinite. With t = exponent * log2(base): t >= 32767.5 ends the run with
+// error 6, t <= -32767.5 gives 0, otherwise 2^t (infinity beyond the Wide
+// range, subnormal or 0 below it, without a fault). Base 0 gives 0; an
+// infinite base ends the run with error 6. A negative base or an exponent
+// that is not above zero is outside the contract and ends the run with
+// error 5.
 Wide powerWide(Wide base, Wide exponent);
-// The largest whole number not above x.
+// The largest whole number not above x (infinity stays infinity).
 Wide floorWhole(Wide x);
 
-// Round to nearest, ties to even; outside the type's range: error 6.
+// Round to nearest, ties to even, whatever the current rounding mode; a
+// result outside the type's range ends the run with error 6.
+//   2.5 -> 2   3.5 -> 4   -2.5 -> -2   32767.5 -> error 6 (rounds to 32768)
 int16_t roundToInt16(Wide x);
 int32_t roundToInt32(Wide x);
 
 // 32-bit integer operations of the index arithmetic.
-int32_t divInt32(int32_t dividend, int32_t divisor);  // truncated toward zero
-int32_t modInt32(int32_t dividend, int32_t divisor);  // sign of the dividend
-int32_t mulInt32(int32_t a, int32_t b);               // low 32 bits, no check
-int16_t narrowToInt16(int32_t x);                     // outside: error 6
-int32_t addOneInt32(int32_t x);                       // overflow: error 6
+// Quotient truncated toward zero; divisor 0: error 11; INT32_MIN / -1:
+// error 6.
+int32_t divInt32(int32_t dividend, int32_t divisor);
+// Remainder of the truncated division, with the sign of the dividend;
+// divisor 0: error 11.
+int32_t modInt32(int32_t dividend, int32_t divisor);
+int32_t mulInt32(int32_t a, int32_t b);  // low 32 bits, no check
+int16_t narrowToInt16(int32_t x);        // outside -32768..32767: error 6
+int32_t addOneInt32(int32_t x);          // INT32_MAX: error 6
 
-// Shorthands for the common statement forms.
-inline Wide widen(Wide x) { return x; }
+// The counted loop. The caller has stored the start value into counter and
+// passes the limit, evaluated once and stored as a Single. Before each
+// iteration the loop ends when counter > limit; after the body counter
+// becomes storeSingle(counter + 1). Afterwards counter holds the first
+// value above the limit. From 1 to 0 no iteration, from 1 to 1 one.
+template <typename Body>
+void countedLoop(Single& counter, Single limit, Body&& body) {
+  const Wide one = widen(Single{1});
+  while (!(widen(counter) > widen(limit))) {
+    body();
+    counter = storeSingle(widen(counter) + one);
+  }
+}
 
 }  // namespace korvanex

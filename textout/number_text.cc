@@ -1,34 +1,110 @@
 #include "textout/number_text.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvanex {
+namespace {
 
-// Provisional: seven significant digits by the library's own formatting.
-TempText numberText(Single x) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(x),
-                         std::chars_format::general, 7);
-  std::string text(x < 0 ? "" : " ");
-  text.append(buf, r.ptr);
-  return makeText(text);
+constexpr int kShownDigits = 7;
+constexpr int kExactDigits = 16;
+
+// The sign position and body of x as bytes.
+std::string numberBytes(Single x) {
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const uint32_t magnitudeBits = bits & 0x7FFFFFFFu;
+  if (magnitudeBits == 0) return " 0";
+
+  std::string text(1, (bits >> 31) != 0 ? '-' : ' ');
+  if ((magnitudeBits >> 23) == 0xFF) {
+    if ((magnitudeBits & 0x7FFFFF) == 0) return text + "1.#INF";
+    return text + (bits == 0xFFC00000u ? "1.#IND" : "1.#NAN");
+  }
+
+  // The first 16 significant digits of the exact value, d.ddd...de+XX. The
+  // widening to binary64 is exact and to_chars rounds correctly.
+  char buf[32];
+  const double magnitude = static_cast<double>(std::bit_cast<Single>(magnitudeBits));
+  const char* const end = std::to_chars(buf, buf + sizeof buf, magnitude,
+                                        std::chars_format::scientific, kExactDigits - 1).ptr;
+  const std::string_view scientific(buf, static_cast<size_t>(end - buf));
+  const size_t mark = scientific.find('e');
+  std::string digits(1, scientific[0]);
+  digits.append(scientific.substr(2, mark - 2));
+  int exponent10 = 0;  // E of 0.d1d2... * 10^E
+  std::from_chars(buf + mark + (scientific[mark + 1] == '+' ? 2 : 1), end, exponent10);
+  exponent10 += 1;
+
+  // Seven digits by the 8th alone; digits 9 to 16 never take part.
+  if (digits.size() > kShownDigits) {
+    const bool up = digits[kShownDigits] >= '5';
+    digits.resize(kShownDigits);
+    if (up) {
+      // A 9 that becomes 10 is dropped and the carry moves left.
+      while (!digits.empty() && digits.back() == '9') digits.pop_back();
+      if (digits.empty()) {
+        digits = "1";
+        exponent10 += 1;
+      } else {
+        digits.back() += 1;
+      }
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  const int n = static_cast<int>(digits.size());
+  const int e = exponent10 - n;  // magnitude = digits * 10^e
+  if (e >= -kShownDigits && n + e <= kShownDigits) {
+    if (n + e <= 0) {
+      text += '.';
+      text.append(-(n + e), '0');
+      text += digits;
+    } else if (e >= 0) {
+      text += digits;
+      text.append(e, '0');
+    } else {
+      text.append(digits, 0, n + e);
+      text += '.';
+      text.append(digits, n + e);
+    }
+    return text;
+  }
+
+  const int p = n + e - 1;
+  text += digits[0];
+  if (n > 1) {
+    text += '.';
+    text.append(digits, 1);
+  }
+  text += 'E';
+  text += p < 0 ? '-' : '+';
+  const int absP = p < 0 ? -p : p;
+  if (absP < 10) text += '0';
+  text += std::to_string(absP);
+  return text;
 }
 
+}  // namespace
+
+TempText numberText(Single x) { return makeText(numberBytes(x)); }
+
 TempText trimLeadingBlanks(TextArg text) {
-  std::string_view v = text.view();
-  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-  return makeText(v);
+  const std::string_view v = text.view();
+  const size_t first = v.find_first_not_of(' ');
+  return makeText(first == std::string_view::npos ? std::string_view() : v.substr(first));
 }
 
 void printNumber(Single x) {
-  TempText t = numberText(x);
-  printItem(t.bytes() + " ", false);
+  const TempText printed = makeText(numberBytes(x) + ' ');
+  printItem(printed.bytes(), false);
 }
 
 void printNumberLine(Single x) {
-  TempText t = numberText(x);
-  printItem(t.bytes() + " ", true);
+  const TempText printed = makeText(numberBytes(x) + ' ');
+  printItem(printed.bytes(), true);
 }
 
 }  // namespace korvanex

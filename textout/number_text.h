@@ -1,6 +1,6 @@
 // The one text form of a number: a sign position (blank or minus) and at
-// most seven significant digits, fixed or exponent notation.
-//   2.5 -> " 2.5"   0.05 -> " .05"   -1 -> "-1"   1E7 -> " 1E+07"
+// most seven significant digits, in fixed notation while that needs at most
+// seven digits before and seven after the point, else with an exponent.
 #pragma once
 
 #include "stats/numeric.h"
@@ -8,11 +8,21 @@
 
 namespace korvanex {
 
-// The number text of x, without a trailing blank.
+// The number text of x: the sign position and the body, no trailing blank.
+// The 16 correctly rounded significant digits of x are cut to 7 by the 8th
+// digit alone (5 or more rounds up, carrying), trailing zeros are dropped.
+//   0 -> " 0"   -0 -> " 0"   -1 -> "-1"   0.5 -> " .5"   2/3 -> " .6666667"
+//   1234567.5 -> " 1234568"   9999999 -> " 9999999"   1E7 -> " 1E+07"
+//   0.00001 -> " .00001"   1.5E-7 -> " 1.5E-07"   -2.5E-12 -> "-2.5E-12"
+//   infinity -> " 1.#INF"   FFC00000 -> "-1.#IND"   other NaN -> " 1.#NAN"
+// Fails only as every temporary text does (errors 14 and 16).
 TempText numberText(Single x);
-// The text without its leading blanks (byte 32 only).
+// The text without its leading blanks (byte 32 only; a tab stays).
+//   " 25" -> "25"   "-2" -> "-2"   "   " -> ""
 TempText trimLeadingBlanks(TextArg text);
-// The printed form (number text and one blank) as one item; no new line.
+// The printed form (number text and one blank) as one print item under the
+// fit rule; no new line, the print statement goes on.
+//   2.5 -> " 2.5 "   -1 -> "-1 "
 void printNumber(Single x);
 // As printNumber, then the new line that ends the print statement.
 void printNumberLine(Single x);

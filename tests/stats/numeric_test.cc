@@ -1,0 +1,279 @@
+#include "stats/numeric.h"
+
+#include <bit>
+#include <cfenv>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace korvanex {
+namespace {
+
+// Extended values by their bits: sign and exponent, then the significand.
+const Wide kWideMax = Wide::fromBits(0x7FFE, 0xFFFFFFFFFFFFFFFF);
+const Wide kWideInf = Wide::fromBits(0x7FFF, 0x8000000000000000);
+const Wide kWideMinNormal = Wide::fromBits(0x0001, 0x8000000000000000);
+const Wide kWideMinSubnormal = Wide::fromBits(0x0000, 0x0000000000000001);
+const Wide kWideNaN = Wide::fromBits(0x7FFF, 0xC000000000000000);
+
+Wide w(double x) { return widenDouble(x); }
+
+uint32_t bitsOf(Single x) { return std::bit_cast<uint32_t>(x); }
+
+::testing::AssertionResult sameWide(Wide actual, Wide expected) {
+  if (actual.signAndExponent() == expected.signAndExponent() &&
+      actual.significand() == expected.significand()) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << std::hex << "got " << actual.signAndExponent() << ":" << actual.significand()
+         << ", want " << expected.signAndExponent() << ":" << expected.significand();
+}
+
+class NumericFaults : public FakePlatformTest {};
+
+// Which operation with which operands ends the run with which error; -1:
+// the operation returns.
+TEST_F(NumericFaults, EachOperationEndsTheRunWithItsError) {
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int error;
+  };
+  const Case cases[] = {
+      {"max + max", [] { (void)(kWideMax + kWideMax); }, 6},
+      {"-max - max", [] { (void)(-kWideMax - kWideMax); }, 6},
+      {"max * 2", [] { (void)(kWideMax * w(2)); }, 6},
+      {"max / 0.5", [] { (void)(kWideMax / w(0.5)); }, 6},
+      {"0 / 0", [] { (void)(w(0) / w(0)); }, 6},
+      {"-0 / 0", [] { (void)(w(-0.0) / w(0)); }, 6},
+      {"0 * inf", [] { (void)(w(0) * kWideInf); }, 6},
+      {"inf - inf", [] { (void)(kWideInf - kWideInf); }, 6},
+      {"inf / inf", [] { (void)(kWideInf / kWideInf); }, 6},
+      {"1 / 0", [] { (void)(w(1) / w(0)); }, 11},
+      {"-1 / -0", [] { (void)(w(-1) / w(-0.0)); }, 11},
+      {"min subnormal / 0", [] { (void)(kWideMinSubnormal / w(0)); }, 11},
+      {"inf / 0", [] { (void)(kWideInf / w(0)); }, 11},
+      {"inf * 2", [] { (void)(kWideInf * w(2)); }, -1},
+      {"inf + 1", [] { (void)(kWideInf + w(1)); }, -1},
+      {"1 / inf", [] { (void)(w(1) / kWideInf); }, -1},
+      {"max + 1", [] { (void)(kWideMax + w(1)); }, -1},
+      {"min normal * 2^-70", [] { (void)(kWideMinNormal * w(0x1p-70)); }, -1},
+      {"store 2^128 - 2^103", [] { storeSingle(w(0x1p128 - 0x1p103)); }, 6},
+      {"store -1E39", [] { storeSingle(w(-1e39)); }, 6},
+      {"store inf", [] { storeSingle(kWideInf); }, 6},
+      {"store NaN", [] { storeSingle(kWideNaN); }, 6},
+      {"store largest below the tie", [] { storeSingle(w(0x1p128 - 0x1p103 - 0x1p75)); }, -1},
+      {"store 2^-200", [] { storeSingle(w(0x1p-200)); }, -1},
+      {"sqrt -1", [] { sqrtWide(w(-1)); }, 5},
+      {"sqrt -min subnormal", [] { sqrtWide(-kWideMinSubnormal); }, 5},
+      {"sqrt -0", [] { sqrtWide(w(-0.0)); }, -1},
+      {"power inf ^ 0.5", [] { powerWide(kWideInf, w(0.5)); }, 6},
+      {"power 2 ^ 32767.5", [] { powerWide(w(2), w(32767.5)); }, 6},
+      {"power 4 ^ 16383.75", [] { powerWide(w(4), w(16383.75)); }, 6},
+      {"power 2 ^ 32767.49", [] { powerWide(w(2), w(32767.49)); }, -1},
+      {"power 0.5 ^ 32767.5", [] { powerWide(w(0.5), w(32767.5)); }, -1},
+      {"power 0 ^ 3", [] { powerWide(w(0), w(3)); }, -1},
+      {"power -2 ^ 0.5", [] { powerWide(w(-2), w(0.5)); }, 5},
+      {"power 2 ^ 0", [] { powerWide(w(2), w(0)); }, 5},
+      {"int16 32767.5", [] { roundToInt16(w(32767.5)); }, 6},
+      {"int16 32767.49", [] { roundToInt16(w(32767.49)); }, -1},
+      {"int16 -32768.5", [] { roundToInt16(w(-32768.5)); }, -1},
+      {"int16 -32768.51", [] { roundToInt16(w(-32768.51)); }, 6},
+      {"int16 inf", [] { roundToInt16(kWideInf); }, 6},
+      {"int16 NaN", [] { roundToInt16(kWideNaN); }, 6},
+      {"int16 1E30", [] { roundToInt16(w(1e30)); }, 6},
+      {"int32 2147483647.5", [] { roundToInt32(w(2147483647.5)); }, 6},
+      {"int32 2147483646.5", [] { roundToInt32(w(2147483646.5)); }, -1},
+      {"int32 -2147483648.5", [] { roundToInt32(w(-2147483648.5)); }, -1},
+      {"int32 -2147483649", [] { roundToInt32(w(-2147483649.0)); }, 6},
+      {"int32 -inf", [] { roundToInt32(-kWideInf); }, 6},
+      {"div 7 / 0", [] { divInt32(7, 0); }, 11},
+      {"div INT32_MIN / -1", [] { divInt32(INT32_MIN, -1); }, 6},
+      {"mod 7 % 0", [] { modInt32(7, 0); }, 11},
+      {"mod INT32_MIN % -1", [] { modInt32(INT32_MIN, -1); }, -1},
+      {"mul 2^16 * 2^16", [] { mulInt32(65536, 65536); }, -1},
+      {"narrow 32768", [] { narrowToInt16(32768); }, 6},
+      {"narrow -32769", [] { narrowToInt16(-32769); }, 6},
+      {"narrow -32768", [] { narrowToInt16(-32768); }, -1},
+      {"+1 INT32_MAX", [] { addOneInt32(INT32_MAX); }, 6},
+      {"+1 -1", [] { addOneInt32(-1); }, -1},
+  };
+  for (const Case& c : cases) {
+    restart();
+    EXPECT_EQ(runEndsWith(c.call), c.error) << c.what;
+  }
+}
+
+// The results that come without a fault: infinity, subnormal, zero.
+TEST(WideArithmetic, GivesInfinitySubnormalOrZeroWithoutFault) {
+  const Wide minusInf = -kWideInf;
+  EXPECT_TRUE(sameWide(kWideInf * w(-2), minusInf));
+  EXPECT_TRUE(sameWide(kWideInf / w(3), kWideInf));
+  EXPECT_TRUE(sameWide(kWideInf + w(-1e300), kWideInf));
+  EXPECT_TRUE(sameWide(w(-1) / kWideInf, w(-0.0)));
+  EXPECT_TRUE(sameWide(kWideMinNormal * w(0.5), Wide::fromBits(0, 0x4000000000000000)));
+  EXPECT_TRUE(sameWide(kWideMinNormal - Wide::fromBits(0x0001, 0x8000000000000001),
+                       Wide::fromBits(0x8000, 1)));
+  EXPECT_TRUE(sameWide(kWideMinSubnormal * w(0.75), kWideMinSubnormal));
+  EXPECT_TRUE(sameWide(kWideMinSubnormal / w(2), w(0)));  // tie to even: 0
+  EXPECT_TRUE(sameWide(-kWideMinSubnormal / w(4), w(-0.0)));
+}
+
+// 1 + 2^-64 is a tie between 1 and 1 + 2^-63 and goes to the even 1; from
+// 1 + 2^-63 the same step goes up to 1 + 2^-62. Fails under double or
+// single precision and under any rounding other than nearest-even.
+TEST(WideArithmetic, RoundsToTheSixtyFourBitSignificand) {
+  const Wide one = w(1);
+  EXPECT_TRUE(sameWide(one + w(0x1p-64), one));
+  EXPECT_TRUE(sameWide(one + w(0x1p-63), Wide::fromBits(0x3FFF, 0x8000000000000001)));
+  EXPECT_TRUE(sameWide(one + w(0x1p-63) + w(0x1p-64),
+                       Wide::fromBits(0x3FFF, 0x8000000000000002)));
+  EXPECT_TRUE(sameWide(one + w(0x1.8p-64), Wide::fromBits(0x3FFF, 0x8000000000000001)));
+  EXPECT_TRUE(sameWide(one - w(0x1p-65), one));
+  EXPECT_TRUE(sameWide(w(1) / w(3), Wide::fromBits(0x3FFD, 0xAAAAAAAAAAAAAAAB)));
+  EXPECT_TRUE(sameWide(sqrtWide(w(2)), Wide::fromBits(0x3FFF, 0xB504F333F9DE6484)));
+  // No intermediate is rounded to Single: 1E30 * 1E30 is far beyond it.
+  const Single big = 1e30f;
+  EXPECT_EQ(bitsOf(storeSingle(widen(big) * widen(big) / widen(big))), bitsOf(big));
+}
+
+TEST(WideArithmetic, ChangeOfSignAndComparison) {
+  EXPECT_EQ((-w(0)).signAndExponent(), 0x8000);
+  EXPECT_EQ((-w(-0.0)).signAndExponent(), 0x0000);
+  EXPECT_TRUE(sameWide(-w(-2.5), w(2.5)));
+  EXPECT_EQ(compareWide(w(-0.0), w(0)), 0);
+  EXPECT_EQ(compareWide(w(1), w(2)), -1);
+  EXPECT_EQ(compareWide(kWideInf, kWideMax), 1);
+  EXPECT_EQ(compareWide(kWideMinSubnormal, w(0)), 1);
+  EXPECT_EQ(compareWide(Wide::fromBits(0x3FFF, 0x8000000000000001), w(1)), 1);
+}
+
+TEST(StoreSingle, RoundsOnceToNearestEvenAndKeepsSubnormals) {
+  struct Case {
+    double wide;  // every value here is a binary64 value
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {1 + 0x1p-24, 0x3F800000},               // tie, down to even
+      {1 + 0x1.8p-23, 0x3F800002},             // tie, up to even
+      {1 + 0x1p-24 + 0x1p-50, 0x3F800001},     // above the tie
+      {0x1p128 - 0x1p103 - 0x1p75, 0x7F7FFFFF},  // largest finite Single
+      {0x1p-149, 0x00000001},
+      {0x1p-150, 0x00000000},                  // tie, down to 0
+      {0x1p-150 + 0x1p-170, 0x00000001},
+      {-0x1.8p-149, 0x80000002},               // tie, up to even
+      {-0x1p-160, 0x80000000},                 // -0 keeps its sign
+      {0x1p-127, 0x00400000},
+      {16777217, 0x4B800000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bitsOf(storeSingle(w(c.wide))), c.bits) << std::hexfloat << c.wide;
+  }
+  // 1 + 2^-24 + 2^-63 exists only in Wide; it lies above the tie and must
+  // not pass through binary64, where it would become the tie itself.
+  EXPECT_EQ(bitsOf(storeSingle(w(1) + w(0x1p-24) + w(0x1p-63))), 0x3F800001u);
+}
+
+TEST(Functions, SqrtPowerAndFloor) {
+  EXPECT_EQ(sqrtWide(w(-0.0)).signAndExponent(), 0x8000);
+  EXPECT_TRUE(sameWide(sqrtWide(w(6.25)), w(2.5)));
+  EXPECT_TRUE(sameWide(sqrtWide(kWideInf), kWideInf));
+
+  EXPECT_TRUE(sameWide(powerWide(w(0), w(0.25)), w(0)));
+  EXPECT_TRUE(sameWide(powerWide(w(2), w(10)), w(1024)));
+  EXPECT_TRUE(sameWide(powerWide(w(16), w(0.25)), w(2)));
+  EXPECT_TRUE(sameWide(powerWide(w(2), w(20000)), kWideInf));      // beyond the range
+  EXPECT_TRUE(sameWide(powerWide(w(2), w(-0.5) + w(32767)), kWideInf));
+  EXPECT_TRUE(sameWide(powerWide(w(0.5), w(16445)), kWideMinSubnormal));
+  EXPECT_TRUE(sameWide(powerWide(w(0.5), w(20000)), w(0)));
+  EXPECT_TRUE(sameWide(powerWide(w(0.5), w(32767.5)), w(0)));      // t at the threshold
+  // 1000^(1/3): within an ulp of 10.
+  const Wide cubeRoot = powerWide(w(1000), w(1) / w(3));
+  EXPECT_EQ(cubeRoot.signAndExponent(), 0x4002);
+  EXPECT_NEAR(static_cast<double>(cubeRoot.significand() - 0xA000000000000000 + 2), 2, 2);
+
+  EXPECT_TRUE(sameWide(floorWhole(w(2.5)), w(2)));
+  EXPECT_TRUE(sameWide(floorWhole(w(-2.5)), w(-3)));
+  EXPECT_TRUE(sameWide(floorWhole(w(-0.5)), w(-1)));
+  EXPECT_TRUE(sameWide(floorWhole(w(-0.0)), w(-0.0)));
+  EXPECT_TRUE(sameWide(floorWhole(w(1e20)), w(1e20)));
+  EXPECT_TRUE(sameWide(floorWhole(w(1) - w(0x1p-64)), w(0)));
+}
+
+// Ties to even in every rounding mode the hardware may be left in.
+TEST(RoundToInteger, TiesToEvenWhateverTheRoundingMode) {
+  struct Case {
+    double x;
+    int32_t rounded;
+  };
+  const Case cases[] = {{2.5, 2},    {3.5, 4},   {-2.5, -2}, {-3.5, -4},
+                        {0.5, 0},    {-0.5, 0},  {1.5, 2},   {2.4999999, 2},
+                        {2.5000001, 3}, {-7.75, -8}, {32767, 32767}, {-1e-300, 0}};
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (const Case& c : cases) {
+      EXPECT_EQ(roundToInt16(w(c.x)), c.rounded) << c.x << " mode " << mode;
+      EXPECT_EQ(roundToInt32(w(c.x)), c.rounded) << c.x << " mode " << mode;
+    }
+    EXPECT_EQ(roundToInt32(w(2147483646.5)), 2147483646);
+    EXPECT_EQ(roundToInt32(w(-2147483647.5)), INT32_MIN);
+  }
+  std::fesetround(FE_TONEAREST);
+}
+
+TEST(IntegerArithmetic, TruncatesAndWraps) {
+  EXPECT_EQ(divInt32(-7, 2), -3);
+  EXPECT_EQ(modInt32(-7, 2), -1);
+  EXPECT_EQ(divInt32(7, -2), -3);
+  EXPECT_EQ(modInt32(7, -2), 1);
+  EXPECT_EQ(modInt32(INT32_MIN, -1), 0);
+  EXPECT_EQ(mulInt32(65536, 65536), 0);
+  EXPECT_EQ(mulInt32(0x10000, 0x8000), INT32_MIN);
+  EXPECT_EQ(mulInt32(-3, 5), -15);
+  EXPECT_EQ(narrowToInt16(-32768), -32768);
+  EXPECT_EQ(addOneInt32(-1), 0);
+  EXPECT_TRUE(sameWide(widen(INT32_MIN), w(-2147483648.0)));
+}
+
+TEST(CountedLoop, RunsFromStartPastLimit) {
+  struct Case {
+    Single start;
+    Single limit;
+    std::vector<Single> seen;
+    Single after;
+  };
+  const Case cases[] = {
+      {1, 0, {}, 1},
+      {1, 1, {1}, 2},
+      {1, 3.5f, {1, 2, 3}, 4},
+      {0.5f, 2, {0.5f, 1.5f}, 2.5f},
+      {-1, 0, {-1, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    Single counter = c.start;
+    std::vector<Single> seen;
+    countedLoop(counter, c.limit, [&] { seen.push_back(counter); });
+    EXPECT_EQ(seen, c.seen) << c.start << " to " << c.limit;
+    EXPECT_EQ(bitsOf(counter), bitsOf(c.after)) << c.start << " to " << c.limit;
+  }
+}
+
+// The limit is taken once: a body that moves the variable it came from
+// does not stretch the loop.
+TEST(CountedLoop, TakesTheLimitOnce) {
+  Single limit = 3;
+  Single counter = 1;
+  int iterations = 0;
+  countedLoop(counter, limit, [&] {
+    ++iterations;
+    limit = storeSingle(widen(limit) + widen(Single{1}));
+  });
+  EXPECT_EQ(iterations, 3);
+  EXPECT_EQ(counter, 4.0f);
+}
+
+}  // namespace
+}  // namespace korvanex
