@@ -13,6 +13,8 @@ have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
 have_cmd groff || need+=(groff-base)  # the test that renders the manual page
+# tmux runs the terminal tests; without it they are skipped.
+have_cmd tmux || need+=(tmux)
 for extra in ${KORVANEX_EXTRA_PACKAGES:-}; do
   have_pkg "$extra" || need+=("$extra")
 done
