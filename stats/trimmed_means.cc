@@ -1,0 +1,259 @@
+#include "stats/trimmed_means.h"
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/report_lines.h"
+#include "files/run_end.h"
+
+namespace korvanex {
+namespace {
+
+// Elements handled between two keyboard polls in the fast loops; a few
+// thousand cheap steps take microseconds, so a break is seen at once.
+constexpr int kPollEvery = 2048;
+
+// The values as a whole number of elements; every count the values array
+// can hold is exact in a Single.
+int elementCount(const RunState& s) { return roundToInt32(widen(s.valueCount)); }
+
+// Sorts ascending in runs of kPollEvery, then merges the runs pairwise,
+// polling the keyboard between the pieces of work.
+void sortPolled(std::vector<Single>& x) {
+  const size_t n = x.size();
+  for (size_t start = 0; start < n; start += kPollEvery) {
+    std::sort(x.begin() + static_cast<long>(start),
+              x.begin() + static_cast<long>(std::min(n, start + kPollEvery)));
+    keyboardPoll();
+  }
+  std::vector<Single> merged(n);
+  for (size_t run = kPollEvery; run < n; run *= 2) {
+    for (size_t start = 0; start < n; start += 2 * run) {
+      const size_t mid = std::min(n, start + run);
+      const size_t end = std::min(n, start + 2 * run);
+      std::merge(x.begin() + static_cast<long>(start), x.begin() + static_cast<long>(mid),
+                 x.begin() + static_cast<long>(mid), x.begin() + static_cast<long>(end),
+                 merged.begin() + static_cast<long>(start));
+      keyboardPoll();
+    }
+    x.swap(merged);
+  }
+}
+
+// The order in which the exchange sort leaves +0 and -0, which compare
+// equal but are different Singles. Positive values never move a zero
+// relative to the other zeros and non-positive values. While negative values
+// remain to be placed, each pass takes the front element of the non-positive
+// rest; when that is a zero it goes to the place of the first negative value
+// after it, that is behind the zeros standing before that negative value.
+// After the last negative value the zeros are placed in the order they then
+// stand in. So the zeros before the next negative value form a queue that
+// turns by one in every pass that starts on a zero.
+std::vector<Single> zerosInExchangeOrder(const Single* v, int n, int negativeCount) {
+  std::vector<Single> order;
+  std::deque<Single> front;  // zeros standing before the next negative value
+  int i = 1;
+  auto takeZeroRun = [&] {
+    for (; i <= n && !(v[i] < 0.0f); ++i) {
+      if (v[i] == 0.0f) front.push_back(v[i]);
+    }
+  };
+  takeZeroRun();
+  for (int pass = 0; pass < negativeCount; ++pass) {
+    if (!front.empty()) {
+      front.push_back(front.front());
+      front.pop_front();
+    }
+    ++i;  // the negative value that now stands at the front
+    takeZeroRun();
+    if (pass % kPollEvery == 0) keyboardPoll();
+  }
+  order.assign(front.begin(), front.end());
+  return order;
+}
+
+// --- Level sums -------------------------------------------------------------
+//
+// The level sum of level k adds values(k + 1 .. n - k) in ascending order,
+// rounding to Single after every addition. Adding two Singles in Wide and
+// rounding to Single gives exactly the binary32 sum (the 64-bit significand
+// is wider than 2 * 24 + 2 bits, so the double rounding cannot differ), and
+// a sum that would not fit a Single becomes infinity and stays infinite, so
+// an overflow shows as a non-finite sum at the end of its level. The sums
+// are therefore formed in binary32, many levels at a time: lane l of a batch
+// is level k0 + l and adds values(k0 + 1 + l + j) at step j, so one step
+// loads consecutive elements.
+
+constexpr int kLanes = 8;
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+constexpr int kGroups = 4;  // independent vectors, to hide the addition latency
+constexpr int kBatchLevels = kLanes * kGroups;
+
+Single levelSum(const Single* v, int n, int k, int from) {
+  Single sum = 0.0f;
+  for (int i = from; i <= n - k; ++i) sum = v[i] + sum;
+  return sum;
+}
+
+// Levels k0 .. k0 + kBatchLevels - 1; the highest of them must be a level.
+void sumLevelBatch(const Single* v, int n, int k0, Single* sums) {
+  Lanes acc[kGroups] = {};
+  const int highest = k0 + kBatchLevels - 1;
+  const int common = n - 2 * highest;  // additions that every lane makes
+  const Single* p = v + k0 + 1;
+  for (int j = 0; j < common; ++j) {
+    for (int g = 0; g < kGroups; ++g) {
+      Lanes x;
+      std::memcpy(&x, p + j + g * kLanes, sizeof x);
+      acc[g] = x + acc[g];
+    }
+  }
+  Single partial[kBatchLevels];
+  std::memcpy(partial, acc, sizeof partial);
+  for (int l = 0; l < kBatchLevels; ++l) {
+    const int k = k0 + l;
+    Single sum = partial[l];
+    for (int i = k + 1 + common; i <= n - k; ++i) sum = v[i] + sum;
+    sums[k] = sum;
+  }
+}
+
+// Counts from which other threads share the batches; below it the work is
+// too small to pay for starting them.
+constexpr int kThreadedCount = 4096;
+constexpr unsigned kMaxThreads = 8;
+
+// sums[k] for the levels 0 .. top. Worker threads only add; the keyboard is
+// polled by the calling thread between its batches.
+void computeLevelSums(const Single* v, int n, int top, Single* sums) {
+  const int batches = (top + 1) / kBatchLevels;
+  std::atomic<int> next{0};
+  auto work = [&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      const int b = next.fetch_add(1);
+      if (b >= batches) return;
+      sumLevelBatch(v, n, b * kBatchLevels, sums);
+    }
+  };
+  std::vector<std::jthread> workers;
+  if (n >= kThreadedCount) {
+    const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
+    for (unsigned t = 1; t < cores; ++t) {
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer threads; the calling thread does the rest
+      }
+    }
+  }
+  for (;;) {
+    const int b = next.fetch_add(1);
+    if (b >= batches) break;
+    sumLevelBatch(v, n, b * kBatchLevels, sums);
+    keyboardPoll();
+  }
+  for (std::jthread& w : workers) w.join();
+  for (int k = batches * kBatchLevels; k <= top; ++k) sums[k] = levelSum(v, n, k, k + 1);
+  keyboardPoll();
+}
+
+}  // namespace
+
+void sortValues(RunState& s) {
+  keyboardPoll();
+  const int n = elementCount(s);
+  Single* v = s.values.data();
+  // Equal non-zero Singles are the same bits, so any sort gives the order
+  // of the exchange sort except for the zeros, which are placed apart.
+  std::vector<Single> negatives;
+  std::vector<Single> positives;
+  for (int i = 1; i <= n; ++i) {
+    if (v[i] < 0.0f) negatives.push_back(v[i]);
+    if (v[i] > 0.0f) positives.push_back(v[i]);
+  }
+  keyboardPoll();
+  const std::vector<Single> zeros =
+      zerosInExchangeOrder(v, n, static_cast<int>(negatives.size()));
+  sortPolled(negatives);
+  sortPolled(positives);
+  Single* out = v + 1;
+  out = std::copy(negatives.begin(), negatives.end(), out);
+  out = std::copy(zeros.begin(), zeros.end(), out);
+  std::copy(positives.begin(), positives.end(), out);
+  // The counters as the exchange loops leave them.
+  s.indexI = 1;
+  if (n >= 2) {
+    s.indexI = static_cast<Single>(n);
+    s.indexJ = static_cast<Single>(n + 1);
+  }
+  keyboardPoll();
+}
+
+void prepareWeights(RunState& s) {
+  keyboardPoll();
+  s.weights.allocate(roundToInt16(widen(s.valueCount)));
+  const int n = elementCount(s);
+  Single* w = s.weights.data();
+  for (int i = 1; i <= n; ++i) w[i] = 1.0f;
+  s.indexI = static_cast<Single>(n + 1);
+  keyboardPoll();
+}
+
+void computeTrimmedMeans(RunState& s) {
+  keyboardPoll();
+  s.topTrimLevel = storeSingle(widen(divInt32(roundToInt32(widen(s.valueCount)), 2)));
+  keyboardPoll();
+  if (widen(s.topTrimLevel) * widen(2.0f) == widen(s.valueCount)) {
+    keyboardPoll();
+    s.topTrimLevel = storeSingle(widen(s.topTrimLevel) - widen(1.0f));
+  }
+  keyboardPoll();
+  if (widen(s.topTrimLevel) < widen(0.0f)) {
+    s.trimmedMin = 0;
+    s.trimmedMax = 0;
+  } else {
+    const int n = elementCount(s);
+    const int top = roundToInt32(widen(s.topTrimLevel));
+    std::vector<Single> sums(static_cast<size_t>(top) + 1);
+    computeLevelSums(s.values.data(), n, top, sums.data());
+    for (int k = 0; k <= top; ++k) {
+      if (!std::isfinite(sums[static_cast<size_t>(k)])) failRun(6);
+      const Wide divisor = widen(s.valueCount) - widen(2.0f) * widen(static_cast<int32_t>(k));
+      s.trimmedMid = storeSingle(widen(sums[static_cast<size_t>(k)]) / divisor);
+      // The extremes start as the first level mean, so they always are
+      // level means.
+      if (k == 0) {
+        s.trimmedMin = s.trimmedMid;
+        s.trimmedMax = s.trimmedMid;
+      }
+      if (widen(s.trimmedMin) > widen(s.trimmedMid)) s.trimmedMin = s.trimmedMid;
+      if (widen(s.trimmedMax) < widen(s.trimmedMid)) s.trimmedMax = s.trimmedMid;
+      if (k % kPollEvery == 0) keyboardPoll();
+    }
+    s.trimLevel = static_cast<Single>(top + 1);
+    s.indexI = static_cast<Single>(n - top + 1);
+  }
+  keyboardPoll();
+  s.trimmedMid = storeSingle((widen(s.trimmedMin) + widen(s.trimmedMax)) / widen(2.0f));
+  keyboardPoll();
+  // The magnitude of the product: extremes on both sides of 0 still give
+  // a geometric value.
+  const Wide zero = widen(0.0f);
+  Wide product = widen(s.trimmedMin) * widen(s.trimmedMax);
+  if (product < zero) product = -product;
+  if (product == zero) product = zero;
+  s.trimmedGeo = storeSingle(sqrtWide(product));
+  printReportLine(s, "Minimaler Stutzwert:", s.trimmedMin);
+  printReportLine(s, "Maximaler Stutzwert:", s.trimmedMax);
+  printReportLine(s, "Mittlerer Stutzwert:", s.trimmedMid);
+  printReportLine(s, "Geometrischer Stutzwert:", s.trimmedGeo);
+}
+
+}  // namespace korvanex

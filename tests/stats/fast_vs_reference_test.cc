@@ -1,0 +1,171 @@
+// The fast statistics against the plain quadratic ones on random values:
+// every Single they leave must have the same bits, and a run that ends must
+// end with the same error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "stats/geometric_mean.h"
+#include "stats/trimmed_means.h"
+#include "tests/stats/reference_stats.h"
+#include "tests/stats/stats_fixture.h"
+
+namespace korvanex {
+namespace {
+
+// Draws values of one kind, chosen per case, so that some cases are full of
+// duplicates and signed zeros and others reach the ends of the Single range.
+class ValueSource {
+ public:
+  explicit ValueSource(uint32_t seed) : rng_(seed) {}
+
+  std::vector<Single> draw(int n) { return draw(n, static_cast<int>(rng_() % 8)); }
+  std::vector<Single> draw(int n, int kind) {
+    kind_ = kind;
+    std::vector<Single> values;
+    for (int i = 0; i < n; ++i) values.push_back(next());
+    return values;
+  }
+  int kind() const { return kind_; }
+
+ private:
+  Single next() {
+    switch (kind_ == 7 ? rng_() % 7 : static_cast<uint32_t>(kind_)) {
+      case 0: {  // small whole numbers, zeros of both signs
+        const int k = static_cast<int>(rng_() % 9) - 4;
+        return k == 0 ? signedZero() : static_cast<Single>(k);
+      }
+      case 1:  // any finite Single
+        for (;;) {
+          const Single x = std::bit_cast<Single>(static_cast<uint32_t>(rng_()));
+          if (std::isfinite(x)) return x;
+        }
+      case 2:  // moderate magnitudes of both signs
+        return rng_() % 10 == 0 ? signedZero() : scaled(-20, 20, true);
+      case 3:  // subnormals and tiny values
+        if (rng_() % 4 == 0) return signedZero();
+        if (rng_() % 2 == 0) {
+          const uint32_t bits = static_cast<uint32_t>(rng_() % 0x7fffff + 1);
+          return std::bit_cast<Single>(bits | (rng_() % 2 ? 0x80000000u : 0u));
+        }
+        return scaled(-126, -100, true);
+      case 4:  // near the largest Singles, with some small ones
+        return rng_() % 3 == 0 ? scaled(-5, 5, true) : scaled(120, 127, true);
+      case 5:  // positive only: deep merges of every weight
+        return scaled(-30, 30, false);
+      default:  // few positive values among zeros and negative values
+        if (rng_() % 50 == 0) return scaled(-3, 3, false);
+        return rng_() % 2 ? signedZero() : -scaled(-3, 3, false);
+    }
+  }
+  Single signedZero() { return rng_() % 2 ? -0.0f : 0.0f; }
+  Single scaled(int lowExponent, int highExponent, bool anySign) {
+    const int e = lowExponent + static_cast<int>(rng_() % static_cast<uint32_t>(highExponent - lowExponent + 1));
+    const Single x = std::ldexp(1.0f + static_cast<Single>(rng_() % 0x800000) * 0x1p-23f, e);
+    return anySign && rng_() % 2 ? -x : x;
+  }
+
+  std::mt19937 rng_;
+  int kind_ = 0;
+};
+
+std::vector<uint32_t> arrayBits(SingleArray& a) {
+  std::vector<uint32_t> bits;
+  for (int i = 0; i <= a.upper(); ++i) bits.push_back(bitsOf(a[i]));
+  return bits;
+}
+
+// The first index at which the two arrays differ, or -1.
+int firstDifference(SingleArray& a, SingleArray& b) {
+  const std::vector<uint32_t> x = arrayBits(a), y = arrayBits(b);
+  if (x.size() != y.size()) return 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (x[i] != y[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+class FastVersusReferenceTest : public StatsTest {
+ protected:
+  // Runs every statistic on fast and on plain copies of the values.
+  void compare(const std::vector<Single>& values, bool withMerges = true) {
+    RunState fast = stateWith(values);
+    RunState plain = stateWith(values);
+
+    sortValues(fast);
+    reference::exchangeSort(plain);
+    ASSERT_EQ(firstDifference(fast.values, plain.values), -1) << "sorted values";
+    EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
+    EXPECT_EQ(bitsOf(fast.indexJ), bitsOf(plain.indexJ));
+
+    prepareWeights(fast);
+    reference::prepareWeights(plain);
+    ASSERT_EQ(firstDifference(fast.weights, plain.weights), -1) << "weights";
+    EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
+
+    const int trimError = errorOf([&] { computeTrimmedMeans(fast); });
+    EXPECT_EQ(trimError, errorOf([&] { reference::trimmedMeans(plain); })) << "trimmed means";
+    if (trimError == 0) {
+      EXPECT_EQ(bitsOf(fast.topTrimLevel), bitsOf(plain.topTrimLevel));
+      EXPECT_EQ(bitsOf(fast.trimLevel), bitsOf(plain.trimLevel));
+      EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
+      EXPECT_EQ(bitsOf(fast.trimmedMin), bitsOf(plain.trimmedMin));
+      EXPECT_EQ(bitsOf(fast.trimmedMax), bitsOf(plain.trimmedMax));
+      EXPECT_EQ(bitsOf(fast.trimmedMid), bitsOf(plain.trimmedMid));
+      EXPECT_EQ(bitsOf(fast.trimmedGeo), bitsOf(plain.trimmedGeo));
+    }
+    fake.stdoutBytes.clear();
+    if (!withMerges) return;
+
+    const int mergeError = errorOf([&] { computeGeometricMean(fast); });
+    EXPECT_EQ(mergeError, errorOf([&] { reference::mergeSweeps(plain); })) << "merges";
+    if (mergeError == 0) {
+      EXPECT_EQ(bitsOf(fast.geometricMean), bitsOf(plain.geometricMean));
+      EXPECT_EQ(bitsOf(fast.mergeCount), bitsOf(plain.mergeCount));
+      EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
+      EXPECT_EQ(bitsOf(fast.indexJ), bitsOf(plain.indexJ));
+      EXPECT_EQ(firstDifference(fast.values, plain.values), -1) << "merged values";
+      EXPECT_EQ(firstDifference(fast.weights, plain.weights), -1) << "merged weights";
+    }
+    fake.stdoutBytes.clear();
+  }
+};
+
+TEST_F(FastVersusReferenceTest, EveryCountUpToSixty) {
+  ValueSource source(1);
+  for (int n = 0; n <= 60; ++n) {
+    for (int round = 0; round < 8; ++round) {
+      const std::vector<Single> values = source.draw(n);
+      SCOPED_TRACE(testing::Message() << "n " << n << " kind " << source.kind());
+      compare(values);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(FastVersusReferenceTest, CountsUpToTwoThousand) {
+  ValueSource source(2);
+  std::mt19937 sizes(3);
+  for (int round = 0; round < 16; ++round) {
+    const int n = 61 + static_cast<int>(sizes() % 1940);
+    const std::vector<Single> values = source.draw(n);
+    SCOPED_TRACE(testing::Message() << "n " << n << " kind " << source.kind());
+    compare(values);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(FastVersusReferenceTest, LargestCount) {
+  // The quadratic merge sweeps are too slow here; the sort and the level
+  // sums, which share their work among threads at this size, are compared.
+  ValueSource source(4);
+  for (int kind : {0}) {
+    const std::vector<Single> values = source.draw(16383, kind);
+    SCOPED_TRACE(testing::Message() << "kind " << source.kind());
+    compare(values, false);
+  }
+}
+
+}  // namespace
+}  // namespace korvanex
