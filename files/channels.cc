@@ -1,19 +1,381 @@
 #include "files/channels.h"
 
+#include <array>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "files/path_name.h"
 #include "files/run_end.h"
+#include "platform/platform.h"
+#include "textout/printing.h"
 
 namespace korvanex {
 
-// Placeholder until the channel table exists: no channel is ever open.
-void openChannel(std::string_view, int, std::string_view, int) { failRun(53); }
-void closeChannels(std::initializer_list<int>) {}
-int32_t fileLength(int) { failRun(52); }
-int16_t atEndOfFile(int) { failRun(52); }
-void selectOutputChannel(int) { failRun(52); }
-Channel& inputChannel(int) { failRun(52); }
-bool readChannelByte(Channel&, uint8_t*) { return false; }
-void unreadChannelByte(Channel&) {}
-void writeChannelByte(Channel&, uint8_t) {}
-void resetChannels() {}
+// One open file. A read-write channel that has been printed to keeps its
+// waiting bytes in the same buffer as an output channel; the program only
+// ever measures such a channel.
+struct Channel {
+  uint8_t number = 0;
+  ChannelMode mode = ChannelMode::kInput;
+  FileHandle handle = -1;
+  std::vector<uint8_t> buffer;
+  uint16_t count = 0;     // input: valid bytes in buffer
+  uint16_t position = 0;  // input: next byte; output: bytes waiting
+  bool atEnd = false;
+  bool truncatePending = false;
+  bool holdsOutput = false;  // bytes were written since the last write-out
+  bool atFileStart = true;   // no block read yet: a byte-order mark may lead
+  uint8_t column = 0;
+  uint8_t width = 255;
+  std::string pathName;
+};
+
+namespace {
+
+constexpr int kChannelCount = 256;  // 1..255; slot 0 is never a file
+constexpr size_t kFileBuffer = 512;
+constexpr size_t kRecordBuffer = 128;
+
+std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
+
+// How a mode letter opens its file.
+enum class Opening { kInput, kOutput, kReadWrite, kAppend };
+
+// The destination of one print statement, while a channel is selected.
+class ChannelSink : public PrintSink {
+ public:
+  int outputColumn() override { return channel->column; }
+  int width() override { return channel->width; }
+  void putByte(uint8_t byte) override { writeChannelByte(*channel, byte); }
+  Channel* channel = nullptr;
+};
+ChannelSink channelSink;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool refused(FileFault f) { return f == FileFault::kAccessDenied || f == FileFault::kLockConflict; }
+uint8_t refusalError(FileFault f) { return f == FileFault::kLockConflict ? 70 : 75; }
+
+// The device faults, which end the run the same way wherever they are met;
+// 0 for any other reason.
+uint8_t deviceError(FileFault f) {
+  switch (f) {
+    case FileFault::kNotReady: return 71;
+    case FileFault::kBadMedium: return 72;
+    case FileFault::kDeviceFault: return 57;
+    default: return 0;
+  }
+}
+
+// The error of a read, write, cut or close that the platform refused.
+uint8_t transferError(FileFault f) {
+  if (uint8_t e = deviceError(f)) return e;
+  switch (f) {
+    case FileFault::kDiskFull: return 61;
+    case FileFault::kLockConflict:
+    case FileFault::kWriteProtected: return 70;
+    default: return 75;
+  }
+}
+
+Channel& openChannelOrFail(int number) {
+  if (number < 1 || number >= kChannelCount || !channelTable[number]) failRun(52);
+  return *channelTable[number];
+}
+
+bool isOutput(const Channel& c) { return c.mode == ChannelMode::kOutput || c.holdsOutput; }
+
+// Takes the channel out of the table; its handle is still open.
+std::unique_ptr<Channel> detach(Channel& c) {
+  if (channelSink.channel == &c) {
+    channelSink.channel = nullptr;
+    setPrintSink(nullptr);
+  }
+  return std::move(channelTable[c.number]);
+}
+
+// Writes the waiting bytes out, emptying the file first after opening in
+// output mode. Returns 0 or the error to raise.
+uint8_t writeOut(Channel& c) {
+  Platform& p = platform();
+  if (c.truncatePending) {
+    // The file position is still its start, so this empties the file.
+    const FileFault f = p.truncateFile(c.handle);
+    if (f != FileFault::kNone) return transferError(f);
+    c.truncatePending = false;
+  }
+  if (c.position > 0) {
+    size_t stored = 0;
+    const FileFault f = p.writeFile(c.handle, c.buffer.data(), c.position, &stored);
+    if (f != FileFault::kNone) return transferError(f);
+    if (stored < c.position) return 61;
+    c.position = 0;
+  }
+  c.holdsOutput = false;
+  return 0;
+}
+
+// A write-out outside closing: a short write releases the channel, a
+// refused one leaves it open for the write-out at its close.
+void writeOutOrFail(Channel& c) {
+  const uint8_t error = writeOut(c);
+  if (error == 61) {
+    std::unique_ptr<Channel> owned = detach(c);
+    platform().closeFile(owned->handle);
+    owned.reset();
+    failRun(61);
+  }
+  if (error != 0) failRun(error);
+}
+
+void closeOne(int number) {
+  if (!channelTable[number]) return;
+  std::unique_ptr<Channel> owned = detach(*channelTable[number]);
+  const uint8_t error = isOutput(*owned) ? writeOut(*owned) : 0;
+  const FileFault f = platform().closeFile(owned->handle);
+  owned.reset();
+  if (error != 0) failRun(error);
+  if (f != FileFault::kNone) failRun(transferError(f));
+}
+
+// Opens the file with the access of its mode, creating it where the mode
+// does so and retrying a refused read-write open with less access. Every
+// failure ends the run with the error of its reason. openPath is the name
+// found on disk, createPath the one a new file gets.
+FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
+                       FileAccess* granted) {
+  Platform& p = platform();
+  FileAccess access = how == Opening::kInput    ? FileAccess::kRead
+                      : how == Opening::kOutput ? FileAccess::kWrite
+                                                : FileAccess::kReadWrite;
+  std::string path = openPath;
+  bool created = false;
+  for (;;) {
+    FileHandle handle = -1;
+    const FileFault f = p.openFile(path, access, &handle);
+    if (f == FileFault::kNone) {
+      *granted = access;
+      return handle;
+    }
+    if (f == FileFault::kPathNotFound) failRun(76);
+    if (uint8_t e = deviceError(f)) failRun(e);
+    if (how == Opening::kInput) {
+      if (f == FileFault::kWriteProtected) failRun(70);
+      failRun(refused(f) ? refusalError(f) : 53);
+    }
+    if (f == FileFault::kFileNotFound && !created) {
+      created = true;
+      path = createPath;
+      const FileFault c = p.createFile(path);
+      if (c == FileFault::kNone) continue;
+      if (c == FileFault::kPathNotFound) failRun(76);
+      if (uint8_t e = deviceError(c)) failRun(e);
+      if (c == FileFault::kWriteProtected) failRun(70);
+      if (c == FileFault::kNoDirectoryEntry) failRun(67);
+      if (refused(c)) failRun(75);
+      failRun(how == Opening::kReadWrite ? 75 : 67);
+    }
+    // A read-only file, or a read-only medium, still opens for reading.
+    if (how == Opening::kReadWrite && (refused(f) || f == FileFault::kWriteProtected)) {
+      if (access == FileAccess::kReadWrite) {
+        access = FileAccess::kWrite;
+        continue;
+      }
+      if (access == FileAccess::kWrite) {
+        access = FileAccess::kRead;
+        continue;
+      }
+      failRun(f == FileFault::kWriteProtected ? 70 : refusalError(f));
+    }
+    if (refused(f)) failRun(refusalError(f));
+    if (f == FileFault::kWriteProtected) failRun(70);
+    failRun(how == Opening::kReadWrite ? 75 : 67);
+  }
+}
+
+// Moves an append channel's file position to the end by reading through.
+void skipToEnd(FileHandle handle, std::vector<uint8_t>& buffer) {
+  for (;;) {
+    size_t got = 0;
+    const FileFault f = platform().readFile(handle, buffer.data(), buffer.size(), &got);
+    if (f != FileFault::kNone) {
+      platform().closeFile(handle);
+      failRun(transferError(f));
+    }
+    if (got == 0) return;
+  }
+}
+
+size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
+  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return 3;
+  if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return 2;
+  return 0;
+}
+
+}  // namespace
+
+void openChannel(std::string_view mode, int number, std::string_view name, int recordLength) {
+  if (mode.empty()) failRun(54);
+  Opening how;
+  switch (upper(mode.front())) {
+    case 'I': how = Opening::kInput; break;
+    case 'O': how = Opening::kOutput; break;
+    case 'R':
+    case 'B': how = Opening::kReadWrite; break;
+    case 'A': how = Opening::kAppend; break;
+    default: failRun(54);
+  }
+  if (name.empty()) failRun(52);
+  Platform& p = platform();
+  const ResolvedName resolved = resolvePathName(name, p.currentDirectory());
+  if (resolved.error == 64) failRun(64);
+  if (number < 1 || number >= kChannelCount) failRun(52);
+  if (channelTable[number]) failRun(55);
+  if (recordLength != -1 && (recordLength < 1 || recordLength > 32767)) failRun(5);
+  if (resolved.error == 68) failRun(68);  // no device is available
+  const size_t bufferSize = recordLength != -1 ? static_cast<size_t>(recordLength)
+                            : how == Opening::kReadWrite ? kRecordBuffer
+                                                         : kFileBuffer;
+  if (how == Opening::kOutput || how == Opening::kAppend) {
+    for (const auto& other : channelTable) {
+      if (other && other->pathName == resolved.pathName) failRun(55);
+    }
+  }
+
+  // Names on this system are case-sensitive, the program's are not: a file
+  // that matches when case is ignored is the one meant; a new one is made
+  // with the upper-case name.
+  const std::string& path = resolved.systemPath;
+  const size_t slash = path.find_last_of('/');
+  const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+  const std::string leaf = path.substr(slash + 1);
+  std::string upperLeaf = leaf;
+  for (char& c : upperLeaf) c = upper(c);
+  const std::string stem = path.substr(0, slash + 1);
+  const std::string openPath = leaf.empty() ? path : stem + p.matchNameIgnoringCase(directory, leaf);
+  const std::string createPath = stem + upperLeaf;
+
+  FileAccess granted;
+  const FileHandle handle = openForMode(how, openPath, createPath, &granted);
+
+  std::unique_ptr<Channel> c(new (std::nothrow) Channel);
+  if (c) {
+    try {
+      c->buffer.resize(bufferSize);
+    } catch (const std::bad_alloc&) {
+      c.reset();
+    }
+  }
+  if (!c) {
+    p.closeFile(handle);
+    failRun(7);
+  }
+  if (how == Opening::kAppend) skipToEnd(handle, c->buffer);
+  c->number = static_cast<uint8_t>(number);
+  c->mode = how == Opening::kInput       ? ChannelMode::kInput
+            : how == Opening::kReadWrite ? ChannelMode::kReadWrite
+                                         : ChannelMode::kOutput;
+  c->handle = handle;
+  c->truncatePending = how == Opening::kOutput;
+  c->pathName = resolved.pathName;
+  channelTable[number] = std::move(c);
+}
+
+void closeChannels(std::initializer_list<int> numbers) {
+  if (numbers.size() == 0) {
+    for (int n = 1; n < kChannelCount; ++n) closeOne(n);
+    return;
+  }
+  for (int n : numbers) {
+    if (n >= 1 && n < kChannelCount) closeOne(n);
+  }
+}
+
+int32_t fileLength(int number) {
+  Channel& c = openChannelOrFail(number);
+  if (isOutput(c)) writeOutOrFail(c);
+  int64_t size = 0;
+  const FileFault f = platform().fileSize(c.handle, &size);
+  if (f != FileFault::kNone) failRun(transferError(f));
+  return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+}
+
+int16_t atEndOfFile(int number) {
+  // Channel 0, the standard input, cannot be read through the platform.
+  Channel& c = openChannelOrFail(number);
+  if (c.mode == ChannelMode::kOutput) failRun(54);
+  if (c.atEnd) return -1;
+  if (c.mode == ChannelMode::kReadWrite) return 0;
+  uint8_t byte;
+  if (!readChannelByte(c, &byte)) return -1;
+  unreadChannelByte(c);
+  return 0;
+}
+
+void selectOutputChannel(int number) {
+  Channel& c = openChannelOrFail(number);
+  if (c.mode == ChannelMode::kInput) failRun(54);
+  channelSink.channel = &c;
+  setPrintSink(&channelSink);
+}
+
+Channel& inputChannel(int number) {
+  Channel& c = openChannelOrFail(number);
+  if (c.mode == ChannelMode::kOutput) failRun(62);
+  return c;
+}
+
+bool readChannelByte(Channel& c, uint8_t* byte) {
+  if (c.atEnd) return false;
+  for (;;) {
+    while (c.position == c.count) {
+      size_t got = 0;
+      const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
+      if (f != FileFault::kNone) failRun(transferError(f));
+      if (got == 0) {
+        c.atEnd = true;
+        return false;
+      }
+      c.count = static_cast<uint16_t>(got);
+      c.position = 0;
+      if (c.atFileStart) {
+        c.atFileStart = false;
+        c.position = static_cast<uint16_t>(byteOrderMarkLength(c.buffer, got));
+      }
+    }
+    const uint8_t b = c.buffer[c.position++];
+    if (b == kEndOfData) {
+      --c.position;
+      c.atEnd = true;
+      return false;
+    }
+    // NUL bytes carry nothing: UTF-16 text of digits reads as its ASCII.
+    if (b == 0) continue;
+    *byte = b;
+    return true;
+  }
+}
+
+void unreadChannelByte(Channel& c) {
+  if (c.position > 0) --c.position;
+}
+
+void writeChannelByte(Channel& c, uint8_t byte) {
+  if (c.position == c.buffer.size()) writeOutOrFail(c);
+  c.buffer[c.position++] = byte;
+  c.holdsOutput = true;
+  if (byte == 13) {
+    c.column = 0;
+  } else if (byte >= 32) {
+    ++c.column;
+  }
+}
+
+void resetChannels() {
+  channelSink.channel = nullptr;
+  setPrintSink(nullptr);
+  for (auto& slot : channelTable) slot.reset();
+}
 
 }  // namespace korvanex

@@ -17,26 +17,41 @@ enum class ChannelMode : uint8_t { kInput, kOutput, kReadWrite };
 
 struct Channel;
 
-// Opens name on channel number in mode ("I", "O" or "R"; record length -1
-// means none). "O" and "R" create a missing file; "O" empties an existing
-// one at its first write-out.
+// Opens name on channel number in mode "I", "O" or "R" (record length -1
+// means none; otherwise it is the buffer size, 1..32767). "O" and "R"
+// create a missing file; "O" empties an existing one at its first
+// write-out, so an "O" file keeps its old content until then. "A" opens
+// for output at the end of the file without emptying it; "B" opens like
+// "R". Errors: 5, 7, 52 to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
 void openChannel(std::string_view mode, int number, std::string_view name,
                  int recordLength = -1);
-// Closes the listed channels; an empty list closes every open channel.
+// Closes the listed channels; an empty list closes every open channel. A
+// number that is not open is passed over. Output waiting in a buffer is
+// written out first; a fault while closing (61, 70, 75, ...) ends the run
+// after the channel has been released.
 void closeChannels(std::initializer_list<int> numbers);
-// The file's size in bytes; an output channel is written out first.
+// The file's size in bytes; an output channel is written out first. No
+// open channel with the number: error 52.
 int32_t fileLength(int number);
-// -1 at the end of the data (physical end or Ctrl-Z), else 0.
+// -1 at the end of the data (physical end or Ctrl-Z), else 0. No open
+// channel: error 52; an output channel: error 54.
 int16_t atEndOfFile(int number);
-// The file open on channel number receives the current print statement.
+// The file open on channel number receives the current print statement
+// until its new line. No open channel: error 52; an input channel: 54.
 void selectOutputChannel(int number);
 
 // Byte access for line reading: the open channel of that number, or error
 // 52; an output channel is error 62 for readLine.
 Channel& inputChannel(int number);
-// Delivers the next byte into *byte, or returns false at the end.
+// Delivers the next byte into *byte, or returns false at the end (the
+// physical end or the first Ctrl-Z). NUL bytes are passed over, and so is a
+// byte-order mark (EF BB BF, FF FE or FE FF) at the very start of the file.
+// A refused read: error 70 or 75, the channel stays open.
 bool readChannelByte(Channel& channel, uint8_t* byte);
+// The byte last delivered will be delivered again.
 void unreadChannelByte(Channel& channel);
+// Stores the byte in the buffer, writing the buffer out first when it is
+// full; CR sets the print column to 0, a byte of 32 or more adds 1.
 void writeChannelByte(Channel& channel, uint8_t byte);
 
 // Forgets every channel without closing it (for tests between runs).

@@ -1,28 +1,46 @@
 #include "files/line_reading.h"
 
-#include <cstdlib>
-#include <string>
+#include <cstdint>
 
 #include "files/channels.h"
 #include "files/run_end.h"
 
 namespace korvanex {
+namespace {
 
-// Provisional until the channel layer exists.
+constexpr size_t kWorkArea = 255;
+constexpr size_t kMaxLine = 32766;
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+
+}  // namespace
+
 void readLine(int channel, std::string& target) {
   Channel& c = inputChannel(channel);
-  uint8_t b;
-  if (!readChannelByte(c, &b)) failRun(62);
-  target.clear();
-  do {
-    if (b == 13) {
-      if (readChannelByte(c, &b) && b != 10) unreadChannelByte(c);
-      return;
+  uint8_t byte;
+  if (!readChannelByte(c, &byte)) failRun(62);
+  // Gathered in a small work area that is joined to the line when full, so
+  // a short line costs one allocation.
+  std::string line;
+  char area[kWorkArea];
+  size_t used = 0;
+  for (;;) {
+    if (byte == kCr || byte == kLf) {
+      // The other line-end byte directly behind belongs to this line end.
+      const uint8_t partner = byte == kCr ? kLf : kCr;
+      if (readChannelByte(c, &byte) && byte != partner) unreadChannelByte(c);
+      break;
     }
-    target.push_back(static_cast<char>(b));
-  } while (readChannelByte(c, &b));
+    if (used == kWorkArea) {
+      line.append(area, used);
+      used = 0;
+    }
+    area[used++] = static_cast<char>(byte);
+    if (line.size() + used > kMaxLine) failRun(5);
+    if (!readChannelByte(c, &byte)) break;
+  }
+  line.append(area, used);
+  target = std::move(line);
 }
-
-double parseNumber(std::string_view text) { return std::strtod(std::string(text).c_str(), nullptr); }
 
 }  // namespace korvanex

@@ -96,7 +96,12 @@ FileFault FakePlatform::openFile(const std::string& path, FileAccess access,
                                  FileHandle* handle) {
   if (path == failOpenPath && failOpenWith != FileFault::kNone) return failOpenWith;
   if (!directoryExists(path)) return FileFault::kPathNotFound;
+  // A directory opens for nothing.
+  if (std::find(directories.begin(), directories.end(), path) != directories.end()) {
+    return FileFault::kAccessDenied;
+  }
   if (!files.count(path)) return FileFault::kFileNotFound;
+  if (access != FileAccess::kRead && writeProtected) return FileFault::kWriteProtected;
   if (access != FileAccess::kRead && readOnly[path]) return FileFault::kAccessDenied;
   *handle = nextHandle_++;
   open_[*handle] = OpenFile{path, access, 0};
@@ -106,7 +111,8 @@ FileFault FakePlatform::openFile(const std::string& path, FileAccess access,
 FileFault FakePlatform::createFile(const std::string& path) {
   if (path == failCreatePath && failCreateWith != FileFault::kNone) return failCreateWith;
   if (!directoryExists(path)) return FileFault::kPathNotFound;
-  files[path] = "";
+  if (writeProtected) return FileFault::kWriteProtected;
+  files.emplace(path, "");
   return FileFault::kNone;
 }
 
@@ -134,6 +140,7 @@ FileFault FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, s
 FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                                   size_t* stored) {
   OpenFile& f = open_.at(handle);
+  writes.emplace_back(f.path, n);
   if (f.path == failWritePath && failWriteWith != FileFault::kNone) return failWriteWith;
   if (f.access == FileAccess::kRead) return FileFault::kAccessDenied;
   size_t put = diskFull ? 0 : std::min(n, diskFreeBytes);
@@ -148,6 +155,8 @@ FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_
 
 FileFault FakePlatform::truncateFile(FileHandle handle) {
   OpenFile& f = open_.at(handle);
+  if (f.path == failTruncatePath && failTruncateWith != FileFault::kNone) return failTruncateWith;
+  if (f.access == FileAccess::kRead) return FileFault::kAccessDenied;
   files[f.path].resize(f.position);
   return FileFault::kNone;
 }

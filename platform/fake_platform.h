@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -47,6 +48,7 @@ class FakePlatform : public Platform {
   std::string directory = "/data";
   std::map<std::string, std::string> files;
   std::map<std::string, bool> readOnly;  // path -> refuses writing
+  bool writeProtected = false;           // the medium refuses every write access
   std::vector<std::string> directories = {"/data"};
   // Fault switches: the named call on the named path fails with the fault.
   std::string failOpenPath;
@@ -61,6 +63,10 @@ class FakePlatform : public Platform {
   FileFault failCloseWith = FileFault::kNone;
   std::string failReadPath;
   FileFault failReadWith = FileFault::kNone;
+  std::string failTruncatePath;
+  FileFault failTruncateWith = FileFault::kNone;
+  // Every writeFile call: the path and the number of bytes asked.
+  std::vector<std::pair<std::string, size_t>> writes;
   int openHandles() const { return static_cast<int>(open_.size()); }
 
   int consoleWidth() override { return width_; }

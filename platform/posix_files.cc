@@ -13,15 +13,21 @@
 
 namespace korvanex {
 
+// The one table from errno to the program's reasons. ENOENT is a missing
+// file here; openFile and createFile turn it into a missing path when the
+// directory itself is not there.
 FileFault PosixPlatform::faultOf(int error, bool creating) {
   switch (error) {
     case 0: return FileFault::kNone;
     case ENOENT: return FileFault::kFileNotFound;
-    case ENOTDIR: return FileFault::kPathNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return FileFault::kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR: return FileFault::kAccessDenied;
     case ETXTBSY:
+    case EBUSY:
     case EAGAIN: return FileFault::kLockConflict;
     case EROFS: return FileFault::kWriteProtected;
     case ENOSPC:
@@ -30,7 +36,9 @@ FileFault PosixPlatform::faultOf(int error, bool creating) {
     case EMFILE:
     case ENFILE: return FileFault::kTooManyOpen;
     case ENXIO:
-    case ENODEV: return FileFault::kNotReady;
+    case ENODEV:
+    case ENOMEDIUM: return FileFault::kNotReady;
+    case EMEDIUMTYPE: return FileFault::kBadMedium;
     case EIO: return FileFault::kDeviceFault;
     default: return FileFault::kOther;
   }
@@ -42,7 +50,9 @@ namespace {
 FileFault missingFault(const std::string& path, int error, bool creating) {
   if (error == ENOENT) {
     const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0              ? "/"
+                                                      : path.substr(0, slash);
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FileFault::kPathNotFound;
   }
@@ -149,6 +159,9 @@ FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size
 }
 
 FileFault PosixPlatform::truncateFile(FileHandle handle) {
+  // A device or pipe as an output file has nothing to cut.
+  struct stat st {};
+  if (::fstat(handle, &st) == 0 && !S_ISREG(st.st_mode)) return FileFault::kNone;
   const off_t here = ::lseek(handle, 0, SEEK_CUR);
   if (here < 0 || ::ftruncate(handle, here) != 0) return faultOf(errno, false);
   return FileFault::kNone;

@@ -1,0 +1,176 @@
+// parseNumber: the decimal form scaled by powers of ten in Wide, and the
+// radix forms &H, &O and & read as 16- or 32-bit integers.
+#include <algorithm>
+#include <cstdint>
+
+#include "files/line_reading.h"
+#include "files/power_of_ten_factors.h"
+#include "files/run_end.h"
+#include "stats/numeric.h"
+
+namespace korvanex {
+namespace {
+
+constexpr size_t kScanLength = 255;
+constexpr int kMantissaDigits = 18;
+constexpr int kMaxExponent = 32767;
+constexpr int kLowestPower = -346;
+constexpr int kHighestPower = 314;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The smallest magnitude that rounds to infinity in binary64:
+// (2 - 2^-53) * 2^1023, a 1 and 53 more ones in the significand.
+Wide binary64Overflow() { return Wide::fromBits(0x43FE, 0xFFFFFFFFFFFFFC00u); }
+
+// The digit of c in the radix, or -1.
+int radixDigit(char c, int radix) {
+  if (c >= '0' && c <= '7') return c - '0';
+  if (radix == 8) return -1;
+  if (c == '8' || c == '9') return c - '0';
+  const char u = upper(c);
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  return -1;
+}
+
+// "&H1F" -> 31, "&o17" and "&17" -> 15, "&HFFFF" -> -1, "&HFFFF&" -> 65535.
+double parseRadix(std::string_view text, size_t i) {
+  ++i;  // the "&"
+  int radix = 8;
+  if (i < text.size()) {
+    const char letter = upper(text[i]);
+    if (letter == 'H') radix = 16;
+    if (letter == 'H' || letter == 'O') ++i;
+  }
+  const size_t limit = std::min(text.size(), i + kScanLength);
+  bool negative = false;
+  if (i < limit && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Digits beyond 32 bits wrap around.
+  uint32_t magnitude = 0;
+  bool anyDigit = false;
+  for (int d; i < limit && (d = radixDigit(text[i], radix)) >= 0; ++i) {
+    magnitude = magnitude * static_cast<uint32_t>(radix) + static_cast<uint32_t>(d);
+    anyDigit = true;
+  }
+  const char mark = i < limit ? text[i] : '\0';
+  if (mark == '%' && (!anyDigit || magnitude > (negative ? 0x8000u : 0xFFFFu))) failRun(13);
+  if (mark == '&' && (!anyDigit || magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu))) {
+    failRun(13);
+  }
+  const uint32_t bits = negative ? 0u - magnitude : magnitude;
+  if ((bits >> 16) == 0 && mark != '&') return static_cast<int16_t>(bits);
+  return static_cast<int32_t>(bits);
+}
+
+bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// M * 10^P in Wide: one multiplication for each non-zero octal digit of |P|,
+// from the lowest up.
+Wide scale(uint64_t mantissa, int power) {
+  Wide value = widenUnsigned(mantissa);
+  const bool negative = power < 0;
+  unsigned magnitude = static_cast<unsigned>(negative ? -power : power);
+  for (int k = 0; magnitude != 0; ++k, magnitude >>= 3) {
+    const int d = static_cast<int>(magnitude & 7);
+    if (d != 0) value = value * powerOfTenFactor(negative, k, d);
+  }
+  return value;
+}
+
+double parseDecimal(std::string_view text, size_t i) {
+  const size_t limit = std::min(text.size(), i + kScanLength);
+  auto skipIgnored = [&] {
+    while (i < limit && isIgnored(text[i])) ++i;
+  };
+  auto at = [&](size_t j) { return j < limit ? text[j] : '\0'; };
+
+  bool negative = false;
+  if (at(i) == '+' || at(i) == '-') {
+    negative = at(i) == '-';
+    ++i;
+  }
+  uint64_t mantissa = 0;
+  int kept = 0;
+  int digitsBeforePoint = 0;  // leading zeros included
+  int leadingZeros = 0;       // in front of and behind the point
+  bool anyDigit = false;
+  bool nonZero = false;
+  bool point = false;
+  for (;;) {
+    skipIgnored();
+    const char c = at(i);
+    if (isDigit(c)) {
+      anyDigit = true;
+      if (!point) ++digitsBeforePoint;
+      if (!nonZero && c == '0') {
+        ++leadingZeros;
+      } else {
+        nonZero = true;
+        if (kept < kMantissaDigits) {
+          mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+          ++kept;
+        }
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    ++i;
+  }
+
+  bool exponentLetter = false;
+  int exponent = 0;
+  const char letter = upper(at(i));
+  if (letter == 'E' || letter == 'D') {
+    exponentLetter = true;
+    ++i;
+    skipIgnored();
+    bool exponentNegative = false;
+    if (at(i) == '+' || at(i) == '-') {
+      exponentNegative = at(i) == '-';
+      ++i;
+    }
+    for (;;) {
+      skipIgnored();
+      if (!isDigit(at(i))) break;
+      exponent = std::min(kMaxExponent, exponent * 10 + (at(i) - '0'));
+      ++i;
+    }
+    if (exponentNegative) exponent = -exponent;
+  }
+
+  double value = 0.0;
+  if (nonZero) {
+    for (; kept < kMantissaDigits; ++kept) mantissa *= 10;
+    const int power = std::clamp(exponent - kMantissaDigits + digitsBeforePoint - leadingZeros,
+                                 kLowestPower, kHighestPower);
+    const Wide scaled = scale(mantissa, power);
+    if (scaled >= binary64Overflow()) failRun(6);
+    value = roundToDouble(scaled);
+    if (negative) value = -value;
+  }
+
+  const char mark = at(i);
+  const bool whole = anyDigit && !point && !exponentLetter;
+  if (mark == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) failRun(13);
+  if (mark == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) failRun(13);
+  return value;
+}
+
+}  // namespace
+
+double parseNumber(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  if (i == text.size()) return 0.0;
+  if (text[i] == '&') return parseRadix(text, i);
+  return parseDecimal(text, i);
+}
+
+}  // namespace korvanex

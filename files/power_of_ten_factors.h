@@ -1,0 +1,14 @@
+// The powers of ten by which number parsing scales its mantissa: one factor
+// for each non-zero octal digit d (1..7) of the power, at weight 8^k
+// (k = 0, 1, 2), for positive and negative powers.
+#pragma once
+
+#include "stats/numeric.h"
+
+namespace korvanex {
+
+// The Wide value nearest to 10^(d * 8^k), or to 10^-(d * 8^k) when negative
+// is set; k in 0..2, d in 1..7.
+Wide powerOfTenFactor(bool negative, int k, int d);
+
+}  // namespace korvanex

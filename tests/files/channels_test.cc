@@ -1,0 +1,359 @@
+#include "files/channels.h"
+
+#include <string>
+
+#include "files/line_reading.h"
+#include "files/run_end.h"
+#include "tests/test_support.h"
+#include "textout/printing.h"
+
+namespace korvanex {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr char kDat[] = "/data/KORVANEX.DAT";
+constexpr char kAri[] = "/data/KORVANEX.ARI";
+constexpr char kGeo[] = "/data/KORVANEX.GEO";
+
+class ChannelTest : public FakePlatformTest {
+ protected:
+  // The error with which fn ended the run; the run's state is fresh again
+  // afterwards (the fake's files and switches stay).
+  int errorOf(const std::function<void()>& fn) {
+    const int status = runEndsWith(fn);
+    restart();
+    return status;
+  }
+  void printTo(int number, const std::string& text) {
+    selectOutputChannel(number);
+    printTextLine(text);
+  }
+};
+
+TEST_F(ChannelTest, OpeningCreatesAndEmptiesByMode) {
+  openChannel("R", 1, "KORVANEX.DAT");  // missing: created empty
+  EXPECT_EQ(fileLength(1), 0);
+  closeChannels({1});
+  EXPECT_EQ(fake.files.at(kDat), "");
+
+  fake.files[kDat] = "12\r\n";
+  fake.readOnly[kDat] = true;
+  openChannel("r", 1, "KORVANEX.DAT");  // the third attempt, read access only
+  EXPECT_EQ(fileLength(1), 4);
+  closeChannels({1});
+  EXPECT_EQ(fake.files.at(kDat), "12\r\n");
+
+  EXPECT_EQ(errorOf([] { openChannel("I", 1, "KORVANEX.WRT"); }), 53);
+  EXPECT_EQ(fake.files.count("/data/KORVANEX.WRT"), 0u);  // "I" never creates
+  EXPECT_EQ(errorOf([] { openChannel("I", 1, "SUB\\KORVANEX.WRT"); }), 76);
+  EXPECT_EQ(errorOf([] { openChannel("R", 1, "SUB/KORVANEX.WRT"); }), 76);
+  EXPECT_EQ(errorOf([] { openChannel("O", 2, "SUB\\KORVANEX.ARI"); }), 76);
+  EXPECT_EQ(errorOf([] { openChannel("O", 2, "KORVANEX.DAT"); }), 75);  // read-only
+
+  // "O" keeps the old content until the first write-out, then empties it.
+  fake.files[kAri] = "old content";
+  openChannel("O", 2, "KORVANEX.ARI");
+  EXPECT_EQ(fake.files.at(kAri), "old content");
+  closeChannels({2});
+  EXPECT_EQ(fake.files.at(kAri), "");
+  EXPECT_EQ(fake.openHandles(), 0);
+}
+
+TEST_F(ChannelTest, ArgumentChecksInTheirOrder) {
+  struct Case {
+    const char* mode;
+    int number;
+    const char* name;
+    int recordLength;
+    int error;
+  };
+  const Case cases[] = {
+      {"", 1, "X", -1, 54},        {"X", 1, "X", -1, 54},     {"", 0, "", -1, 54},
+      {"I", 1, "", -1, 52},        {"I", 0, "X", -1, 52},     {"I", 256, "X", -1, 52},
+      {"O", 0, "A*B", -1, 64},     {"I", 1, "KORVANEX.GEO", -1, 55},
+      {"O", 3, "X", 0, 5},         {"O", 3, "X", 32768, 5},   {"O", 0, "LPT1:", -1, 52},
+      {"O", 1, "LPT1:", -1, 55},   {"O", 3, "LPT1:", 0, 5},   {"O", 3, "LPT1:", -1, 68},
+      {"I", 3, "cons:", -1, 68},   {"O", 3, "korvanex.ari", -1, 55},
+      {"O", 3, ".\\KORVANEX.ARI", -1, 55},
+  };
+  for (const Case& c : cases) {
+    openChannel("R", 1, "KORVANEX.DAT");
+    openChannel("O", 2, "KORVANEX.ARI");
+    EXPECT_EQ(errorOf([&] { openChannel(c.mode, c.number, c.name, c.recordLength); }), c.error)
+        << c.mode << " " << c.number << " " << c.name << " " << c.recordLength;
+  }
+  EXPECT_EQ(fake.openHandles(), 0);
+}
+
+TEST_F(ChannelTest, OpenFaultsBySortedReason) {
+  struct Case {
+    const char* mode;
+    bool exists;
+    FileFault open;
+    FileFault create;
+    int error;
+  };
+  const FileFault kNone = FileFault::kNone;
+  const Case cases[] = {
+      {"I", true, FileFault::kAccessDenied, kNone, 75},
+      {"I", true, FileFault::kLockConflict, kNone, 70},
+      {"I", true, FileFault::kTooManyOpen, kNone, 53},
+      {"I", true, FileFault::kOther, kNone, 53},
+      {"I", true, FileFault::kPathNotFound, kNone, 76},
+      {"I", true, FileFault::kNotReady, kNone, 71},
+      {"I", true, FileFault::kBadMedium, kNone, 72},
+      {"I", true, FileFault::kDeviceFault, kNone, 57},
+      {"O", true, FileFault::kAccessDenied, kNone, 75},
+      {"O", true, FileFault::kLockConflict, kNone, 70},
+      {"O", true, FileFault::kWriteProtected, kNone, 70},
+      {"O", true, FileFault::kTooManyOpen, kNone, 67},
+      {"O", true, FileFault::kOther, kNone, 67},
+      {"O", true, FileFault::kDeviceFault, kNone, 57},
+      {"R", true, FileFault::kAccessDenied, kNone, 75},  // after all three attempts
+      {"R", true, FileFault::kLockConflict, kNone, 70},
+      {"R", true, FileFault::kTooManyOpen, kNone, 75},
+      {"R", true, FileFault::kOther, kNone, 75},
+      {"R", true, FileFault::kNotReady, kNone, 71},
+      {"O", false, kNone, FileFault::kNoDirectoryEntry, 67},
+      {"O", false, kNone, FileFault::kAccessDenied, 75},
+      {"O", false, kNone, FileFault::kLockConflict, 75},
+      {"O", false, kNone, FileFault::kOther, 67},
+      {"O", false, kNone, FileFault::kWriteProtected, 70},
+      {"R", false, kNone, FileFault::kNoDirectoryEntry, 67},
+      {"R", false, kNone, FileFault::kAccessDenied, 75},
+      {"R", false, kNone, FileFault::kOther, 75},
+      {"R", false, kNone, FileFault::kPathNotFound, 76},
+  };
+  for (const Case& c : cases) {
+    fake.files.erase(kAri);
+    if (c.exists) fake.files[kAri] = "old";
+    fake.failOpenPath = kAri;
+    fake.failOpenWith = c.open;
+    fake.failCreatePath = kAri;
+    fake.failCreateWith = c.create;
+    EXPECT_EQ(errorOf([&] { openChannel(c.mode, 2, "KORVANEX.ARI"); }), c.error)
+        << c.mode << " exists " << c.exists << " open " << static_cast<int>(c.open)
+        << " create " << static_cast<int>(c.create);
+    EXPECT_EQ(fake.openHandles(), 0);
+  }
+}
+
+TEST_F(ChannelTest, WriteProtectedMediumAndDirectories) {
+  fake.files[kDat] = "7";
+  fake.writeProtected = true;
+  openChannel("R", 1, "KORVANEX.DAT");  // reads are still possible
+  EXPECT_EQ(fileLength(1), 1);
+  closeChannels({1});
+  EXPECT_EQ(errorOf([] { openChannel("R", 1, "KORVANEX.WRT"); }), 70);  // cannot create
+  EXPECT_EQ(errorOf([] { openChannel("O", 2, "KORVANEX.DAT"); }), 70);
+  fake.writeProtected = false;
+
+  fake.directories.push_back(kGeo);
+  EXPECT_EQ(errorOf([] { openChannel("O", 2, "KORVANEX.GEO"); }), 75);
+  EXPECT_EQ(errorOf([] { openChannel("R", 2, "KORVANEX.GEO"); }), 75);
+  EXPECT_EQ(errorOf([] { openChannel("I", 2, "KORVANEX.GEO"); }), 75);
+}
+
+TEST_F(ChannelTest, NamesMatchWhenCaseIsIgnored) {
+  fake.files["/data/korvanex.wrt"] = "5\r\n";
+  openChannel("I", 1, "KORVANEX.WRT");
+  std::string line;
+  readLine(1, line);
+  EXPECT_EQ(line, "5");
+  closeChannels({1});
+
+  // Two candidates: neither is meant, and the upper-case name is made anew.
+  fake.files["/data/korvanex.dat"] = "1";
+  fake.files["/data/Korvanex.Dat"] = "2";
+  EXPECT_EQ(errorOf([] { openChannel("I", 1, "KORVANEX.DAT"); }), 53);
+  openChannel("R", 1, "KORVANEX.DAT");
+  closeChannels({1});
+  EXPECT_EQ(fake.files.at("/data/korvanex.dat"), "1");
+  EXPECT_EQ(fake.files.at(kDat), "");
+
+  openChannel("O", 2, "korvanex.sum");  // missing in any case
+  closeChannels({2});
+  EXPECT_EQ(fake.files.count("/data/KORVANEX.SUM"), 1u);
+}
+
+TEST_F(ChannelTest, OutputGoesOutInWholeBlocks) {
+  openChannel("O", 2, "KORVANEX.ARI");
+  printTo(2, std::string(510, 'x'));  // 512 bytes with CR LF
+  EXPECT_TRUE(fake.writes.empty());
+  closeChannels({2});
+  ASSERT_EQ(fake.writes.size(), 1u);
+  EXPECT_EQ(fake.writes[0].second, 512u);
+
+  fake.writes.clear();
+  openChannel("O", 2, "KORVANEX.ARI");
+  printTo(2, std::string(511, 'y'));  // the 513th byte sends the first 512
+  ASSERT_EQ(fake.writes.size(), 1u);
+  EXPECT_EQ(fake.writes[0].second, 512u);
+  EXPECT_EQ(fake.files.at(kAri).size(), 512u);
+  // The width is unlimited: a print far beyond 255 columns gets no line end.
+  selectOutputChannel(2);
+  printText(std::string(300, 'z'));
+  printTextLine("!");
+  closeChannels({2});
+  EXPECT_EQ(fake.files.at(kAri), std::string(511, 'y') + "\r\n" + std::string(300, 'z') + "!\r\n");
+
+  fake.writes.clear();
+  openChannel("O", 2, "KORVANEX.GEO", 10);  // a record length sets the buffer
+  printTo(2, "0123456789");
+  EXPECT_EQ(fake.writes.size(), 1u);
+  EXPECT_EQ(fake.writes[0].second, 10u);
+  closeChannels({2});
+  EXPECT_EQ(fake.files.at(kGeo), "0123456789\r\n");
+}
+
+TEST_F(ChannelTest, SelectionLastsOnePrintStatement) {
+  EXPECT_EQ(errorOf([] { selectOutputChannel(2); }), 52);
+  EXPECT_THAT(fake.stdoutBytes, HasSubstr("Falscher Dateiname oder Dateinummer"));
+  fake.stdoutBytes.clear();
+  fake.files[kDat] = "1";
+  openChannel("I", 1, "KORVANEX.DAT");
+  EXPECT_EQ(errorOf([] { selectOutputChannel(1); }), 54);
+  EXPECT_EQ(errorOf([] { selectOutputChannel(0); }), 52);
+  fake.stdoutBytes.clear();
+
+  openChannel("O", 2, "KORVANEX.ARI");
+  printTo(2, "25");
+  printTextLine("screen");
+  closeChannels({2});
+  EXPECT_EQ(fake.files.at(kAri), "25\r\n");
+  EXPECT_EQ(fake.stdoutBytes, "screen\r\n");
+
+  // fileLength writes the waiting bytes out first.
+  openChannel("A", 2, "KORVANEX.ARI");  // at the end, nothing emptied
+  printTo(2, "3");
+  EXPECT_EQ(fileLength(2), 7);
+  closeChannels({2});
+  EXPECT_EQ(fake.files.at(kAri), "25\r\n3\r\n");
+}
+
+TEST_F(ChannelTest, EndOfData) {
+  fake.files[kDat] = "";
+  openChannel("I", 1, "KORVANEX.DAT");
+  EXPECT_EQ(atEndOfFile(1), -1);
+  closeChannels({1});
+
+  fake.files[kDat] = "12\r\n\x1a" "3";
+  openChannel("I", 1, "KORVANEX.DAT");
+  EXPECT_EQ(atEndOfFile(1), 0);
+  std::string line;
+  readLine(1, line);
+  EXPECT_EQ(line, "12");
+  EXPECT_EQ(atEndOfFile(1), -1);
+  EXPECT_EQ(fileLength(1), 6);
+  closeChannels({1});
+
+  fake.files[kDat] = "\x1a";
+  openChannel("R", 1, "KORVANEX.DAT");
+  EXPECT_EQ(fileLength(1), 1);
+  EXPECT_EQ(atEndOfFile(1), 0);  // a read-write channel is not read ahead
+  closeChannels({1});
+  openChannel("I", 1, "KORVANEX.DAT");
+  EXPECT_EQ(atEndOfFile(1), -1);
+
+  openChannel("O", 2, "KORVANEX.ARI");
+  EXPECT_EQ(errorOf([] { atEndOfFile(2); }), 54);
+  EXPECT_EQ(errorOf([] { atEndOfFile(3); }), 52);
+  EXPECT_EQ(errorOf([] { fileLength(3); }), 52);
+}
+
+TEST_F(ChannelTest, ClosingWhatIsNotOpenDoesNothing) {
+  closeChannels({});
+  closeChannels({1, 2, 0, 300});
+  openChannel("O", 2, "KORVANEX.ARI");
+  closeChannels({2});
+  closeChannels({2});
+  EXPECT_EQ(fake.openHandles(), 0);
+  EXPECT_EQ(fake.stdoutBytes, "");
+}
+
+TEST_F(ChannelTest, EveryEndOfTheRunWritesOutAndCloses) {
+  fake.files[kGeo] = "old";
+  openChannel("O", 2, "KORVANEX.ARI");
+  openChannel("O", 3, "KORVANEX.GEO");  // only opened: left empty
+  selectOutputChannel(2);
+  printText("12");
+  EXPECT_EQ(runEndsWith([] { failRun(53); }), 53);
+  EXPECT_EQ(fake.files.at(kAri), "12");
+  EXPECT_EQ(fake.files.at(kGeo), "");
+  EXPECT_EQ(fake.openHandles(), 0);
+  restart();
+
+  openChannel("O", 4, "KORVANEX.SUM");
+  printTo(4, "9");
+  EXPECT_EQ(runEndsWith([] { endRun(); }), 0);
+  EXPECT_EQ(fake.files.at("/data/KORVANEX.SUM"), "9\r\n");
+}
+
+TEST_F(ChannelTest, FaultWhileClosingIsReportedAndClosingGoesOn) {
+  openChannel("O", 2, "KORVANEX.ARI");
+  openChannel("O", 3, "KORVANEX.GEO");
+  printTo(2, "1");
+  printTo(3, "2");
+  fake.failWritePath = kAri;
+  fake.failWriteWith = FileFault::kAccessDenied;
+  EXPECT_EQ(runEndsWith([] { failRun(53); }), 53);
+  const std::string& out = fake.stdoutBytes;
+  const size_t first = out.find("Datei nicht gefunden");
+  const size_t second = out.find("Pfad-/Datei-Zugriffsfehler");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(fake.files.at(kGeo), "2\r\n");  // closed after the failing one
+  EXPECT_EQ(fake.openHandles(), 0);
+  restart();
+
+  // A refused close raises its error after the release, also on closeChannels.
+  fake.failWritePath.clear();
+  fake.failClosePath = kAri;
+  fake.failCloseWith = FileFault::kLockConflict;
+  openChannel("O", 2, "KORVANEX.ARI");
+  printTo(2, "3");
+  EXPECT_EQ(runEndsWith([] { closeChannels({2}); }), 70);
+  EXPECT_EQ(fake.files.at(kAri), "3\r\n");
+  EXPECT_EQ(fake.openHandles(), 0);
+  EXPECT_EQ(fake.stdoutBytes.find("Zugriff nicht gestattet"),
+            fake.stdoutBytes.rfind("Zugriff nicht gestattet"));  // once
+}
+
+TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
+  // A full medium releases the channel at once.
+  fake.diskFreeBytes = 100;
+  openChannel("O", 2, "KORVANEX.ARI");
+  EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 61);
+  EXPECT_EQ(fake.files.at(kAri), std::string(100, 'x'));
+  EXPECT_EQ(fake.openHandles(), 0);
+  EXPECT_THAT(fake.stdoutBytes, HasSubstr("Diskette/Festplatte voll"));
+  restart();
+  fake.diskFreeBytes = SIZE_MAX;
+
+  // A refused write leaves it open: the end of the run tries once more.
+  fake.stdoutBytes.clear();
+  fake.failWritePath = kAri;
+  fake.failWriteWith = FileFault::kLockConflict;
+  openChannel("O", 2, "KORVANEX.ARI");
+  EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 70);
+  const std::string text = "Zugriff nicht gestattet";
+  const size_t first = fake.stdoutBytes.find(text);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(fake.stdoutBytes.find(text, first + 1), std::string::npos);
+  EXPECT_EQ(fake.openHandles(), 0);
+  restart();
+
+  // A refused cut of the old content is a refused write.
+  fake.failWritePath.clear();
+  fake.files[kGeo] = "old";
+  fake.failTruncatePath = kGeo;
+  fake.failTruncateWith = FileFault::kDeviceFault;
+  openChannel("O", 3, "KORVANEX.GEO");
+  EXPECT_EQ(runEndsWith([] { fileLength(3); }), 57);
+  EXPECT_EQ(fake.files.at(kGeo), "old");
+}
+
+}  // namespace
+}  // namespace korvanex

@@ -1,0 +1,118 @@
+#include "files/line_reading.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/channels.h"
+#include "tests/test_support.h"
+
+namespace korvanex {
+namespace {
+
+using namespace std::string_view_literals;
+
+class LineReadingTest : public FakePlatformTest {
+ protected:
+  // Every line of the file, read the way the values file is: until the end
+  // test says the data is over.
+  std::vector<std::string> linesOf(std::string_view content) {
+    fake.files["/data/KORVANEX.WRT"] = std::string(content);
+    openChannel("I", 1, "KORVANEX.WRT");
+    std::vector<std::string> lines;
+    while (atEndOfFile(1) == 0) {
+      lines.emplace_back();
+      readLine(1, lines.back());
+    }
+    closeChannels({1});
+    return lines;
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(LineReadingTest, LineEnds) {
+  struct Case {
+    std::string_view content;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"1\r\n2\r\n", {"1", "2"}},
+      {"1\n2\n", {"1", "2"}},
+      {"1\r2\r", {"1", "2"}},
+      {"1\n\r2\n\r", {"1", "2"}},
+      {"1\r\n\r\n2", {"1", "", "2"}},
+      {"1\n\n2", {"1", "", "2"}},
+      {"1\r\r2", {"1", "", "2"}},
+      {"1\r\n\r2", {"1", "", "2"}},  // CR LF, then CR alone
+      {"1\n\r\n2", {"1", "", "2"}},  // LF CR, then LF alone
+      {"last", {"last"}},
+      {"\r\n", {""}},
+      {"", {}},
+      {"12\r\n\x1a" "3", {"12"}},  // nothing behind Ctrl-Z is delivered
+      {"\x1a", {}},
+      {"1\x1a\r\n2", {"1"}},
+      // NUL bytes never reach a line, nor the line-end rules.
+      {"1\0\r\0\n\0" "2\0\r\0\n\0"sv, {"1", "2"}},
+      {"\0\0"sv, {}},
+      // A byte-order mark at the start of the file is passed over.
+      {"\xEF\xBB\xBF" "5\r\n6", {"5", "6"}},
+      {"\xFF\xFE" "5\0\r\0\n\0"sv, {"5"}},
+      {"\xFE\xFF\0" "5\0\r\0\n"sv, {"5"}},
+      {"\xEF\xBB\xBF", {}},
+      {"5\r\n\xEF\xBB\xBF" "6", {"5", "\xEF\xBB\xBF" "6"}},  // only at the start
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(linesOf(c.content), c.lines) << testing::PrintToString(std::string(c.content));
+  }
+}
+
+TEST_F(LineReadingTest, ValuesOfABomFileReadLikeASCII) {
+  const Lines lines = linesOf("\xFF\xFE" "1\0.\0" "5\0\r\0\n\0" "2\0\r\0\n\0"sv);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(parseNumber(lines[0]), 1.5);
+  EXPECT_EQ(parseNumber(lines[1]), 2);
+}
+
+TEST_F(LineReadingTest, LongLinesAcrossBlocksAndTheLengthLimit) {
+  const std::string edge(32766, '7');
+  EXPECT_EQ(linesOf(edge + "\r\n" + std::string(600, '8')),
+            (Lines{edge, std::string(600, '8')}));
+  fake.files["/data/KORVANEX.WRT"] = edge + "7";
+  openChannel("I", 1, "KORVANEX.WRT");
+  std::string line;
+  EXPECT_EQ(runEndsWith([&] { readLine(1, line); }), 5);
+}
+
+TEST_F(LineReadingTest, Faults) {
+  std::string line = "old";
+  fake.files["/data/KORVANEX.WRT"] = "\x1a";
+  openChannel("I", 1, "KORVANEX.WRT");
+  EXPECT_EQ(runEndsWith([&] { readLine(1, line); }), 62);  // only a Ctrl-Z: no data
+  EXPECT_EQ(line, "old");
+  for (int number : {0, 1, 256}) {
+    restart();
+    EXPECT_EQ(runEndsWith([&] { readLine(number, line); }), 52) << number;
+  }
+  restart();
+  openChannel("O", 2, "KORVANEX.ARI");
+  EXPECT_EQ(runEndsWith([&] { readLine(2, line); }), 62);
+
+  struct Refusal {
+    FileFault fault;
+    int error;
+  };
+  for (const Refusal r : {Refusal{FileFault::kLockConflict, 70}, Refusal{FileFault::kAccessDenied, 75},
+                          Refusal{FileFault::kDeviceFault, 57}, Refusal{FileFault::kNotReady, 71},
+                          Refusal{FileFault::kBadMedium, 72}}) {
+    restart();
+    fake.failReadPath = "/data/KORVANEX.WRT";
+    fake.failReadWith = r.fault;
+    openChannel("I", 1, "KORVANEX.WRT");
+    EXPECT_EQ(runEndsWith([&] { readLine(1, line); }), r.error);
+    EXPECT_EQ(fake.openHandles(), 0);  // closed at the end of the run
+  }
+}
+
+}  // namespace
+}  // namespace korvanex

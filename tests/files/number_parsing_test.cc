@@ -1,0 +1,156 @@
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/line_reading.h"
+#include "tests/test_support.h"
+
+namespace korvanex {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct Case {
+  std::string_view text;
+  double value;  // compared by bit pattern
+  int error;     // 0, or the error that ends the run
+};
+
+std::string show(std::string_view text) {
+  std::string s;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32) {
+      s += "\\x" + std::to_string(static_cast<unsigned char>(c));
+    } else {
+      s += c;
+    }
+  }
+  return "\"" + s + "\"";
+}
+
+class NumberParsingTest : public FakePlatformTest {};
+
+TEST_F(NumberParsingTest, DecimalRadixAndMarks) {
+  const Case cases[] = {
+      // Decimal form.
+      {"2.5E3", 2500, 0},
+      {"1 2 3", 123, 0},
+      {"-  5", -5, 0},
+      {"+7", 7, 0},
+      {"2.5d-1", 0.25, 0},
+      {"2.5D+1", 25, 0},
+      {"1E", 1, 0},
+      {"1e+", 1, 0},
+      {".5", 0.5, 0},
+      {"1.2.3", 1.2, 0},
+      {"1,5", 1, 0},
+      {"\t 42", 42, 0},
+      {"\n\n7", 7, 0},
+      {"4\r\n2", 42, 0},
+      {"1.5\n2.5", 1.52, 0},
+      {"0.05", 0.05, 0},
+      {"000123.4500", 123.45, 0},
+      {"1 E 2", 100, 0},
+      {"abc", 0, 0},
+      {"-- 5", 0, 0},
+      {"", 0, 0},
+      {"   ", 0, 0},
+      {"-0", 0, 0},  // +0, not -0
+      {"-0.000", 0, 0},
+      {"-E5", 0, 0},
+      {"\xEF\xBB\xBF" "5", 0, 0},
+      {"12\0" "34"sv, 12, 0},  // a NUL ends the text
+      {"1E308", 1e308, 0},
+      {"-1.7976931348623157E308", -1.7976931348623157e308, 0},
+      {"1E309", 0, 6},
+      {"1.8E308", 0, 6},
+      {"1E-400", 0, 0},
+      {"4.9406564584124654E-324", 0x1p-1074, 0},
+      {"1E99999", 0, 6},
+      {"0E99999", 0, 0},
+      {"1234567890123456789012345", 1.2345678901234568e24, 0},
+      {"1.23456789012345678999", 1.2345678901234568, 0},
+      {"12345678901234567890.5E-2", 123456789012345678.0, 0},
+      // Radix forms.
+      {"&H1F", 31, 0},
+      {"&h1f", 31, 0},
+      {"&o17", 15, 0},
+      {"&17", 15, 0},
+      {"&18", 1, 0},
+      {"&HFFFF", -1, 0},
+      {"&H8000", -32768, 0},
+      {"&HFFFF&", 65535, 0},
+      {"&H10000", 65536, 0},
+      {"&HFFFFFFFF", -1, 0},
+      {"&H-1", -1, 0},
+      {"&H-10", -16, 0},
+      {"&H", 0, 0},
+      {"&X", 0, 0},
+      {"&", 0, 0},
+      {"  &H10", 16, 0},
+      {"&H 10", 0, 0},
+      // Type marks.
+      {"12%", 12, 0},
+      {"12 %", 12, 0},
+      {"12#", 12, 0},
+      {"12!", 12, 0},
+      {"1.5#", 1.5, 0},
+      {"-32768%", -32768, 0},
+      {"32767%", 32767, 0},
+      {"1.5%", 0, 13},
+      {"1E2%", 0, 13},
+      {"70000%", 0, 13},
+      {"32768%", 0, 13},
+      {"%", 0, 13},
+      {"-%", 0, 13},
+      {"70000&", 70000, 0},
+      {"2147483647&", 2147483647, 0},
+      {"-2147483648&", -2147483648.0, 0},
+      {"2147483648&", 0, 13},
+      {"1.5&", 0, 13},
+      {"&HFFFF%", -1, 0},
+      {"&H10000%", 0, 13},
+      {"&H-8000%", -32768, 0},
+      {"&H-8001%", 0, 13},
+      {"&H7FFFFFFF&", 2147483647, 0},
+      {"&H80000000&", 0, 13},
+      {"&H-80000000&", -2147483648.0, 0},
+      {"&H%", 0, 13},
+      {"&H1F %", 31, 0},  // the radix form skips no blank before its mark
+  };
+  for (const Case& c : cases) {
+    double got = 0;
+    const int status = runEndsWith([&] { got = parseNumber(c.text); });
+    if (c.error != 0) {
+      EXPECT_EQ(status, c.error) << show(c.text);
+      restart();
+      continue;
+    }
+    EXPECT_EQ(status, -1) << show(c.text);
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(c.value))
+        << show(c.text) << " gave " << got;
+  }
+}
+
+TEST_F(NumberParsingTest, ScanStopsAfter255Bytes) {
+  // 254 zeros and a 7 are read; behind them nothing counts, not even a mark.
+  EXPECT_EQ(parseNumber(std::string(254, '0') + "7"), 7);
+  EXPECT_EQ(parseNumber(std::string(255, '0') + "7"), 0);
+  EXPECT_EQ(parseNumber(std::string(255, '0') + "%"), 0);
+  EXPECT_EQ(parseNumber("  " + std::string(254, '0') + "7"), 7);  // counted from the first digit
+  EXPECT_EQ(parseNumber("&H" + std::string(254, '0') + "F"), 15);
+  EXPECT_EQ(parseNumber("&H" + std::string(255, '0') + "F"), 0);
+}
+
+TEST_F(NumberParsingTest, PowerIsClampedBeforeScaling) {
+  // Many leading zeros push the power far below -346: the clamp keeps the
+  // value at M * 10^-346, which is 0 in binary64.
+  EXPECT_EQ(parseNumber("." + std::string(200, '0') + "1E-200"), 0);
+  // A tiny mantissa with a huge exponent still overflows.
+  EXPECT_EQ(runEndsWith([] { parseNumber("0.000000001E32767"); }), 6);
+}
+
+}  // namespace
+}  // namespace korvanex
