@@ -238,6 +238,19 @@ void togglePrinter() {
   }
 }
 
+// The screen to draw on, or none when standard output is not a terminal that
+// can place the cursor. The first drawing takes the terminal over.
+TerminalScreen* drawingScreen(bool terminal, int width, int lines) {
+  if (!terminal) return nullptr;
+  if (!screen) screen.emplace(width, lines, terminalCharset);
+  if (!screenChanged.load(std::memory_order_relaxed)) {
+    installHandlers();
+    screen->begin();
+    screenChanged.store(true, std::memory_order_relaxed);
+  }
+  return &*screen;
+}
+
 }  // namespace
 
 PosixPlatform::PosixPlatform()
@@ -265,42 +278,31 @@ void PosixPlatform::cursorPosition(int* line, int* column) {
   *column = 1;
 }
 
-// The console calls draw only when standard output is a terminal that can
-// place the cursor; the first one takes the terminal over.
-#define KORVANEX_SCREEN_OR_RETURN()                        \
-  if (!stdoutTerminal_) return;                            \
-  if (!screen) {                                           \
-    screen.emplace(width_, lines_, terminalCharset);       \
-    installHandlers();                                     \
-    screen->begin();                                       \
-    screenChanged.store(true, std::memory_order_relaxed);  \
-  }
-
 void PosixPlatform::putText(int line, int column, const uint8_t* bytes, size_t n) {
-  KORVANEX_SCREEN_OR_RETURN();
-  screen->putText(line, column, bytes, n);
-  if (screen->pending().size() > 4096) flushScreen();
+  TerminalScreen* s = drawingScreen(stdoutTerminal_, width_, lines_);
+  if (s == nullptr) return;
+  s->putText(line, column, bytes, n);
+  if (s->pending().size() > 4096) flushScreen();
 }
 
 void PosixPlatform::moveCursor(int line, int column) {
-  KORVANEX_SCREEN_OR_RETURN();
-  screen->moveCursor(line, column);
+  TerminalScreen* s = drawingScreen(stdoutTerminal_, width_, lines_);
+  if (s == nullptr) return;
+  s->moveCursor(line, column);
   cursorLineNow.store(line, std::memory_order_relaxed);
   cursorColumnNow.store(column, std::memory_order_relaxed);
   flushScreen();
 }
 
 void PosixPlatform::scrollUp(int top, int bottom) {
-  KORVANEX_SCREEN_OR_RETURN();
-  screen->scrollUp(top, bottom);
+  TerminalScreen* s = drawingScreen(stdoutTerminal_, width_, lines_);
+  if (s != nullptr) s->scrollUp(top, bottom);
 }
 
 void PosixPlatform::blankLines(int top, int bottom) {
-  KORVANEX_SCREEN_OR_RETURN();
-  screen->blankLines(top, bottom);
+  TerminalScreen* s = drawingScreen(stdoutTerminal_, width_, lines_);
+  if (s != nullptr) s->blankLines(top, bottom);
 }
-
-#undef KORVANEX_SCREEN_OR_RETURN
 
 bool PosixPlatform::stdinIsConsole() { return stdinTerminal_; }
 bool PosixPlatform::stdoutIsConsole() { return stdoutTerminal_; }

@@ -31,7 +31,8 @@ new_run() {
 }
 
 # start_run WIDTH LINES [typed-ahead]: starts korvanex in $run/work in a new
-# tmux server. With typed-ahead the terminal is first put into raw mode and
+# tmux server, with the variable settings in $pane_env if any (LANG=C.UTF-8
+# otherwise). With typed-ahead the terminal is first put into raw mode and
 # korvanex starts only when release_run is called, so that keys sent before
 # reach it as keys typed while it starts (not as signals of the terminal).
 # The pane stays open after the run, so the screen stays as the run left it.
@@ -46,7 +47,7 @@ start_run() {
 cd '$run/work'
 stty -g >'$run/before'
 $hold
-PATH='$run/bin':\$PATH '$binary'
+PATH='$run/bin':\$PATH ${pane_env:-} '$binary'
 echo \$? >'$run/status.tmp'
 stty -g >'$run/after'
 mv '$run/status.tmp' '$run/status'
