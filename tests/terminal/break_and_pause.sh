@@ -33,6 +33,7 @@ tmux -S "$socket" send-keys y
 wait_for_file "$run/status" || fail "break: the key did not end the wait"
 expect_status 130
 expect_cursor 3 1
+expect_terminal_restored 25
 expect_files_untouched break
 
 # Pause, released by an ordinary key or by a break.
@@ -53,6 +54,7 @@ for release in x C-c; do
   [ "$(screen_now | head -1)" = "Korvanex - Einen Mittelwert bestimmen." ] ||
     fail "pause/$release: the banner is not on line 1"
   [ "$(cat "$run/status")" != 130 ] || fail "pause/$release: the run ended by break"
+  expect_terminal_restored 25
 done
 
 # Printer echo: a stand-in for the print spooler keeps what it is given.

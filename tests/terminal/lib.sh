@@ -45,8 +45,8 @@ start_run() {
   fi
   cat >"$run/pane.sh" <<EOF
 cd '$run/work'
-stty -g >'$run/before'
 $hold
+stty -g >'$run/before'
 PATH='$run/bin':\$PATH ${pane_env:-} '$binary'
 echo \$? >'$run/status.tmp'
 stty -g >'$run/after'
