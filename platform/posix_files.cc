@@ -59,6 +59,24 @@ FileFault missingFault(const std::string& path, int error, bool creating) {
   return PosixPlatform::faultOf(error, creating);
 }
 
+// A path inside the current directory goes to the system relative to it,
+// so that a working directory deeper than the system's path limit still
+// reaches its files.
+std::string shortened(const std::string& path) {
+  std::string cwd(4096, '\0');
+  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    cwd.resize(cwd.size() * 2);
+  }
+  cwd.resize(cwd.find('\0'));
+  if (path == cwd) return ".";
+  if (cwd != "/" && path.size() > cwd.size() && path.compare(0, cwd.size(), cwd) == 0 &&
+      path[cwd.size()] == '/') {
+    return path.substr(cwd.size() + 1);
+  }
+  return path;
+}
+
 }  // namespace
 
 std::string PosixPlatform::currentDirectory() {
@@ -72,10 +90,11 @@ std::string PosixPlatform::currentDirectory() {
 
 std::string PosixPlatform::matchNameIgnoringCase(const std::string& directory,
                                                  const std::string& name) {
-  const std::string full = directory + "/" + name;
+  const std::string dirPath = shortened(directory);
+  const std::string full = dirPath + "/" + name;
   struct stat st {};
   if (::lstat(full.c_str(), &st) == 0) return name;
-  DIR* dir = ::opendir(directory.c_str());
+  DIR* dir = ::opendir(dirPath.c_str());
   if (dir == nullptr) return name;
   std::string found;
   int matches = 0;
@@ -101,8 +120,9 @@ FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
   const int flags = access == FileAccess::kRead    ? O_RDONLY
                     : access == FileAccess::kWrite ? O_WRONLY
                                                    : O_RDWR;
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return missingFault(path, errno, false);
+  const std::string systemPath = shortened(path);
+  const int fd = ::open(systemPath.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return missingFault(systemPath, errno, false);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -113,10 +133,11 @@ FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
 }
 
 FileFault PosixPlatform::createFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const std::string systemPath = shortened(path);
+  const int fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return FileFault::kNone;
-    return missingFault(path, errno, true);
+    return missingFault(systemPath, errno, true);
   }
   if (::close(fd) != 0) return faultOf(errno, true);
   return FileFault::kNone;

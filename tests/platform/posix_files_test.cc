@@ -164,5 +164,32 @@ TEST_F(PosixFilesTest, NamesMatchWhenCaseIsIgnored) {
   EXPECT_EQ(platform_.currentDirectory(), fs::current_path().string());
 }
 
+TEST_F(PosixFilesTest, WorkingDirectoryDeeperThanThePathLimit) {
+  // Built and left one step at a time, since the whole path is too long
+  // for the system to take at once.
+  const fs::path start = fs::current_path();
+  const std::string level(200, 'd');
+  fs::current_path(dir_);
+  int depth = 0;
+  for (; depth < 25; ++depth) {
+    fs::create_directory(level);
+    fs::current_path(level);
+  }
+  const std::string cwd = platform_.currentDirectory();
+  EXPECT_GT(cwd.size(), 5000u);
+  EXPECT_EQ(platform_.createFile(cwd + "/KORVANEX.ARI"), FileFault::kNone);
+  FileHandle h = -1;
+  EXPECT_EQ(platform_.openFile(cwd + "/KORVANEX.ARI", FileAccess::kReadWrite, &h), FileFault::kNone);
+  platform_.closeFile(h);
+  EXPECT_EQ(platform_.matchNameIgnoringCase(cwd, "korvanex.ari"), "KORVANEX.ARI");
+  EXPECT_EQ(platform_.openFile(cwd + "/NONE", FileAccess::kRead, &h), FileFault::kFileNotFound);
+  fs::remove("KORVANEX.ARI");
+  for (; depth > 0; --depth) {
+    fs::current_path("..");
+    fs::remove(level);
+  }
+  fs::current_path(start);
+}
+
 }  // namespace
 }  // namespace korvanex
