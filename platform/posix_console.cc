@@ -372,8 +372,12 @@ void PosixPlatform::waitForKey() {
     uint8_t bytes[64];
     const ssize_t n = ::read(0, bytes, sizeof bytes);
     if (n > 0) return;
-    if (n == 0 && (p.revents & POLLIN) == 0) return;  // hung up
-    if (n == 0 && !modesChanged.load(std::memory_order_relaxed)) return;  // end of input
+    // Nothing to read although poll said so: the terminal hung up, or input
+    // that is not a terminal has ended.
+    if (n == 0 && ((p.revents & (POLLHUP | POLLERR)) != 0 ||
+                   !modesChanged.load(std::memory_order_relaxed))) {
+      return;
+    }
     if (n < 0 && errno != EINTR && errno != EAGAIN) return;
   }
 }
