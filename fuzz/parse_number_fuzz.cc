@@ -1,0 +1,20 @@
+// parseNumber on arbitrary text: it returns a number that is never NaN, or
+// ends the run with error 6 (too large) or 13 (a type mark that does not fit).
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "files/line_reading.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace korvanex;
+  freshFakePlatform();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  double value = 0;
+  const int status = fuzzRunEndsWith([&] { value = parseNumber(text); });
+  if (status == -1 && std::isnan(value)) std::abort();
+  if (status != -1 && status != 6 && status != 13) std::abort();
+  return 0;
+}
