@@ -46,7 +46,7 @@ std::string numberBytes(Single x) {
       // A 9 that becomes 10 is dropped and the carry moves left.
       while (!digits.empty() && digits.back() == '9') digits.pop_back();
       if (digits.empty()) {
-        digits = "1";
+        digits.push_back('1');  // the carry ran past the first digit
         exponent10 += 1;
       } else {
         digits.back() += 1;

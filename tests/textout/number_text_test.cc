@@ -52,7 +52,11 @@ std::vector<BigNumber> powers(uint32_t base, int count) {
   return p;
 }
 
-std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string twoDigits(int v) {
+  std::string s = std::to_string(v);
+  if (s.size() < 2) s.insert(s.begin(), '0');
+  return s;
+}
 
 // The number text of the Single with these bits, from its exact value
 // m * 2^q written out in decimal.
@@ -115,7 +119,10 @@ std::string referenceText(uint32_t bits) {
   }
   const int p = n + e - 1;
   std::string body = digits.substr(0, 1);
-  if (n > 1) body += "." + digits.substr(1);
+  if (n > 1) {
+    body += '.';
+    body += digits.substr(1);
+  }
   body += p < 0 ? "E-" : "E+";
   return sign + body + twoDigits(p < 0 ? -p : p);
 }
