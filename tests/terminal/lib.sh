@@ -15,8 +15,16 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 
 scratch=$(mktemp -d)
-socket=$scratch/tmux.sock
-cleanup() { tmux -S "$socket" kill-server >/dev/null 2>&1; rm -rf "$scratch"; }
+socket=""
+# Every run has a tmux server of its own, so a server that is still shutting
+# down cannot take the next run's session.
+cleanup() {
+  local s
+  for s in "$scratch"/*/tmux.sock; do
+    [ -S "$s" ] && tmux -S "$s" kill-server >/dev/null 2>&1
+  done
+  rm -rf "$scratch"
+}
 trap cleanup EXIT
 failures=0
 
@@ -38,7 +46,8 @@ new_run() {
 # The pane stays open after the run, so the screen stays as the run left it.
 start_run() {
   local width=$1 lines=$2 ahead=${3:-}
-  tmux -S "$socket" kill-server >/dev/null 2>&1
+  [ -n "$socket" ] && tmux -S "$socket" kill-server >/dev/null 2>&1
+  socket=$run/tmux.sock
   local hold=""
   if [ -n "$ahead" ]; then
     hold="stty -icanon -echo -isig -ixon min 1; touch '$run/ready'; while [ ! -e '$run/go' ]; do sleep 0.02; done;"
@@ -54,7 +63,8 @@ mv '$run/status.tmp' '$run/status'
 exec sleep 600
 EOF
   tmux -S "$socket" -f /dev/null -u new-session -d -x "$width" -y "$lines" \
-    -e LANG=C.UTF-8 -e LC_ALL= -e LC_CTYPE= "sh '$run/pane.sh'"
+    -e LANG=C.UTF-8 -e LC_ALL= -e LC_CTYPE= "sh '$run/pane.sh'" ||
+    fail "tmux could not start a session"
   if [ -n "$ahead" ]; then wait_for_file "$run/ready"; else wait_for_file "$run/before"; fi
 }
 
