@@ -91,9 +91,9 @@ std::vector<Single> zerosInExchangeOrder(const Single* v, int n, int negativeCou
 // is level k0 + l and adds values(k0 + 1 + l + j) at step j, so one step
 // loads consecutive elements.
 
-constexpr int kLanes = 8;
+constexpr int kLanes = 4;  // one SSE register
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-constexpr int kGroups = 4;  // independent vectors, to hide the addition latency
+constexpr int kGroups = 8;  // independent vectors, to hide the addition latency
 constexpr int kBatchLevels = kLanes * kGroups;
 
 Single levelSum(const Single* v, int n, int k, int from) {
@@ -223,18 +223,23 @@ void computeTrimmedMeans(RunState& s) {
     const int top = roundToInt32(widen(s.topTrimLevel));
     std::vector<Single> sums(static_cast<size_t>(top) + 1);
     computeLevelSums(s.values.data(), n, top, sums.data());
+    // The level mean divides a Single by the whole number n - 2k, in Wide
+    // and stored: by the same double-rounding argument the binary32
+    // quotient, which cannot overflow since the divisor is at least 1.
+    // Comparing two Singles in Wide is comparing them as Singles.
     for (int k = 0; k <= top; ++k) {
-      if (!std::isfinite(sums[static_cast<size_t>(k)])) failRun(6);
-      const Wide divisor = widen(s.valueCount) - widen(2.0f) * widen(static_cast<int32_t>(k));
-      s.trimmedMid = storeSingle(widen(sums[static_cast<size_t>(k)]) / divisor);
+      const Single sum = sums[static_cast<size_t>(k)];
+      if (!std::isfinite(sum)) failRun(6);
+      const Single mean = sum / static_cast<Single>(n - 2 * k);
       // The extremes start as the first level mean, so they always are
       // level means.
       if (k == 0) {
-        s.trimmedMin = s.trimmedMid;
-        s.trimmedMax = s.trimmedMid;
+        s.trimmedMin = mean;
+        s.trimmedMax = mean;
       }
-      if (widen(s.trimmedMin) > widen(s.trimmedMid)) s.trimmedMin = s.trimmedMid;
-      if (widen(s.trimmedMax) < widen(s.trimmedMid)) s.trimmedMax = s.trimmedMid;
+      if (s.trimmedMin > mean) s.trimmedMin = mean;
+      if (s.trimmedMax < mean) s.trimmedMax = mean;
+      s.trimmedMid = mean;
       if (k % kPollEvery == 0) keyboardPoll();
     }
     s.trimLevel = static_cast<Single>(top + 1);

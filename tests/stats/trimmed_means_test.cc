@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "files/run_end.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/stats_fixture.h"
 
@@ -80,6 +81,19 @@ TEST_F(TrimmedMeansTest, SortLeavesAscendingValuesAndZerosInExchangeOrder) {
   std::vector<uint32_t> bits;
   for (Single x : sorted) bits.push_back(bitsOf(x));
   EXPECT_EQ(bits, expected);
+}
+
+TEST_F(TrimmedMeansTest, BreakDuringSharedLevelSumsEndsRun) {
+  // At the largest count other threads add level sums while the keyboard
+  // is polled; a break must end the run and leave no thread behind.
+  std::vector<Single> values;
+  for (int i = 0; i < 16383; ++i) values.push_back(static_cast<Single>(i % 97));
+  RunState s = stateWith(values);
+  sortValues(s);
+  prepareWeights(s);
+  fake.keysAtTake[fake.keyTakes + 4].breakRequest = true;
+  EXPECT_EQ(errorOf([&] { computeTrimmedMeans(s); }), kExitBreak);
+  for (const std::string& label : printedLabels()) EXPECT_NE(label, kTrimmedLabels[0]);
 }
 
 TEST_F(TrimmedMeansTest, WeightsAreOneAtEveryUsedIndex) {
