@@ -121,6 +121,7 @@ FileFault FakePlatform::closeFile(FileHandle handle) {
   if (it == open_.end()) return FileFault::kOther;
   const std::string path = it->second.path;
   open_.erase(it);
+  if (onClose) onClose(path);
   if (path == failClosePath && failCloseWith != FileFault::kNone) return failCloseWith;
   return FileFault::kNone;
 }

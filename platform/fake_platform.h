@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -59,6 +60,8 @@ class FakePlatform : public Platform {
   FileFault failWriteWith = FileFault::kNone;
   bool diskFull = false;           // every write stores nothing
   size_t diskFreeBytes = SIZE_MAX;  // writes store at most this much in all
+  // Called after a file is closed: lets a test change files between steps.
+  std::function<void(const std::string& path)> onClose;
   std::string failClosePath;
   FileFault failCloseWith = FileFault::kNone;
   std::string failReadPath;

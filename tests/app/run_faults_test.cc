@@ -1,0 +1,210 @@
+// Whole runs over files in memory, with one platform call made to fail:
+// each fault ends the run with its message line and status, and leaves
+// every file exactly as the run's rules say.
+#include <map>
+#include <string>
+
+#include "app/input_files.h"
+#include "app/run.h"
+#include "files/channels.h"
+#include "files/run_end.h"
+#include "tests/test_support.h"
+#include "textout/printing.h"
+
+namespace korvanex {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+class RunFaultsTest : public FakePlatformTest {
+ protected:
+  RunFaultsTest() {
+    put("KORVANEX.DAT", "10\r\n");
+    put("KORVANEX.WRT", "1\r\n2\r\n3\r\n4\r\n");
+    for (const char* name : resultFiles) put(name, "old\r\n");
+  }
+
+  std::string path(const std::string& name) const { return fake.directory + "/" + name; }
+  void put(const std::string& name, const std::string& content) { fake.files[path(name)] = content; }
+
+  int run() {
+    before_ = fake.files;
+    RunState state;
+    return runEndsWith([&] { runKorvanex(state); });
+  }
+
+  // The message line the run ended with, without its location.
+  std::string messageLine() const {
+    const std::string& out = fake.stdoutBytes;
+    const size_t at = out.rfind(" in Zeile ");
+    if (at == std::string::npos) return "";
+    const size_t start = out.rfind("\r\n", at) + 2;
+    return out.substr(start, at - start);
+  }
+
+  // Every file that differs from its state before the run.
+  Files changedFiles() const {
+    Files changed;
+    for (const auto& [p, content] : fake.files) {
+      auto it = before_.find(p);
+      if (it == before_.end() || it->second != content) changed[p.substr(fake.directory.size() + 1)] = content;
+    }
+    return changed;
+  }
+
+  Files before_;
+};
+
+// The worked example writes these lines, in result-file order.
+const char* const kWorkedExample[] = {"25\r\n", "23\r\n", "22\r\n", "22\r\n", "28\r\n",
+                                      "19\r\n", "25\r\n", "31\r\n", "25\r\n", "25\r\n",
+                                      "25\r\n", "25\r\n", "25\r\n", " 4 \r\n", " 10 \r\n"};
+
+TEST_F(RunFaultsTest, WorkedExampleRewritesEveryResultFileAndNothingElse) {
+  EXPECT_EQ(run(), 0);
+  Files expected;
+  for (size_t i = 0; i < resultFiles.size(); ++i) expected[resultFiles[i]] = kWorkedExample[i];
+  EXPECT_EQ(changedFiles(), expected);
+  EXPECT_EQ(fake.openHandles(), 0);
+}
+
+TEST_F(RunFaultsTest, DiskFullWhileTheFirstResultFileIsWritten) {
+  fake.diskFull = true;
+  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(messageLine(), "Diskette/Festplatte voll");
+  // The file being written was emptied by its first write-out; the later
+  // ones keep their old content.
+  EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", ""}}));
+  EXPECT_EQ(fake.openHandles(), 0);
+}
+
+TEST_F(RunFaultsTest, DiskFullHalfwayLeavesTheEarlierFilesNew) {
+  fake.diskFreeBytes = 4 + 4 + 4;  // ARI, GEO and HAR fit, QRA does not
+  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"},
+                                   {"KORVANEX.GEO", "23\r\n"},
+                                   {"KORVANEX.HAR", "22\r\n"},
+                                   {"KORVANEX.QRA", ""}}));
+}
+
+TEST_F(RunFaultsTest, ReadOnlyResultFile) {
+  fake.readOnly[path("KORVANEX.GEO")] = true;
+  EXPECT_EQ(run(), 75);
+  EXPECT_EQ(messageLine(), "Pfad-/Datei-Zugriffsfehler");
+  EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"}}));
+}
+
+TEST_F(RunFaultsTest, ValuesFileThatCannotBeRead) {
+  fake.failReadPath = path("KORVANEX.WRT");
+  fake.failReadWith = FileFault::kDeviceFault;
+  EXPECT_EQ(run(), 57);
+  EXPECT_EQ(messageLine(), "Ger\x84te-E/A-Fehler");
+  EXPECT_EQ(changedFiles(), Files{});
+  EXPECT_NE(fake.stdoutBytes.find("Gesamtwerte: 10 \r\n\r\n"), std::string::npos);
+  EXPECT_EQ(fake.stdoutBytes.find("Messwerte:"), std::string::npos);
+}
+
+TEST_F(RunFaultsTest, DirectoryRemovedBeforeAResultFileIsCreated) {
+  // QR1 is missing, and its directory is gone by the time it is created.
+  fake.files.erase(path("KORVANEX.QR1"));
+  fake.failOpenPath = fake.failCreatePath = path("KORVANEX.QR1");
+  fake.failOpenWith = fake.failCreateWith = FileFault::kPathNotFound;
+  EXPECT_EQ(run(), 76);
+  EXPECT_EQ(messageLine(), "Pfad nicht gefunden");
+  Files expected;
+  for (size_t i = 0; i < 5; ++i) expected[resultFiles[i]] = kWorkedExample[i];
+  EXPECT_EQ(changedFiles(), expected);
+}
+
+TEST_F(RunFaultsTest, ErrorWhileAResultFileHoldsBufferedBytes) {
+  // The file is written out during the finish, after the message line.
+  put("KORVANEX.ARI", "old\r\n");
+  before_ = fake.files;
+  EXPECT_EQ(runEndsWith([] {
+              openChannel("O", 2, "KORVANEX.ARI");
+              selectOutputChannel(2);
+              printTextLine("25");
+              failRun(6);
+            }),
+            6);
+  EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"}}));
+  EXPECT_EQ(fake.openHandles(), 0);
+}
+
+TEST_F(RunFaultsTest, BreakWhileAResultFileIsOpenKeepsItsLine) {
+  // Count the keyboard polls of a whole run, then break at the last poll
+  // before the first result file is closed.
+  EXPECT_EQ(run(), 0);
+  const long polls = fake.keyTakes;
+  for (long at = polls; at > 0; --at) {
+    fake.files = before_;
+    fake.stdoutBytes.clear();
+    fake.keyTakes = 0;
+    fake.keysAtTake.clear();
+    fake.keysAtTake[at].breakRequest = true;
+    restart();
+    RunState state;
+    ASSERT_EQ(runEndsWith([&] { runKorvanex(state); }), 130);
+    const Files changed = changedFiles();
+    if (changed.size() == 1) {
+      // The one file written by then holds its complete line.
+      EXPECT_EQ(changed, (Files{{"KORVANEX.ARI", "25\r\n"}}));
+      EXPECT_EQ(fake.stdoutBytes.substr(fake.stdoutBytes.size() - 14), "*Unterbrochen*");
+      return;
+    }
+  }
+  FAIL() << "no break left exactly one result file written";
+}
+
+}  // namespace
+}  // namespace korvanex
+
+namespace korvanex {
+namespace {
+
+class RunLimitsTest : public RunFaultsTest {};
+
+TEST_F(RunLimitsTest, LinesOf32766BytesAreReadAnd32767EndTheRun) {
+  put("KORVANEX.WRT", "5" + std::string(32765, ' ') + "\r\n7\r\n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(fake.stdoutBytes.find("Messwerte: 2 \r\n"), std::string::npos);
+
+  restart();
+  put("KORVANEX.WRT", "5" + std::string(32766, ' ') + "\r\n7\r\n");
+  EXPECT_EQ(run(), 5);
+  EXPECT_EQ(messageLine(), "Unzul\x84ssiger Funktionsaufruf");
+  EXPECT_EQ(changedFiles(), Files{});
+}
+
+TEST_F(RunLimitsTest, ValuesFileOf200MegabytesInAFewLines) {
+  std::string huge(200u << 20, '7');
+  for (size_t at = 50u << 20; at < huge.size(); at += 50u << 20) huge[at] = '\n';
+  put("KORVANEX.WRT", huge);
+  EXPECT_EQ(run(), 5);
+  EXPECT_EQ(changedFiles(), Files{});
+}
+
+TEST_F(RunLimitsTest, ValuesFileThatGrowsBetweenThePasses) {
+  int closes = 0;
+  fake.onClose = [&](const std::string& p) {
+    // The values file is closed after its length is taken and after the
+    // first pass; then a line is added.
+    if (p == path("KORVANEX.WRT") && ++closes == 2) fake.files[p] += "5\r\n";
+  };
+  EXPECT_EQ(run(), 9);
+  EXPECT_EQ(messageLine(), "Index au\xE1" "erhalb des Bereichs");
+  EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.WRT", "1\r\n2\r\n3\r\n4\r\n5\r\n"}}));
+}
+
+TEST_F(RunLimitsTest, ValuesFileThatShrinksBetweenThePassesCountsWhatIsLeft) {
+  int closes = 0;
+  fake.onClose = [&](const std::string& p) {
+    if (p == path("KORVANEX.WRT") && ++closes == 2) fake.files[p] = "1\r\n3\r\n";
+  };
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(fake.stdoutBytes.find("Messwerte: 2 \r\n"), std::string::npos);
+  EXPECT_EQ(fake.files[path("KORVANEX.ANZ")], " 2 \r\n");
+}
+
+}  // namespace
+}  // namespace korvanex
