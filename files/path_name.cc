@@ -135,12 +135,13 @@ ResolvedName resolvePathName(std::string_view name, std::string_view currentDire
   for (const Part& p : parts) {
     result.pathName += p.separator;
     result.pathName += upperCase(p.text);
-    result.systemPath += "/" + p.text;
+    result.systemPath += '/';
+    result.systemPath += p.text;
     if (p.fromCurrentDirectory) currentDirectoryLength += 1 + p.text.size();
   }
   if (parts.empty()) {
     result.pathName += '\\';
-    result.systemPath = "/";
+    result.systemPath.assign(1, '/');
   }
   // The name as the program sees it: "C:\" and what the name itself adds.
   if (result.pathName.size() - currentDirectoryLength > kMaxPathName) {
