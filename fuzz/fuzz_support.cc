@@ -20,13 +20,4 @@ FakePlatform& freshFakePlatform() {
   return *fake;
 }
 
-int fuzzRunEndsWith(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const FakeExit& e) {
-    return e.status;
-  }
-  return -1;
-}
-
 }  // namespace korvanex

@@ -11,7 +11,5 @@ namespace korvanex {
 // A fresh fake platform with redirected output, printing and the run's end
 // reset; the same object is reused for every input.
 FakePlatform& freshFakePlatform();
-// The exit status with which fn ended the run, or -1 when it returned.
-int fuzzRunEndsWith(const std::function<void()>& fn);
 
 }  // namespace korvanex

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   freshFakePlatform();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   double value = 0;
-  const int status = fuzzRunEndsWith([&] { value = parseNumber(text); });
+  const int status = runEndsWith([&] { value = parseNumber(text); });
   if (status == -1 && std::isnan(value)) std::abort();
   if (status != -1 && status != 6 && status != 13) std::abort();
   return 0;

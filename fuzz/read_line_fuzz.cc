@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string(reinterpret_cast<const char*>(data), size);
   size_t total = 0;
   size_t lines = 0;
-  const int status = fuzzRunEndsWith([&] {
+  const int status = runEndsWith([&] {
     openChannel("I", 1, "KORVANEX.WRT");
     std::string line;
     while (atEndOfFile(1) == 0) {

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake.files[dir + kValuesFile] = values;
 
   RunState state;
-  const int status = fuzzRunEndsWith([&] { runKorvanex(state); });
+  const int status = runEndsWith([&] { runKorvanex(state); });
   // The run always ends through the platform, and every error is numbered.
   if (status < 0 || status > 255) std::abort();
   if (status != 0 && fake.stdoutBytes.find(" an Adresse ") == std::string::npos) std::abort();

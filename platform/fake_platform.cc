@@ -5,6 +5,15 @@
 
 namespace korvanex {
 
+int runEndsWith(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const FakeExit& e) {
+    return e.status;
+  }
+  return -1;
+}
+
 FakePlatform::FakePlatform(int width, int lines)
     : width_(width), lines_(lines), cells_(static_cast<size_t>(lines), std::string(width, ' ')) {}
 

@@ -19,6 +19,9 @@ struct FakeExit {
   int status;
 };
 
+// The exit status with which fn ended the run, or -1 when it returned.
+int runEndsWith(const std::function<void()>& fn);
+
 class FakePlatform : public Platform {
  public:
   explicit FakePlatform(int width = 80, int lines = 25);

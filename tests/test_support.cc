@@ -6,15 +6,6 @@
 
 namespace korvanex {
 
-int runEndsWith(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const FakeExit& e) {
-    return e.status;
-  }
-  return -1;
-}
-
 FakePlatformTest::FakePlatformTest() {
   fake.stdoutConsole = false;
   fake.stdinConsole = false;

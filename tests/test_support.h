@@ -11,9 +11,6 @@
 
 namespace korvanex {
 
-// The exit status with which fn ended the run, or -1 when it returned.
-int runEndsWith(const std::function<void()>& fn);
-
 // Installs a new FakePlatform (80 x 25, redirected standard output unless a
 // test says otherwise) and resets printing, channels and the run's end.
 class FakePlatformTest : public ::testing::Test {
