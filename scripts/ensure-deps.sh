@@ -15,6 +15,13 @@ have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
 have_cmd groff || need+=(groff-base)  # the test that renders the manual page
 # tmux runs the terminal tests; without it they are skipped.
 have_cmd tmux || need+=(tmux)
+# CI also builds for arm64 and runs that build under qemu
+# (scripts/cross-test-aarch64.sh); elsewhere the test is skipped unless
+# these are installed.
+if [ "${CI:-}" = true ]; then
+  KORVANEX_EXTRA_PACKAGES="${KORVANEX_EXTRA_PACKAGES:-} g++-aarch64-linux-gnu qemu-user
+    libc6-arm64-cross googletest"
+fi
 for extra in ${KORVANEX_EXTRA_PACKAGES:-}; do
   have_pkg "$extra" || need+=("$extra")
 done

@@ -8,42 +8,110 @@
 namespace korvanex {
 namespace {
 
+using Value = Wide::Value;
+
+// The elementary operations on what a Wide holds, with no fault check: the
+// hardware's where that is a long double, the software model's otherwise.
+// Every rule below is written once in their terms.
+#if KORVANEX_WIDE_IN_HARDWARE
+Value constant(double x) { return x; }
+Value rawAdd(Value a, Value b) { return a + b; }
+Value rawSub(Value a, Value b) { return a - b; }
+Value rawMul(Value a, Value b) { return a * b; }
+Value rawDiv(Value a, Value b) { return a / b; }
+Value rawNeg(Value a) { return -a; }
+Value rawAbs(Value a) { return std::fabs(a); }
+bool rawLess(Value a, Value b) { return a < b; }
+bool rawLessEqual(Value a, Value b) { return a <= b; }
+bool rawEqual(Value a, Value b) { return a == b; }
+bool rawIsNaN(Value x) { return std::isnan(x); }
+bool rawIsInf(Value x) { return std::isinf(x); }
+Value rawSqrt(Value x) { return std::sqrt(x); }
+Value rawFloor(Value x) { return std::floor(x); }
+Value rawLog2(Value x) { return std::log2(x); }
+// powl is accurate to about an ulp of the 64-bit significand.
+Value rawPower(Value base, Value exponent) { return std::pow(base, exponent); }
+Single rawToSingle(Value x) { return static_cast<Single>(x); }
+double rawToDouble(Value x) { return static_cast<double>(x); }
+Value rawFromSingle(Single x) { return x; }
+Value rawFromInt32(int32_t x) { return x; }
+Value rawFromUint64(uint64_t x) { return static_cast<Value>(x); }
+int64_t rawToInt64(Value whole) { return static_cast<int64_t>(whole); }
+#else
+// The flags of the software model are not needed: the rules below look at
+// the operands and the result, as they do for the hardware.
+Value constant(double x) { return softFromDouble(x); }
+Value rawAdd(Value a, Value b) { SoftFlags f; return softAdd(a, b, f); }
+Value rawSub(Value a, Value b) { SoftFlags f; return softSub(a, b, f); }
+Value rawMul(Value a, Value b) { SoftFlags f; return softMul(a, b, f); }
+Value rawDiv(Value a, Value b) { SoftFlags f; return softDiv(a, b, f); }
+Value rawNeg(Value a) { return softNeg(a); }
+Value rawAbs(Value a) {
+  return SoftExtended(static_cast<uint16_t>(a.signExp() & 0x7FFF), a.significand());
+}
+bool rawLess(Value a, Value b) { return softCompare(a, b) < 0; }
+bool rawLessEqual(Value a, Value b) { return softCompare(a, b) <= 0; }
+bool rawEqual(Value a, Value b) { return softCompare(a, b) == 0; }
+bool rawIsNaN(Value x) { return x.isNaN(); }
+bool rawIsInf(Value x) { return x.isInfinite(); }
+Value rawSqrt(Value x) { SoftFlags f; return softSqrt(x, f); }
+Value rawFloor(Value x) { return softFloor(x); }
+Value rawLog2(Value x) { SoftFlags f; return softLog2(x, f); }
+Value rawPower(Value base, Value exponent) { SoftFlags f; return softPower(base, exponent, f); }
+Single rawToSingle(Value x) { SoftFlags f; return softToFloat(x, f); }
+double rawToDouble(Value x) { SoftFlags f; return softToDouble(x, f); }
+Value rawFromSingle(Single x) { return softFromFloat(x); }
+Value rawFromInt32(int32_t x) { return softFromInt32(x); }
+Value rawFromUint64(uint64_t x) { return softFromUint64(x); }
+int64_t rawToInt64(Value whole) {
+  int64_t n = 0;
+  softRoundToInt64(whole, n);
+  return n;
+}
+#endif
+
+bool rawIsFinite(Value x) { return !rawIsNaN(x) && !rawIsInf(x); }
+
 // The fault rules of + - * /: a NaN result can only come from an invalid
 // operation (operands are never NaN once stored), an infinite result from
 // finite operands is an overflow. Both end the run with error 6.
-long double checked(long double result, long double a, long double b) {
-  if (std::isnan(result)) failRun(6);
-  if (std::isinf(result) && std::isfinite(a) && std::isfinite(b)) failRun(6);
+Value checked(Value result, Value a, Value b) {
+  if (rawIsNaN(result)) failRun(6);
+  if (rawIsInf(result) && rawIsFinite(a) && rawIsFinite(b)) failRun(6);
   return result;
 }
 
 // Rounds x to a whole number, ties to even, by comparing the fraction with
 // one half instead of asking the hardware, so the current rounding mode
 // plays no part. x must be finite and below 2^62 in magnitude; then floor,
-// the subtraction and the addition below are exact.
-long double roundHalfEven(long double x) {
-  const long double down = std::floor(x);
-  const long double fraction = x - down;
-  if (fraction > 0.5L) return down + 1;
-  if (fraction < 0.5L) return down;
-  return std::fmod(down, 2.0L) == 0 ? down : down + 1;
+// the subtraction, the halving and the addition below are exact.
+Value roundHalfEven(Value x) {
+  const Value half = constant(0.5);
+  const Value down = rawFloor(x);
+  const Value up = rawAdd(down, constant(1));
+  const Value fraction = rawSub(x, down);
+  if (rawLess(half, fraction)) return up;
+  if (rawLess(fraction, half)) return down;
+  const Value halfDown = rawMul(down, half);
+  return rawEqual(rawFloor(halfDown), halfDown) ? down : up;
 }
 
 // The whole number nearest to x, or error 6 when it lies outside lo..hi.
-long double roundInRange(long double x, long double lo, long double hi) {
+int64_t roundInRange(Value x, int32_t lo, int32_t hi) {
   // The first test also sends NaN and the infinities to the fault.
-  if (!(std::fabs(x) < 0x1p40L)) failRun(6);
-  const long double r = roundHalfEven(x);
-  if (r < lo || r > hi) failRun(6);
-  return r;
+  if (!rawLess(rawAbs(x), constant(0x1p40))) failRun(6);
+  const Value r = roundHalfEven(x);
+  if (rawLess(r, rawFromInt32(lo)) || rawLess(rawFromInt32(hi), r)) failRun(6);
+  return rawToInt64(r);
 }
 
 // The smallest magnitude that rounds to 2^128 in binary32: halfway between
 // the largest finite Single and 2^128, where the tie goes to the even 2^128.
-constexpr long double kSingleOverflow = 0x1p128L - 0x1p103L;
+constexpr double kSingleOverflow = 0x1p128 - 0x1p103;
 
 }  // namespace
 
+#if KORVANEX_WIDE_IN_HARDWARE
 Wide Wide::fromBits(uint16_t signAndExponent, uint64_t significand) {
   unsigned char raw[sizeof(long double)] = {};
   std::memcpy(raw, &significand, 8);
@@ -66,60 +134,69 @@ uint64_t Wide::significand() const {
   std::memcpy(&m, &v_, 8);
   return m;
 }
+#else
+Wide Wide::fromBits(uint16_t signAndExponent, uint64_t significand) {
+  return Wide(SoftExtended(signAndExponent, significand));
+}
+uint16_t Wide::signAndExponent() const { return v_.signExp(); }
+uint64_t Wide::significand() const { return v_.significand(); }
+#endif
 
 // Every binary32, binary64, 32-bit and 64-bit unsigned value is exact in
 // the 64-bit significand.
-Wide widen(Single x) { return Wide(static_cast<long double>(x)); }
-Wide widen(int32_t x) { return Wide(static_cast<long double>(x)); }
-Wide widenDouble(double x) { return Wide(static_cast<long double>(x)); }
-Wide widenUnsigned(uint64_t x) { return Wide(static_cast<long double>(x)); }
+Wide widen(Single x) { return Wide(rawFromSingle(x)); }
+Wide widen(int32_t x) { return Wide(rawFromInt32(x)); }
+Wide widenDouble(double x) { return Wide(constant(x)); }
+Wide widenUnsigned(uint64_t x) { return Wide(rawFromUint64(x)); }
 
-Wide operator+(Wide a, Wide b) { return Wide(checked(a.v_ + b.v_, a.v_, b.v_)); }
-Wide operator-(Wide a, Wide b) { return Wide(checked(a.v_ - b.v_, a.v_, b.v_)); }
-Wide operator*(Wide a, Wide b) { return Wide(checked(a.v_ * b.v_, a.v_, b.v_)); }
+Wide operator+(Wide a, Wide b) { return Wide(checked(rawAdd(a.v_, b.v_), a.v_, b.v_)); }
+Wide operator-(Wide a, Wide b) { return Wide(checked(rawSub(a.v_, b.v_), a.v_, b.v_)); }
+Wide operator*(Wide a, Wide b) { return Wide(checked(rawMul(a.v_, b.v_), a.v_, b.v_)); }
 Wide operator/(Wide a, Wide b) {
-  if (b.v_ == 0) failRun(a.v_ == 0 || std::isnan(a.v_) ? 6 : 11);
-  return Wide(checked(a.v_ / b.v_, a.v_, b.v_));
+  const Value zero = constant(0);
+  if (rawEqual(b.v_, zero)) failRun(rawEqual(a.v_, zero) || rawIsNaN(a.v_) ? 6 : 11);
+  return Wide(checked(rawDiv(a.v_, b.v_), a.v_, b.v_));
 }
-Wide operator-(Wide a) { return Wide(-a.v_); }
+Wide operator-(Wide a) { return Wide(rawNeg(a.v_)); }
 
-int compareWide(Wide a, Wide b) { return a.v_ < b.v_ ? -1 : (a.v_ > b.v_ ? 1 : 0); }
+int compareWide(Wide a, Wide b) {
+  return rawLess(a.v_, b.v_) ? -1 : (rawLess(b.v_, a.v_) ? 1 : 0);
+}
 
 Single storeSingle(Wide x) {
   // Checked before the conversion, which is undefined beyond the range.
-  if (!(std::fabs(x.v_) < kSingleOverflow)) failRun(6);
-  return static_cast<Single>(x.v_);
+  if (!rawLess(rawAbs(x.v_), constant(kSingleOverflow))) failRun(6);
+  return rawToSingle(x.v_);
 }
 
-double roundToDouble(Wide x) { return static_cast<double>(x.v_); }
-bool isInfinite(Wide x) { return std::isinf(x.v_); }
+double roundToDouble(Wide x) { return rawToDouble(x.v_); }
+bool isInfinite(Wide x) { return rawIsInf(x.v_); }
 
 Wide sqrtWide(Wide x) {
-  if (x.v_ < 0) failRun(5);
-  return Wide(std::sqrt(x.v_));
+  if (rawLess(x.v_, constant(0))) failRun(5);
+  return Wide(rawSqrt(x.v_));
 }
 
 Wide powerWide(Wide base, Wide exponent) {
-  if (std::isnan(base.v_) || base.v_ < 0 || !(exponent.v_ > 0)) failRun(5);
-  if (std::isinf(base.v_)) failRun(6);
-  if (base.v_ == 0) return Wide(0.0L);
-  // t only decides the two thresholds; the value comes from powl, which is
-  // accurate to about an ulp of the 64-bit significand. Its overflow to
-  // infinity and underflow to subnormal or 0 are no faults here.
-  const long double t = exponent.v_ * std::log2(base.v_);
-  if (t >= 32767.5L) failRun(6);
-  if (t <= -32767.5L) return Wide(0.0L);
-  return Wide(std::pow(base.v_, exponent.v_));
+  const Value zero = constant(0);
+  if (rawIsNaN(base.v_) || rawLess(base.v_, zero) || !rawLess(zero, exponent.v_)) failRun(5);
+  if (rawIsInf(base.v_)) failRun(6);
+  if (rawEqual(base.v_, zero)) return Wide(zero);
+  // t only decides the two thresholds; the value comes from the power
+  // routine, accurate to about an ulp of the 64-bit significand. Its
+  // overflow to infinity and underflow to subnormal or 0 are no faults here.
+  const Value t = rawMul(exponent.v_, rawLog2(base.v_));
+  if (rawLessEqual(constant(32767.5), t)) failRun(6);
+  if (rawLessEqual(t, constant(-32767.5))) return Wide(zero);
+  return Wide(rawPower(base.v_, exponent.v_));
 }
 
-Wide floorWhole(Wide x) { return Wide(std::floor(x.v_)); }
+Wide floorWhole(Wide x) { return Wide(rawFloor(x.v_)); }
 
-int16_t roundToInt16(Wide x) {
-  return static_cast<int16_t>(roundInRange(x.v_, -32768.0L, 32767.0L));
-}
+int16_t roundToInt16(Wide x) { return static_cast<int16_t>(roundInRange(x.v_, -32768, 32767)); }
 
 int32_t roundToInt32(Wide x) {
-  return static_cast<int32_t>(roundInRange(x.v_, -2147483648.0L, 2147483647.0L));
+  return static_cast<int32_t>(roundInRange(x.v_, INT32_MIN, INT32_MAX));
 }
 
 int32_t divInt32(int32_t dividend, int32_t divisor) {

@@ -12,10 +12,23 @@
 //     and no 'addsd'/'mulsd' among the Wide operations)
 // and the test WideArithmetic.RoundsToTheSixtyFourBitSignificand, which
 // fails under any narrower precision or other rounding.
+//
+// Elsewhere (arm64, where long double is binary128), or when the build
+// defines KORVANEX_SOFT_WIDE, a Wide holds the software model of
+// stats/soft_extended.h, which gives the same bits for every operation. The
+// fault rules in numeric.cc are written once for both.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <limits>
+
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && !defined(KORVANEX_SOFT_WIDE)
+#define KORVANEX_WIDE_IN_HARDWARE 1
+#else
+#define KORVANEX_WIDE_IN_HARDWARE 0
+#include "stats/soft_extended.h"
+#endif
 
 namespace korvanex {
 
@@ -55,16 +68,25 @@ class Wide {
   friend int16_t roundToInt16(Wide x);
   friend int32_t roundToInt32(Wide x);
 
+  // What a Wide is held in.
+#if KORVANEX_WIDE_IN_HARDWARE
+  using Value = long double;
+#else
+  using Value = SoftExtended;
+#endif
+
  private:
-  explicit constexpr Wide(long double v) : v_(v) {}
-  long double v_ = 0;
+  explicit constexpr Wide(Value v) : v_(v) {}
+  Value v_{};
 };
 
+#if KORVANEX_WIDE_IN_HARDWARE
 static_assert(std::numeric_limits<long double>::is_iec559 &&
                   std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384 &&
                   std::numeric_limits<long double>::min_exponent == -16381,
               "Wide needs the 80-bit extended format as long double");
+#endif
 
 // Exact conversions into Wide.
 Wide widen(Single x);
