@@ -40,11 +40,16 @@ int64_t rawToInt64(Value whole) { return static_cast<int64_t>(whole); }
 #else
 // The flags of the software model are not needed: the rules below look at
 // the operands and the result, as they do for the hardware.
+template <typename Op, typename... Args>
+auto withoutFlags(Op op, Args... args) {
+  SoftFlags flags;
+  return op(args..., flags);
+}
 Value constant(double x) { return softFromDouble(x); }
-Value rawAdd(Value a, Value b) { SoftFlags f; return softAdd(a, b, f); }
-Value rawSub(Value a, Value b) { SoftFlags f; return softSub(a, b, f); }
-Value rawMul(Value a, Value b) { SoftFlags f; return softMul(a, b, f); }
-Value rawDiv(Value a, Value b) { SoftFlags f; return softDiv(a, b, f); }
+Value rawAdd(Value a, Value b) { return withoutFlags(softAdd, a, b); }
+Value rawSub(Value a, Value b) { return withoutFlags(softSub, a, b); }
+Value rawMul(Value a, Value b) { return withoutFlags(softMul, a, b); }
+Value rawDiv(Value a, Value b) { return withoutFlags(softDiv, a, b); }
 Value rawNeg(Value a) { return softNeg(a); }
 Value rawAbs(Value a) {
   return SoftExtended(static_cast<uint16_t>(a.signExp() & 0x7FFF), a.significand());
@@ -54,12 +59,14 @@ bool rawLessEqual(Value a, Value b) { return softCompare(a, b) <= 0; }
 bool rawEqual(Value a, Value b) { return softCompare(a, b) == 0; }
 bool rawIsNaN(Value x) { return x.isNaN(); }
 bool rawIsInf(Value x) { return x.isInfinite(); }
-Value rawSqrt(Value x) { SoftFlags f; return softSqrt(x, f); }
+Value rawSqrt(Value x) { return withoutFlags(softSqrt, x); }
 Value rawFloor(Value x) { return softFloor(x); }
-Value rawLog2(Value x) { SoftFlags f; return softLog2(x, f); }
-Value rawPower(Value base, Value exponent) { SoftFlags f; return softPower(base, exponent, f); }
-Single rawToSingle(Value x) { SoftFlags f; return softToFloat(x, f); }
-double rawToDouble(Value x) { SoftFlags f; return softToDouble(x, f); }
+Value rawLog2(Value x) { return withoutFlags(softLog2, x); }
+Value rawPower(Value base, Value exponent) {
+  return withoutFlags(softPower, base, exponent);
+}
+Single rawToSingle(Value x) { return withoutFlags(softToFloat, x); }
+double rawToDouble(Value x) { return withoutFlags(softToDouble, x); }
 Value rawFromSingle(Single x) { return softFromFloat(x); }
 Value rawFromInt32(int32_t x) { return softFromInt32(x); }
 Value rawFromUint64(uint64_t x) { return softFromUint64(x); }
@@ -179,7 +186,8 @@ Wide sqrtWide(Wide x) {
 
 Wide powerWide(Wide base, Wide exponent) {
   const Value zero = constant(0);
-  if (rawIsNaN(base.v_) || rawLess(base.v_, zero) || !rawLess(zero, exponent.v_)) failRun(5);
+  if (rawIsNaN(base.v_) || rawLess(base.v_, zero) || !rawLess(zero, exponent.v_))
+    failRun(5);
   if (rawIsInf(base.v_)) failRun(6);
   if (rawEqual(base.v_, zero)) return Wide(zero);
   // t only decides the two thresholds; the value comes from the power
@@ -193,7 +201,9 @@ Wide powerWide(Wide base, Wide exponent) {
 
 Wide floorWhole(Wide x) { return Wide(rawFloor(x.v_)); }
 
-int16_t roundToInt16(Wide x) { return static_cast<int16_t>(roundInRange(x.v_, -32768, 32767)); }
+int16_t roundToInt16(Wide x) {
+  return static_cast<int16_t>(roundInRange(x.v_, -32768, 32767));
+}
 
 int32_t roundToInt32(Wide x) {
   return static_cast<int32_t>(roundInRange(x.v_, INT32_MIN, INT32_MAX));

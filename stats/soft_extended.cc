@@ -88,7 +88,8 @@ SoftExtended propagateNaN(SoftExtended a, SoftExtended b, SoftFlags& flags) {
     flags.invalid = true;
   }
   SoftExtended pick = aNaN ? a : b;
-  if (aNaN && bNaN && (b.significand() | kQuietBit) > (a.significand() | kQuietBit)) pick = b;
+  if (aNaN && bNaN && (b.significand() | kQuietBit) > (a.significand() | kQuietBit))
+    pick = b;
   return SoftExtended(pick.signExp(), pick.significand() | kQuietBit);
 }
 
@@ -118,7 +119,8 @@ Quad quadOf(SoftExtended x) {  // x finite
 }
 
 Quad quadOfInt(int64_t n) {
-  const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  const uint64_t magnitude =
+      n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
   return makeQuad(n < 0, 0, magnitude);
 }
 
@@ -129,8 +131,10 @@ Quad negate(Quad a) {
 
 Quad mul(Quad a, Quad b) {
   if (a.isZero() || b.isZero()) return Quad{};
-  const uint64_t ah = static_cast<uint64_t>(a.mant >> 64), al = static_cast<uint64_t>(a.mant);
-  const uint64_t bh = static_cast<uint64_t>(b.mant >> 64), bl = static_cast<uint64_t>(b.mant);
+  const uint64_t ah = static_cast<uint64_t>(a.mant >> 64),
+                 al = static_cast<uint64_t>(a.mant);
+  const uint64_t bh = static_cast<uint64_t>(b.mant >> 64),
+                 bl = static_cast<uint64_t>(b.mant);
   const U128 hl = U128{ah} * bl, lh = U128{al} * bh, ll = U128{al} * bl;
   const U128 mid = (ll >> 64) + static_cast<uint64_t>(hl) + static_cast<uint64_t>(lh);
   U128 hi = U128{ah} * bh + (hl >> 64) + (lh >> 64) + (mid >> 64);
@@ -252,7 +256,8 @@ Bits roundToBinary(SoftExtended x, SoftFlags& flags) {
   constexpr int kTotalBits = 8 * sizeof(Bits);
   constexpr int kFractionBits = kPrecision - 1;
   constexpr Bits kSign = Bits{1} << (kTotalBits - 1);
-  constexpr Bits kInfinity = ((Bits{1} << (kTotalBits - 1 - kFractionBits)) - 1) << kFractionBits;
+  constexpr Bits kInfinity = ((Bits{1} << (kTotalBits - 1 - kFractionBits)) - 1)
+                             << kFractionBits;
   const Bits sign = x.isNegative() ? kSign : 0;
   if (x.isNaN()) {
     const Bits payload = static_cast<Bits>(x.significand() >> (64 - kPrecision)) |
@@ -285,7 +290,8 @@ Bits roundToBinary(SoftExtended x, SoftFlags& flags) {
     }
   }
   const Bits biased = static_cast<Bits>(lead + kMaxExponent);
-  return sign | (biased << kFractionBits) | (static_cast<Bits>(q) & ((Bits{1} << kFractionBits) - 1));
+  return sign | (biased << kFractionBits) |
+         (static_cast<Bits>(q) & ((Bits{1} << kFractionBits) - 1));
 }
 
 // Exact conversion of an IEEE binary format into the extended one.
@@ -294,7 +300,8 @@ SoftExtended fromBinary(Bits bits) {
   constexpr int kBinaryBias = (1 << (kExponentBits - 1)) - 1;
   const bool negative = (bits >> (kFractionBits + kExponentBits)) != 0;
   const int e = static_cast<int>((bits >> kFractionBits) & ((1u << kExponentBits) - 1));
-  const uint64_t fraction = static_cast<uint64_t>(bits & ((Bits{1} << kFractionBits) - 1));
+  const uint64_t fraction =
+      static_cast<uint64_t>(bits & ((Bits{1} << kFractionBits) - 1));
   if (e == 0) {
     if (fraction == 0) return signedZero(negative);
     SoftFlags unused;
@@ -306,16 +313,16 @@ SoftExtended fromBinary(Bits bits) {
     return SoftExtended(static_cast<uint16_t>(signField(negative) | kMaxBiased),
                         fraction == 0 ? significand : significand | kQuietBit);
   }
-  return SoftExtended(
-      static_cast<uint16_t>(signField(negative) | (e - kBinaryBias + SoftExtended::kBias)),
-      significand);
+  return SoftExtended(static_cast<uint16_t>(signField(negative) |
+                                            (e - kBinaryBias + SoftExtended::kBias)),
+                      significand);
 }
 
 // Integer square root of m (m < 2^128) and the remainder m - root^2.
 uint64_t squareRoot(U128 m, U128& remainder) {
   double estimate = std::sqrt(static_cast<double>(m));
-  U128 r = estimate >= 18446744073709551615.0 ? ~uint64_t{0}
-                                               : static_cast<uint64_t>(estimate);
+  U128 r =
+      estimate >= 18446744073709551615.0 ? ~uint64_t{0} : static_cast<uint64_t>(estimate);
   if (r == 0) r = 1;
   r = (r + m / r) / 2;  // one Newton step from 53 bits
   if (r > ~uint64_t{0}) r = ~uint64_t{0};
@@ -341,8 +348,8 @@ SoftExtended softFromDouble(double x) {
 
 SoftExtended softFromInt32(int32_t x) {
   if (x == 0) return SoftExtended();
-  const uint64_t magnitude =
-      x < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(x)) : static_cast<uint64_t>(x);
+  const uint64_t magnitude = x < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(x))
+                                   : static_cast<uint64_t>(x);
   SoftFlags unused;
   return roundPack(x < 0, 0, magnitude, unused);
 }
@@ -418,7 +425,8 @@ SoftExtended softDiv(SoftExtended a, SoftExtended b, SoftFlags& flags) {
     return SoftExtended::infinity(negative);
   }
   if (a.isZero()) return signedZero(negative);
-  const int la = std::countl_zero(a.significand()), lb = std::countl_zero(b.significand());
+  const int la = std::countl_zero(a.significand()),
+            lb = std::countl_zero(b.significand());
   const uint64_t na = a.significand() << la, nb = b.significand() << lb;
   // Two steps of 128-by-64-bit division give 125 or more quotient bits; the
   // remainder becomes the sticky bit.
@@ -514,7 +522,8 @@ bool softRoundToInt64(SoftExtended x, int64_t& out) {
   }
   constexpr uint64_t kLimit = uint64_t{1} << 63;
   if (magnitude > kLimit || (magnitude == kLimit && !x.isNegative())) return false;
-  out = x.isNegative() ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  out = x.isNegative() ? static_cast<int64_t>(0 - magnitude)
+                       : static_cast<int64_t>(magnitude);
   return true;
 }
 

@@ -33,8 +33,8 @@ std::string show(SoftExtended x) {
       expected.significand() == actual.significand()) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "expected " << show(expected) << ", got "
-                                       << show(actual);
+  return ::testing::AssertionFailure()
+         << "expected " << show(expected) << ", got " << show(actual);
 }
 
 const SoftExtended kOne(0x3FFF, 0x8000000000000000);
@@ -51,12 +51,18 @@ enum class Op { kAdd, kSub, kMul, kDiv, kSqrt, kFloor };
 
 SoftExtended applySoft(Op op, SoftExtended a, SoftExtended b, SoftFlags& f) {
   switch (op) {
-    case Op::kAdd: return softAdd(a, b, f);
-    case Op::kSub: return softSub(a, b, f);
-    case Op::kMul: return softMul(a, b, f);
-    case Op::kDiv: return softDiv(a, b, f);
-    case Op::kSqrt: return softSqrt(a, f);
-    case Op::kFloor: return softFloor(a);
+    case Op::kAdd:
+      return softAdd(a, b, f);
+    case Op::kSub:
+      return softSub(a, b, f);
+    case Op::kMul:
+      return softMul(a, b, f);
+    case Op::kDiv:
+      return softDiv(a, b, f);
+    case Op::kSqrt:
+      return softSqrt(a, f);
+    case Op::kFloor:
+      return softFloor(a);
   }
   return SoftExtended();
 }
@@ -69,20 +75,20 @@ TEST(SoftExtendedTest, ArithmeticEdgeCases) {
     bool invalid, overflow, divideByZero;
   };
   const Case cases[] = {
-      {"1 + 2^-64 is a tie, to even", Op::kAdd, kOne, SoftExtended(0x3FBF, 0x8000000000000000),
-       kOne, false, false, false},
+      {"1 + 2^-64 is a tie, to even", Op::kAdd, kOne,
+       SoftExtended(0x3FBF, 0x8000000000000000), kOne, false, false, false},
       {"1 + 3/4 ulp rounds up", Op::kAdd, kOne, SoftExtended(0x3FBF, 0xC000000000000000),
        SoftExtended(0x3FFF, 0x8000000000000001), false, false, false},
-      {"odd + half ulp rounds to even above", Op::kAdd, SoftExtended(0x3FFF, 0x8000000000000001),
-       SoftExtended(0x3FBF, 0x8000000000000000), SoftExtended(0x3FFF, 0x8000000000000002), false,
-       false, false},
+      {"odd + half ulp rounds to even above", Op::kAdd,
+       SoftExtended(0x3FFF, 0x8000000000000001), SoftExtended(0x3FBF, 0x8000000000000000),
+       SoftExtended(0x3FFF, 0x8000000000000002), false, false, false},
       {"x - x is +0", Op::kSub, kTwo, kTwo, kZero, false, false, false},
       {"-0 + -0 is -0", Op::kAdd, kNegZero, kNegZero, kNegZero, false, false, false},
       {"max + max overflows", Op::kAdd, kMaxFinite, kMaxFinite, kInf, false, true, false},
-      {"inf - inf is invalid", Op::kSub, kInf, kInf, SoftExtended::defaultNaN(), true, false,
-       false},
-      {"min normal - min denormal is the largest denormal", Op::kSub, kMinNormal, kMinDenormal,
-       SoftExtended(0x0000, 0x7FFFFFFFFFFFFFFF), false, false, false},
+      {"inf - inf is invalid", Op::kSub, kInf, kInf, SoftExtended::defaultNaN(), true,
+       false, false},
+      {"min normal - min denormal is the largest denormal", Op::kSub, kMinNormal,
+       kMinDenormal, SoftExtended(0x0000, 0x7FFFFFFFFFFFFFFF), false, false, false},
       {"denormal + denormal carries into the normal range", Op::kAdd,
        SoftExtended(0x0000, 0x4000000000000000), SoftExtended(0x0000, 0x4000000000000000),
        kMinNormal, false, false, false},
@@ -95,28 +101,29 @@ TEST(SoftExtendedTest, ArithmeticEdgeCases) {
        SoftExtended(0x3FC0, 0xC000000000000000), SoftExtended(0x0000, 0x0000000000000002),
        false, false, false},
       {"max * 2 overflows", Op::kMul, kMaxFinite, kTwo, kInf, false, true, false},
-      {"0 * inf is invalid", Op::kMul, kZero, kNegInf, SoftExtended::defaultNaN(), true, false,
-       false},
-      {"inf * -2 is -inf without a flag", Op::kMul, kInf, softNeg(kTwo), kNegInf, false, false,
-       false},
+      {"0 * inf is invalid", Op::kMul, kZero, kNegInf, SoftExtended::defaultNaN(), true,
+       false, false},
+      {"inf * -2 is -inf without a flag", Op::kMul, kInf, softNeg(kTwo), kNegInf, false,
+       false, false},
       {"1 / 3", Op::kDiv, kOne, SoftExtended(0x4000, 0xC000000000000000),
        SoftExtended(0x3FFD, 0xAAAAAAAAAAAAAAAB), false, false, false},
-      {"-1 / 0 divides by zero", Op::kDiv, softNeg(kOne), kZero, kNegInf, false, false, true},
-      {"0 / 0 is invalid", Op::kDiv, kZero, kNegZero, SoftExtended::defaultNaN(), true, false,
-       false},
-      {"max / min denormal overflows", Op::kDiv, kMaxFinite, kMinDenormal, kInf, false, true,
-       false},
-      {"sqrt 2", Op::kSqrt, kTwo, kZero, SoftExtended(0x3FFF, 0xB504F333F9DE6484), false, false,
-       false},
+      {"-1 / 0 divides by zero", Op::kDiv, softNeg(kOne), kZero, kNegInf, false, false,
+       true},
+      {"0 / 0 is invalid", Op::kDiv, kZero, kNegZero, SoftExtended::defaultNaN(), true,
+       false, false},
+      {"max / min denormal overflows", Op::kDiv, kMaxFinite, kMinDenormal, kInf, false,
+       true, false},
+      {"sqrt 2", Op::kSqrt, kTwo, kZero, SoftExtended(0x3FFF, 0xB504F333F9DE6484), false,
+       false, false},
       {"sqrt -0 is -0", Op::kSqrt, kNegZero, kZero, kNegZero, false, false, false},
       {"sqrt of the smallest denormal", Op::kSqrt, kMinDenormal, kZero,
        SoftExtended(0x1FE0, 0xB504F333F9DE6484), false, false, false},
-      {"sqrt -1 is invalid", Op::kSqrt, softNeg(kOne), kZero, SoftExtended::defaultNaN(), true,
-       false, false},
+      {"sqrt -1 is invalid", Op::kSqrt, softNeg(kOne), kZero, SoftExtended::defaultNaN(),
+       true, false, false},
       {"floor -0.5 is -1", Op::kFloor, SoftExtended(0xBFFE, 0x8000000000000000), kZero,
        softNeg(kOne), false, false, false},
-      {"floor 0.5 is +0", Op::kFloor, SoftExtended(0x3FFE, 0x8000000000000000), kZero, kZero,
-       false, false, false},
+      {"floor 0.5 is +0", Op::kFloor, SoftExtended(0x3FFE, 0x8000000000000000), kZero,
+       kZero, false, false, false},
       {"floor -0 is -0", Op::kFloor, kNegZero, kZero, kNegZero, false, false, false},
       {"floor -2.5 is -3", Op::kFloor, SoftExtended(0xC000, 0xA000000000000000), kZero,
        SoftExtended(0xC000, 0xC000000000000000), false, false, false},
@@ -148,26 +155,33 @@ TEST(SoftExtendedTest, ComparisonOrdersZerosInfinitiesAndDenormals) {
 TEST(SoftExtendedTest, ConversionsRoundOnceToNearestEven) {
   SoftFlags f;
   // 1 + 2^-24 is a binary32 tie: to even (1); 1 + 2^-24 + 2^-63 rounds up.
-  EXPECT_EQ(std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3FFF, 0x8000008000000000), f)),
-            0x3F800000u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3FFF, 0x8000008000000001), f)),
-            0x3F800001u);
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3FFF, 0x8000008000000000), f)),
+      0x3F800000u);
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3FFF, 0x8000008000000001), f)),
+      0x3F800001u);
   // Half of the smallest binary32 subnormal is a tie to 0; a little more is
   // the subnormal; just below 2^-126 rounds up to the smallest normal.
-  EXPECT_EQ(std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3F69, 0x8000000000000000), f)),
-            0x00000000u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3F69, 0x8000000000000001), f)),
-            0x00000001u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3F80, 0xFFFFFFFFFFFFFFFF), f)),
-            0x00800000u);
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3F69, 0x8000000000000000), f)),
+      0x00000000u);
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3F69, 0x8000000000000001), f)),
+      0x00000001u);
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(softToFloat(SoftExtended(0x3F80, 0xFFFFFFFFFFFFFFFF), f)),
+      0x00800000u);
   EXPECT_FALSE(f.overflow);
   // The largest binary32 plus half an ulp is a tie that goes to 2^128.
-  EXPECT_EQ(std::bit_cast<uint32_t>(softToFloat(SoftExtended(0xC07E, 0xFFFFFF8000000000), f)),
-            0xFF800000u);
+  EXPECT_EQ(
+      std::bit_cast<uint32_t>(softToFloat(SoftExtended(0xC07E, 0xFFFFFF8000000000), f)),
+      0xFF800000u);
   EXPECT_TRUE(f.overflow);
   SoftFlags g;
-  EXPECT_EQ(std::bit_cast<uint64_t>(softToDouble(SoftExtended(0x3FFD, 0xAAAAAAAAAAAAAAAB), g)),
-            0x3FD5555555555555u);
+  EXPECT_EQ(
+      std::bit_cast<uint64_t>(softToDouble(SoftExtended(0x3FFD, 0xAAAAAAAAAAAAAAAB), g)),
+      0x3FD5555555555555u);
   EXPECT_EQ(std::bit_cast<uint64_t>(softToDouble(kMinDenormal, g)), 0u);
   EXPECT_FALSE(g.overflow);
 
@@ -175,7 +189,8 @@ TEST(SoftExtendedTest, ConversionsRoundOnceToNearestEven) {
                         softFromFloat(std::bit_cast<float>(0x00000001u))));
   EXPECT_TRUE(sameValue(SoftExtended(0xBBCD, 0x8000000000000000),
                         softFromDouble(-std::numeric_limits<double>::denorm_min())));
-  EXPECT_TRUE(sameValue(SoftExtended(0xC01E, 0x8000000000000000), softFromInt32(INT32_MIN)));
+  EXPECT_TRUE(
+      sameValue(SoftExtended(0xC01E, 0x8000000000000000), softFromInt32(INT32_MIN)));
   EXPECT_TRUE(sameValue(SoftExtended(0x403E, 0xFFFFFFFFFFFFFFFF), softFromUint64(~0ull)));
 }
 
@@ -186,14 +201,14 @@ TEST(SoftExtendedTest, RoundingToIntegersTiesToEven) {
     int64_t value;
   };
   const Case cases[] = {
-      {SoftExtended(0x4000, 0xA000000000000000), true, 2},    // 2.5
-      {SoftExtended(0x4000, 0xE000000000000000), true, 4},    // 3.5
-      {SoftExtended(0xBFFE, 0x8000000000000000), true, 0},    // -0.5
-      {SoftExtended(0xBFFE, 0x8000000000000001), true, -1},   // just beyond -0.5
-      {SoftExtended(0x3FBE, 0x8000000000000000), true, 0},    // 2^-65
+      {SoftExtended(0x4000, 0xA000000000000000), true, 2},   // 2.5
+      {SoftExtended(0x4000, 0xE000000000000000), true, 4},   // 3.5
+      {SoftExtended(0xBFFE, 0x8000000000000000), true, 0},   // -0.5
+      {SoftExtended(0xBFFE, 0x8000000000000001), true, -1},  // just beyond -0.5
+      {SoftExtended(0x3FBE, 0x8000000000000000), true, 0},   // 2^-65
       {SoftExtended(0xC03E, 0x8000000000000000), true, INT64_MIN},
-      {SoftExtended(0x403E, 0x8000000000000000), false, 0},   // 2^63
-      {SoftExtended(0x403D, 0xFFFFFFFFFFFFFFFF), false, 0},   // 2^63 - 1/2, to even 2^63
+      {SoftExtended(0x403E, 0x8000000000000000), false, 0},  // 2^63
+      {SoftExtended(0x403D, 0xFFFFFFFFFFFFFFFF), false, 0},  // 2^63 - 1/2, to even 2^63
       {SoftExtended(0x403D, 0xFFFFFFFFFFFFFFFE), true, INT64_MAX},
       {kInf, false, 0},
   };
@@ -221,7 +236,8 @@ TEST(SoftExtendedTest, PowerAndLogarithm) {
                         softPower(SoftExtended(0x3FFF, 0x8008000000000000), kTwo, f)));
   EXPECT_FALSE(f.invalid || f.overflow || f.divideByZero);
   // 2^16384.5 is beyond the range; 2^-16445 is the smallest denormal.
-  EXPECT_TRUE(sameValue(kInf, softPower(kTwo, SoftExtended(0x400D, 0x8001000000000000), f)));
+  EXPECT_TRUE(
+      sameValue(kInf, softPower(kTwo, SoftExtended(0x400D, 0x8001000000000000), f)));
   EXPECT_TRUE(f.overflow);
   EXPECT_TRUE(sameValue(kMinDenormal, softPower(half, softFromInt32(16445), f)));
   EXPECT_TRUE(sameValue(kZero, softPower(half, softFromInt32(16447), f)));
@@ -261,20 +277,30 @@ class OperandSource {
 
   uint64_t significand() {
     switch (next() % 4) {
-      case 0: return next() | SoftExtended::kLeadingBit;
-      case 1: return (next() & ~((uint64_t{1} << (next() % 64)) - 1)) | SoftExtended::kLeadingBit;
-      case 2: return ~(next() % 16);
-      default: return SoftExtended::kLeadingBit | (next() % 8);
+      case 0:
+        return next() | SoftExtended::kLeadingBit;
+      case 1:
+        return (next() & ~((uint64_t{1} << (next() % 64)) - 1)) |
+               SoftExtended::kLeadingBit;
+      case 2:
+        return ~(next() % 16);
+      default:
+        return SoftExtended::kLeadingBit | (next() % 8);
     }
   }
 
   int exponent() {
     switch (next() % 5) {
-      case 0: return static_cast<int>(next() % 0x7FFF);          // anywhere
-      case 1: return static_cast<int>(next() % 80);              // denormal edge
-      case 2: return 0x7FFE - static_cast<int>(next() % 80);     // overflow edge
-      case 3: return 0x3FFF + static_cast<int>(next() % 200) - 100;
-      default: return static_cast<int>(next() % 0x7FFF);
+      case 0:
+        return static_cast<int>(next() % 0x7FFF);  // anywhere
+      case 1:
+        return static_cast<int>(next() % 80);  // denormal edge
+      case 2:
+        return 0x7FFE - static_cast<int>(next() % 80);  // overflow edge
+      case 3:
+        return 0x3FFF + static_cast<int>(next() % 200) - 100;
+      default:
+        return static_cast<int>(next() % 0x7FFF);
     }
   }
 
@@ -303,7 +329,8 @@ class OperandSource {
     const int delta = static_cast<int>(next() % 140) - 70;
     switch (op) {
       case Op::kMul:
-        return withExponent((next() & 1) ? 0x7FFE + 0x3FFF - ea + delta : 0x3FFF - ea + delta);
+        return withExponent((next() & 1) ? 0x7FFE + 0x3FFF - ea + delta
+                                         : 0x3FFF - ea + delta);
       case Op::kDiv:
         return withExponent((next() & 1) ? ea - 0x3FFF + delta : ea + 0x3FFF + delta);
       default:
@@ -312,10 +339,18 @@ class OperandSource {
   }
 
   SoftExtended special() {
-    static const SoftExtended kSpecials[] = {
-        kZero, kNegZero, kInf, kNegInf, kOne, kMaxFinite, kMinNormal, kMinDenormal,
-        SoftExtended::defaultNaN(), SoftExtended(0x0000, 0x8000000000000000),
-        SoftExtended(0x7FFF, 0x8000000000000001), SoftExtended(0x3FFF, 0x0000000000000001)};
+    static const SoftExtended kSpecials[] = {kZero,
+                                             kNegZero,
+                                             kInf,
+                                             kNegInf,
+                                             kOne,
+                                             kMaxFinite,
+                                             kMinNormal,
+                                             kMinDenormal,
+                                             SoftExtended::defaultNaN(),
+                                             SoftExtended(0x0000, 0x8000000000000000),
+                                             SoftExtended(0x7FFF, 0x8000000000000001),
+                                             SoftExtended(0x3FFF, 0x0000000000000001)};
     return kSpecials[next() % std::size(kSpecials)];
   }
 
@@ -336,12 +371,24 @@ long double applyNative(Op op, long double a, long double b) {
   volatile long double x = a, y = b;  // keeps the operation between the flag calls
   volatile long double r = 0;
   switch (op) {
-    case Op::kAdd: r = x + y; break;
-    case Op::kSub: r = x - y; break;
-    case Op::kMul: r = x * y; break;
-    case Op::kDiv: r = x / y; break;
-    case Op::kSqrt: r = std::sqrt(x); break;
-    case Op::kFloor: r = std::floor(x); break;
+    case Op::kAdd:
+      r = x + y;
+      break;
+    case Op::kSub:
+      r = x - y;
+      break;
+    case Op::kMul:
+      r = x * y;
+      break;
+    case Op::kDiv:
+      r = x / y;
+      break;
+    case Op::kSqrt:
+      r = std::sqrt(x);
+      break;
+    case Op::kFloor:
+      r = std::floor(x);
+      break;
   }
   return r;
 }
@@ -358,31 +405,34 @@ TEST_F(SoftExtendedAgainstHardware, ArithmeticIsBitIdentical) {
     Op op;
     const char* name;
   };
-  const Named ops[] = {{Op::kAdd, "add"},   {Op::kSub, "sub"},   {Op::kMul, "mul"},
-                       {Op::kDiv, "div"},   {Op::kSqrt, "sqrt"}, {Op::kFloor, "floor"}};
+  const Named ops[] = {{Op::kAdd, "add"}, {Op::kSub, "sub"},   {Op::kMul, "mul"},
+                       {Op::kDiv, "div"}, {Op::kSqrt, "sqrt"}, {Op::kFloor, "floor"}};
   constexpr int kCount = 1'000'000;
   for (const Named& named : ops) {
     OperandSource source(0x5EED0000 + static_cast<int>(named.op));
     int failures = 0;
     for (int i = 0; i < kCount && failures < 5; ++i) {
       SoftExtended a = source.operand();
-      if (named.op == Op::kSqrt && (source.next() & 3) != 0) a = SoftExtended(a.signExp() & 0x7FFF, a.significand());
+      if (named.op == Op::kSqrt && (source.next() & 3) != 0)
+        a = SoftExtended(a.signExp() & 0x7FFF, a.significand());
       const SoftExtended b = source.partner(named.op, a);
       SoftFlags flags;
       const SoftExtended mine = applySoft(named.op, a, b, flags);
       std::feclearexcept(FE_ALL_EXCEPT);
-      const SoftExtended theirs = fromNative(applyNative(named.op, toNative(a), toNative(b)));
+      const SoftExtended theirs =
+          fromNative(applyNative(named.op, toNative(a), toNative(b)));
       const NativeFlags native = nativeFlags();
-      const bool flagsDiffer = named.op != Op::kFloor &&
-                               (flags.invalid != native.invalid || flags.overflow != native.overflow ||
-                                flags.divideByZero != native.divideByZero);
+      const bool flagsDiffer =
+          named.op != Op::kFloor &&
+          (flags.invalid != native.invalid || flags.overflow != native.overflow ||
+           flags.divideByZero != native.divideByZero);
       const auto same = sameValue(theirs, mine);
       if (!same || flagsDiffer) {
         ++failures;
-        ADD_FAILURE() << named.name << "(" << show(a) << ", " << show(b) << "): " << same.message()
-                      << " flags i/o/z soft " << flags.invalid << flags.overflow
-                      << flags.divideByZero << " native " << native.invalid << native.overflow
-                      << native.divideByZero;
+        ADD_FAILURE() << named.name << "(" << show(a) << ", " << show(b)
+                      << "): " << same.message() << " flags i/o/z soft " << flags.invalid
+                      << flags.overflow << flags.divideByZero << " native "
+                      << native.invalid << native.overflow << native.divideByZero;
       }
     }
   }
@@ -397,8 +447,8 @@ TEST_F(SoftExtendedAgainstHardware, ComparisonAndConversionsAreBitIdentical) {
     const SoftExtended b = source.partner(Op::kAdd, a);
     const long double na = toNative(a), nb = toNative(b);
     const auto order = softCompare(a, b);
-    const auto nativeOrder = na < nb ? std::partial_ordering::less
-                             : na > nb ? std::partial_ordering::greater
+    const auto nativeOrder = na < nb    ? std::partial_ordering::less
+                             : na > nb  ? std::partial_ordering::greater
                              : na == nb ? std::partial_ordering::equivalent
                                         : std::partial_ordering::unordered;
     SoftFlags flags;
@@ -413,13 +463,15 @@ TEST_F(SoftExtendedAgainstHardware, ComparisonAndConversionsAreBitIdentical) {
     const bool nan = a.isNaN();
     bool ok = order == nativeOrder && inRange == nativeInRange &&
               (!inRange || whole == static_cast<int64_t>(r));
-    ok = ok && (nan ? std::isnan(std::bit_cast<float>(f)) && std::isnan(std::bit_cast<double>(d))
+    ok = ok && (nan ? std::isnan(std::bit_cast<float>(f)) &&
+                          std::isnan(std::bit_cast<double>(d))
                     : f == nf && d == nd);
     if (!ok) {
       ++failures;
-      ADD_FAILURE() << show(a) << " vs " << show(b) << ": float " << std::hex << f << "/" << nf
-                    << " double " << d << "/" << nd << std::dec << " int " << inRange << ":"
-                    << whole << "/" << nativeInRange << ":" << static_cast<int64_t>(r);
+      ADD_FAILURE() << show(a) << " vs " << show(b) << ": float " << std::hex << f << "/"
+                    << nf << " double " << d << "/" << nd << std::dec << " int "
+                    << inRange << ":" << whole << "/" << nativeInRange << ":"
+                    << static_cast<int64_t>(r);
     }
   }
 
@@ -461,8 +513,8 @@ TEST_F(SoftExtendedAgainstHardware, PowerGivesTheSameSingle) {
     SoftExtended base;
     if (source.next() % 2 == 0) {
       // A stored value: any positive binary32.
-      base = softFromFloat(std::bit_cast<float>(
-          static_cast<uint32_t>(1 + source.next() % 0x7F7FFFFF)));
+      base = softFromFloat(
+          std::bit_cast<float>(static_cast<uint32_t>(1 + source.next() % 0x7F7FFFFF)));
     } else {
       // A product of two powers: any positive extended number.
       const SoftExtended any = source.withExponent(source.exponent());
@@ -471,15 +523,16 @@ TEST_F(SoftExtendedAgainstHardware, PowerGivesTheSameSingle) {
     }
     const int32_t whole = 1 + static_cast<int32_t>(source.next() % 16383);
     SoftFlags flags;
-    const SoftExtended exponent =
-        source.next() % 2 == 0 ? softFromInt32(whole) : softDiv(kOne, softFromInt32(whole + 1), flags);
+    const SoftExtended exponent = source.next() % 2 == 0
+                                      ? softFromInt32(whole)
+                                      : softDiv(kOne, softFromInt32(whole + 1), flags);
 
     const long double nb = toNative(base), ne = toNative(exponent);
     const long double nt = ne * std::log2(nb);
     const SoftExtended t = softMul(exponent, softLog2(base, flags), flags);
     const SoftExtended softThreshold = softFromDouble(32767.5);
     const int nativeClass = nt >= threshold ? 1 : (nt <= -threshold ? -1 : 0);
-    const int softClass = softCompare(t, softThreshold) >= 0 ? 1
+    const int softClass = softCompare(t, softThreshold) >= 0            ? 1
                           : softCompare(t, softNeg(softThreshold)) <= 0 ? -1
                                                                         : 0;
     if (nativeClass != softClass) {
@@ -491,8 +544,10 @@ TEST_F(SoftExtendedAgainstHardware, PowerGivesTheSameSingle) {
     const SoftExtended mine = softPower(base, exponent, flags);
     const SoftExtended theirs = fromNative(std::pow(nb, ne));
     const uint32_t mineSingle = std::bit_cast<uint32_t>(softToFloat(mine, flags));
-    const uint32_t theirSingle = std::bit_cast<uint32_t>(static_cast<float>(toNative(theirs)));
-    if (mine.isFinite() && theirs.isFinite()) worst = std::max(worst, ulpDistance(mine, theirs));
+    const uint32_t theirSingle =
+        std::bit_cast<uint32_t>(static_cast<float>(toNative(theirs)));
+    if (mine.isFinite() && theirs.isFinite())
+      worst = std::max(worst, ulpDistance(mine, theirs));
     if (mineSingle != theirSingle) {
       ++failures;
       ADD_FAILURE() << show(base) << "^" << show(exponent) << ": " << show(mine) << " vs "
