@@ -15,6 +15,7 @@ have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
 have_cmd groff || need+=(groff-base)  # the test that renders the manual page
 # tmux runs the terminal tests; without it they are skipped.
 have_cmd tmux || need+=(tmux)
+have_cmd valgrind || need+=(valgrind)  # memcheck of a complete run
 # CI also builds for arm64 and runs that build under qemu
 # (scripts/cross-test-aarch64.sh); elsewhere the test is skipped unless
 # these are installed.
