@@ -65,45 +65,45 @@ void nativeBinary(benchmark::State& state, Op op) {
   }
 }
 
-void BM_SoftAdd(benchmark::State& s) { softBinary(s, softAdd); }
-void BM_NativeAdd(benchmark::State& s) {
+void addSoft(benchmark::State& s) { softBinary(s, softAdd); }
+void addNative(benchmark::State& s) {
   nativeBinary(s, [](long double a, long double b) { return a + b; });
 }
-void BM_SoftMul(benchmark::State& s) { softBinary(s, softMul); }
-void BM_NativeMul(benchmark::State& s) {
+void mulSoft(benchmark::State& s) { softBinary(s, softMul); }
+void mulNative(benchmark::State& s) {
   nativeBinary(s, [](long double a, long double b) { return a * b; });
 }
-void BM_SoftDiv(benchmark::State& s) { softBinary(s, softDiv); }
-void BM_NativeDiv(benchmark::State& s) {
+void divSoft(benchmark::State& s) { softBinary(s, softDiv); }
+void divNative(benchmark::State& s) {
   nativeBinary(s, [](long double a, long double b) { return a / b; });
 }
-void BM_SoftSqrt(benchmark::State& s) {
+void sqrtSoft(benchmark::State& s) {
   softBinary(s,
              [](SoftExtended a, SoftExtended, SoftFlags& f) { return softSqrt(a, f); });
 }
-void BM_NativeSqrt(benchmark::State& s) {
+void sqrtNative(benchmark::State& s) {
   nativeBinary(s, [](long double a, long double) { return std::sqrt(a); });
 }
-void BM_SoftPower(benchmark::State& s) {
+void powerSoft(benchmark::State& s) {
   softBinary(s, [](SoftExtended a, SoftExtended b, SoftFlags& f) {
     return softPower(a, softDiv(softFromInt32(1), b, f), f);
   });
 }
-void BM_NativePower(benchmark::State& s) {
+void powerNative(benchmark::State& s) {
   nativeBinary(s, [](long double a, long double b) { return std::pow(a, 1.0L / b); });
 }
-void BM_SoftCompare(benchmark::State& s) {
+void compareSoft(benchmark::State& s) {
   softBinary(s, [](SoftExtended a, SoftExtended b, SoftFlags&) {
     return softCompare(a, b) < 0;
   });
 }
-void BM_NativeCompare(benchmark::State& s) {
+void compareNative(benchmark::State& s) {
   nativeBinary(s, [](long double a, long double b) { return a < b; });
 }
 
 // Widen a stored value, operate, round back to binary32: the shape of every
 // statement of the statistics.
-void BM_SoftWidenMulStore(benchmark::State& state) {
+void widenMulStoreSoft(benchmark::State& state) {
   const auto& v = operands().singles;
   size_t i = 0;
   for (auto _ : state) {
@@ -114,7 +114,7 @@ void BM_SoftWidenMulStore(benchmark::State& state) {
     i = (i + 1) % kOperands;
   }
 }
-void BM_NativeWidenMulStore(benchmark::State& state) {
+void widenMulStoreNative(benchmark::State& state) {
   if (!kNativeExtended) return state.SkipWithError("no x87 long double");
   const auto& v = operands().singles;
   size_t i = 0;
@@ -126,20 +126,20 @@ void BM_NativeWidenMulStore(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_SoftAdd);
-BENCHMARK(BM_NativeAdd);
-BENCHMARK(BM_SoftMul);
-BENCHMARK(BM_NativeMul);
-BENCHMARK(BM_SoftDiv);
-BENCHMARK(BM_NativeDiv);
-BENCHMARK(BM_SoftSqrt);
-BENCHMARK(BM_NativeSqrt);
-BENCHMARK(BM_SoftPower);
-BENCHMARK(BM_NativePower);
-BENCHMARK(BM_SoftCompare);
-BENCHMARK(BM_NativeCompare);
-BENCHMARK(BM_SoftWidenMulStore);
-BENCHMARK(BM_NativeWidenMulStore);
+BENCHMARK(addSoft);
+BENCHMARK(addNative);
+BENCHMARK(mulSoft);
+BENCHMARK(mulNative);
+BENCHMARK(divSoft);
+BENCHMARK(divNative);
+BENCHMARK(sqrtSoft);
+BENCHMARK(sqrtNative);
+BENCHMARK(powerSoft);
+BENCHMARK(powerNative);
+BENCHMARK(compareSoft);
+BENCHMARK(compareNative);
+BENCHMARK(widenMulStoreSoft);
+BENCHMARK(widenMulStoreNative);
 
 }  // namespace
 }  // namespace korvanex

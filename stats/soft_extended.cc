@@ -289,8 +289,8 @@ Bits roundToBinary(SoftExtended x, SoftFlags& flags) {
       return sign | kInfinity;
     }
   }
-  const Bits biased = static_cast<Bits>(lead + kMaxExponent);
-  return sign | (biased << kFractionBits) |
+  const int biasedExponent = lead + kMaxExponent;  // 1 or more here
+  return sign | (static_cast<Bits>(biasedExponent) << kFractionBits) |
          (static_cast<Bits>(q) & ((Bits{1} << kFractionBits) - 1));
 }
 
