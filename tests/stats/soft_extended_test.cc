@@ -308,7 +308,7 @@ class OperandSource {
     uint64_t sig = significand();
     if (e <= 0) {
       e = 0;
-      sig >>= 1 + next() % 64;  // a denormal, sometimes zero
+      sig >>= 1 + next() % 63;  // a denormal
     } else if (e >= 0x7FFF) {
       e = 0x7FFE;
     }
