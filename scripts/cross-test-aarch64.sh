@@ -86,9 +86,9 @@ run_in() {  # folder program...: writes folder.out and folder.status beside it
   echo "$status" >"$dir.status"
 }
 differences=0
-for spec in 1:1:wide 2:2:wide 3:3:wide 7:4:wide 50:5:wide 333:6:wide 1000:7:narrow \
+for sample in 1:1:wide 2:2:wide 3:3:wide 7:4:wide 50:5:wide 333:6:wide 1000:7:narrow \
             2500:8:wide 16383:9:narrow; do
-  IFS=: read -r count seed kind <<<"$spec"
+  IFS=: read -r count seed kind <<<"$sample"
   for side in host cross; do
     mkdir -p "$scratch/$count/$side"
     make_values "$count" "$seed" "$kind" >"$scratch/$count/$side/KORVANEX.WRT"
