@@ -29,6 +29,8 @@ wait_for_screen "Beliebige Taste zum Fortsetzen"
 { echo "*Unterbrochen*"; echo "Beliebige Taste zum Fortsetzen drücken"; blank_lines 23; } \
   >"$run/expected"
 expect_screen "$run/expected"
+# The prompt discards keys that come before it waits; give it that moment.
+sleep 1
 tmux -S "$socket" send-keys y
 wait_for_file "$run/status" || fail "break: the key did not end the wait"
 expect_status 130
