@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize bench clean deps install package
+.PHONY: all build run test test-sanitize bench fuzz clean deps install package
 
 all: build
 
@@ -34,6 +34,19 @@ test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), growing a
+# working corpus in $(FUZZ_BUILD)/corpus from the one in fuzz/corpus.
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 600
+fuzz:
+	KORVANEX_EXTRA_PACKAGES="clang libclang-rt-14-dev" bash scripts/ensure-deps.sh
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DKORVANEX_FUZZ=ON -DKORVANEX_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	for t in fuzz/*_fuzz.cc; do n=$$(basename $$t .cc); mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
+	  cp -n fuzz/corpus/$$n/* $(FUZZ_BUILD)/corpus/$$n/; \
+	  $(FUZZ_BUILD)/$$n -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus/$$n || exit 1; done
 
 bench: build
 	$(BUILD)/korvanex_bench
