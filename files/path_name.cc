@@ -40,7 +40,7 @@ bool isForbidden(char ch) {
   }
 }
 
-struct Part {
+struct NamePart {
   std::string text;  // as given, cut to 8.3
   char separator;    // the one in front of it
   bool fromCurrentDirectory;
@@ -85,7 +85,7 @@ ResolvedName resolvePathName(std::string_view name, std::string_view currentDire
     }
   }
 
-  std::vector<Part> parts;
+  std::vector<NamePart> parts;
   const bool fromRoot = !name.empty() && (name.front() == '\\' || name.front() == '/');
   if (!fromRoot) {
     size_t start = 0;
@@ -132,7 +132,7 @@ ResolvedName resolvePathName(std::string_view name, std::string_view currentDire
   result.pathName = std::string(1, drive) + ":";
   result.systemPath.clear();
   size_t currentDirectoryLength = 0;
-  for (const Part& p : parts) {
+  for (const NamePart& p : parts) {
     result.pathName += p.separator;
     result.pathName += upperCase(p.text);
     result.systemPath += '/';

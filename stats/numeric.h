@@ -93,7 +93,6 @@ Wide widen(Single x);
 Wide widen(int32_t x);
 Wide widenDouble(double x);
 Wide widenUnsigned(uint64_t x);
-inline Wide widen(Wide x) { return x; }
 
 // Arithmetic rounded to the 64-bit significand. A result beyond the Wide
 // range from finite operands, or an invalid operation (0/0, 0 times
