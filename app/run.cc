@@ -38,10 +38,15 @@ void runKorvanex(RunState& s) {
   printBanner(s);
   keyboardPoll();
   s.valueSum = 0;
+  keyboardPoll();
   s.arithmeticMean = 0;
+  keyboardPoll();
   s.geometricMean = 1;
+  keyboardPoll();
   s.harmonicMean = 0;
+  keyboardPoll();
   s.positiveMean = 0;
+  keyboardPoll();
   s.trimmedMid = 0;
 
   readTotalsFile(s);

@@ -228,7 +228,11 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   }
   if (name.empty()) failRun(52);
   Platform& p = platform();
-  const ResolvedName resolved = resolvePathName(name, p.currentDirectory());
+  // Without a working directory there is no place for the file: it must
+  // not end up in the root directory instead.
+  const std::string currentDirectory = p.currentDirectory();
+  const ResolvedName resolved =
+      resolvePathName(name, currentDirectory.empty() ? "/" : currentDirectory);
   if (resolved.error == 64) failRun(64);
   if (number < 1 || number >= kChannelCount) failRun(52);
   if (channelTable[number]) failRun(55);
@@ -256,6 +260,7 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   const std::string openPath = leaf.empty() ? path : stem + p.matchNameIgnoringCase(directory, leaf);
   const std::string createPath = stem + upperLeaf;
 
+  if (currentDirectory.empty()) failRun(76);
   FileAccess granted;
   const FileHandle handle = openForMode(how, openPath, createPath, &granted);
 

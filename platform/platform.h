@@ -76,6 +76,8 @@ class Platform {
   [[noreturn]] virtual void exitProcess(int status) = 0;
 
   // Files. Paths are absolute and as the system spells them.
+  // The working directory as an absolute path; empty when it cannot be
+  // found (it was removed while the program ran in it).
   virtual std::string currentDirectory() = 0;
   // The name of the entry of the directory that matches name when case is
   // ignored, if exactly one does and name itself does not exist; else name.

@@ -82,7 +82,7 @@ std::string shortened(const std::string& path) {
 std::string PosixPlatform::currentDirectory() {
   std::string buf(4096, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
+    if (errno != ERANGE) return "";  // removed, or not reachable
     buf.resize(buf.size() * 2);
   }
   return buf.c_str();

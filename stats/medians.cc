@@ -27,8 +27,11 @@ void computeMedians(RunState& s) {
   const int32_t h = divInt32(n, 2);
   keyboardPoll();
   if (n == 0) {
+    keyboardPoll();
     s.median = 0;
+    keyboardPoll();
     s.lowerMedian = 0;
+    keyboardPoll();
     s.upperMedian = 0;
   } else if (modInt32(n, 2) == 0) {
     keyboardPoll();
@@ -53,19 +56,25 @@ void computeQuartiles(RunState& s) {
   const int32_t q = divInt32(n, 4);
   keyboardPoll();
   if (n == 0) {
+    keyboardPoll();
     s.firstQuartile = 0;
+    keyboardPoll();
     s.thirdQuartile = 0;
   } else if (n == 1) {
+    keyboardPoll();
     s.firstQuartile = valueAt(s, 1);
+    keyboardPoll();
     s.thirdQuartile = valueAt(s, 1);
   } else if (n == 2 || n == 3) {
     // With three values the third quartile is the second value.
+    keyboardPoll();
     s.firstQuartile = valueAt(s, 1);
     keyboardPoll();
     s.thirdQuartile = valueAt(s, 2);
   } else {
     // The third quartile sits at three times the first one's position,
     // not at the whole part of 3n / 4.
+    keyboardPoll();
     s.firstQuartile = meanOfNeighbours(s, q);
     keyboardPoll();
     s.thirdQuartile = meanOfNeighbours(s, mulInt32(3, q));

@@ -116,6 +116,14 @@ TEST_F(RunFaultsTest, DirectoryRemovedBeforeAResultFileIsCreated) {
   EXPECT_EQ(changedFiles(), expected);
 }
 
+TEST_F(RunFaultsTest, WorkingDirectoryRemovedEndsTheRunWithoutTouchingAnyFile) {
+  fake.directory = "";  // the system no longer finds it
+  EXPECT_EQ(run(), 76);
+  EXPECT_EQ(messageLine(), "Pfad nicht gefunden");
+  EXPECT_EQ(changedFiles(), Files{});
+  EXPECT_EQ(fake.files.size(), before_.size());
+}
+
 TEST_F(RunFaultsTest, ErrorWhileAResultFileHoldsBufferedBytes) {
   // The file is written out during the finish, after the message line.
   put("KORVANEX.ARI", "old\r\n");
