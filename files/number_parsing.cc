@@ -89,6 +89,7 @@ double parseDecimal(std::string_view text, size_t i) {
   auto at = [&](size_t j) { return j < limit ? text[j] : '\0'; };
 
   bool negative = false;
+  skipIgnored();  // a CR may stand first; the sign comes after it
   if (at(i) == '+' || at(i) == '-') {
     negative = at(i) == '-';
     ++i;

@@ -38,6 +38,7 @@ TEST_F(NumberParsingTest, DecimalRadixAndMarks) {
       {"2.5E3", 2500, 0},
       {"1 2 3", 123, 0},
       {"-  5", -5, 0},
+      {"\r-5", -5, 0},  // a CR before the sign is ignored like one after it
       {"+7", 7, 0},
       {"2.5d-1", 0.25, 0},
       {"2.5D+1", 25, 0},
