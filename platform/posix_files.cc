@@ -121,8 +121,13 @@ FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
                     : access == FileAccess::kWrite ? O_WRONLY
                                                    : O_RDWR;
   const std::string systemPath = shortened(path);
-  const int fd = ::open(systemPath.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  // Opened without blocking, so that a named pipe nobody reads from cannot
+  // hold the run at its open (it fails as a device that is not ready);
+  // reading and writing block as usual.
+  const int fd = ::open(systemPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return missingFault(systemPath, errno, false);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);

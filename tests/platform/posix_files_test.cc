@@ -1,5 +1,6 @@
 // The file side of the real platform, alone, in a scratch directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -105,6 +106,17 @@ TEST_F(PosixFilesTest, CreateWriteTruncateReadAndSize) {
   EXPECT_EQ(platform_.readFile(h, buffer, sizeof buffer, &got), FileFault::kNone);
   EXPECT_EQ(got, 0u);
   EXPECT_NE(platform_.writeFile(h, buffer, 1, &stored), FileFault::kNone);  // opened to read
+  EXPECT_EQ(platform_.closeFile(h), FileFault::kNone);
+}
+
+TEST_F(PosixFilesTest, NamedPipeWithoutReaderDoesNotHoldTheOpen) {
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+  FileHandle h = -1;
+  EXPECT_EQ(platform_.openFile(path("PIPE"), FileAccess::kWrite, &h), FileFault::kNotReady);
+  ASSERT_EQ(platform_.openFile(path("PIPE"), FileAccess::kReadWrite, &h), FileFault::kNone);
+  int64_t size = -1;
+  EXPECT_EQ(platform_.fileSize(h, &size), FileFault::kNone);
+  EXPECT_EQ(size, 0);
   EXPECT_EQ(platform_.closeFile(h), FileFault::kNone);
 }
 
