@@ -160,7 +160,9 @@ TEST_F(FastVersusReferenceTest, LargestCount) {
   // The quadratic merge sweeps are too slow here; the sort and the level
   // sums, which share their work among threads at this size, are compared.
   ValueSource source(4);
-  for (int kind : {0}) {
+  // Small whole numbers with zeros of both signs, and zeros and negative
+  // values with few positive ones: the order of the signed zeros.
+  for (int kind : {0, 6}) {
     const std::vector<Single> values = source.draw(16383, kind);
     SCOPED_TRACE(testing::Message() << "kind " << source.kind());
     compare(values, false);
