@@ -5,12 +5,10 @@
 #include "app/run.h"
 #include "files/run_end.h"
 #include "platform/posix_platform.h"
-#include "textout/printing.h"
 
 int main() {
   static korvanex::PosixPlatform platform;
-  korvanex::setPlatform(&platform);
-  korvanex::initPrinting();
+  korvanex::startRun(platform);
   korvanex::RunState* state = nullptr;
   try {
     state = new korvanex::RunState();

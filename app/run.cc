@@ -3,6 +3,7 @@
 #include "app/input_files.h"
 #include "app/result_files.h"
 #include "app/value_reading.h"
+#include "files/channels.h"
 #include "files/run_end.h"
 #include "stats/geometric_mean.h"
 #include "stats/medians.h"
@@ -20,6 +21,13 @@ constexpr const char* kBannerSeeAlso = "Siehe auch ";
 constexpr const char* kBannerAddress = "https://korvanex.example/";
 
 }  // namespace
+
+void startRun(Platform& p) {
+  setPlatform(&p);
+  resetChannels();
+  resetRunEnd();
+  initPrinting();
+}
 
 void printBanner(RunState& s) {
   keyboardPoll();

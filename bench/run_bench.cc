@@ -7,10 +7,7 @@
 #include <string>
 
 #include "app/run.h"
-#include "files/channels.h"
-#include "files/run_end.h"
 #include "platform/fake_platform.h"
-#include "textout/printing.h"
 
 namespace korvanex {
 namespace {
@@ -37,10 +34,7 @@ void completeRun(benchmark::State& state) {
     fake.stdinConsole = fake.stdoutConsole = false;
     fake.files[fake.directory + "/KORVANEX.DAT"] = "20000\r\n";
     fake.files[fake.directory + "/KORVANEX.WRT"] = values;
-    setPlatform(&fake);
-    resetChannels();
-    resetRunEnd();
-    initPrinting();
+    startRun(fake);
     RunState run;
     int status = -1;
     try {

@@ -4,14 +4,13 @@
 
 #include <random>
 
+#include "app/run.h"
 #include "app/run_state.h"
-#include "files/run_end.h"
 #include "platform/fake_platform.h"
 #include "stats/geometric_mean.h"
 #include "stats/medians.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/reference_stats.h"
-#include "textout/printing.h"
 
 namespace korvanex {
 namespace {
@@ -23,9 +22,7 @@ FakePlatform& quietPlatform() {
     auto* p = new FakePlatform();
     p->stdoutConsole = false;
     p->stdinConsole = false;
-    setPlatform(p);
-    initPrinting();
-    resetRunEnd();
+    startRun(*p);
     return p;
   }();
   return *fake;

@@ -143,8 +143,7 @@ void closeOne(int number) {
 // does so and retrying a refused read-write open with less access. Every
 // failure ends the run with the error of its reason. openPath is the name
 // found on disk, createPath the one a new file gets.
-FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
-                       FileAccess* granted) {
+FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath) {
   Platform& p = platform();
   FileAccess access = how == Opening::kInput    ? FileAccess::kRead
                       : how == Opening::kOutput ? FileAccess::kWrite
@@ -154,10 +153,7 @@ FileHandle openForMode(Opening how, const std::string& openPath, const std::stri
   for (;;) {
     FileHandle handle = -1;
     const FileFault f = p.openFile(path, access, &handle);
-    if (f == FileFault::kNone) {
-      *granted = access;
-      return handle;
-    }
+    if (f == FileFault::kNone) return handle;
     if (f == FileFault::kPathNotFound) failRun(76);
     if (uint8_t e = deviceError(f)) failRun(e);
     if (how == Opening::kInput) {
@@ -261,8 +257,7 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   const std::string createPath = stem + upperLeaf;
 
   if (currentDirectory.empty()) failRun(76);
-  FileAccess granted;
-  const FileHandle handle = openForMode(how, openPath, createPath, &granted);
+  const FileHandle handle = openForMode(how, openPath, createPath);
 
   std::unique_ptr<Channel> c(new (std::nothrow) Channel);
   if (c) {

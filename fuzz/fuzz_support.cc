@@ -2,21 +2,18 @@
 
 #include <memory>
 
+#include "app/run.h"
 #include "files/channels.h"
-#include "files/run_end.h"
-#include "textout/printing.h"
 
 namespace korvanex {
 
 FakePlatform& freshFakePlatform() {
   static std::unique_ptr<FakePlatform> fake;
-  resetChannels();
+  resetChannels();  // the last input's channels hold handles of the old fake
   fake = std::make_unique<FakePlatform>();
   fake->stdinConsole = false;
   fake->stdoutConsole = false;
-  setPlatform(fake.get());
-  resetRunEnd();
-  initPrinting();
+  startRun(*fake);
   return *fake;
 }
 

@@ -1,8 +1,7 @@
 #include "tests/test_support.h"
 
+#include "app/run.h"
 #include "files/channels.h"
-#include "files/run_end.h"
-#include "textout/printing.h"
 
 namespace korvanex {
 
@@ -18,10 +17,7 @@ FakePlatformTest::~FakePlatformTest() {
 }
 
 void FakePlatformTest::restart() {
-  setPlatform(&fake);
-  resetChannels();
-  resetRunEnd();
-  initPrinting();
+  startRun(fake);
 }
 
 }  // namespace korvanex
