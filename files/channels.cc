@@ -29,6 +29,7 @@ struct Channel {
   uint8_t column = 0;
   uint8_t width = 255;
   std::string pathName;
+  std::string fileName;  // as found on disk, for messages
 };
 
 namespace {
@@ -68,15 +69,25 @@ uint8_t deviceError(FileFault f) {
   }
 }
 
+// The system's words for the last fault, kept from the failing call until
+// the run ends with it, as further calls (closing the file) come between.
+std::string faultReason;
+
 // The error of a read, write, cut or close that the platform refused.
-uint8_t transferError(FileFault f) {
-  if (uint8_t e = deviceError(f)) return e;
-  switch (f) {
-    case FileFault::kDiskFull: return 61;
-    case FileFault::kLockConflict:
-    case FileFault::kWriteProtected: return 70;
-    default: return 75;
-  }
+uint8_t transferFault(FileFault f) {
+  faultReason = platform().describeFault(f);
+  return transferErrorOf(f);
+}
+
+std::string leafOf(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// A failed open: the error of the fault, with the system's words for it.
+[[noreturn]] void failOpen(uint8_t error, FileFault f, const std::string& path,
+                           const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+  failOnFile(error, leafOf(path), platform().describeFault(f), file, line);
 }
 
 Channel& openChannelOrFail(int number) {
@@ -102,14 +113,14 @@ uint8_t writeOut(Channel& c) {
   if (c.truncatePending) {
     // The file position is still its start, so this empties the file.
     const FileFault f = p.truncateFile(c.handle);
-    if (f != FileFault::kNone) return transferError(f);
+    if (f != FileFault::kNone) return transferFault(f);
     c.truncatePending = false;
   }
   if (c.position > 0) {
     size_t stored = 0;
     const FileFault f = p.writeFile(c.handle, c.buffer.data(), c.position, &stored);
-    if (f != FileFault::kNone) return transferError(f);
-    if (stored < c.position) return 61;
+    if (f != FileFault::kNone) return transferFault(f);
+    if (stored < c.position) return transferFault(FileFault::kDiskFull);
     c.position = 0;
   }
   c.holdsOutput = false;
@@ -123,10 +134,9 @@ void writeOutOrFail(Channel& c) {
   if (error == 61) {
     std::unique_ptr<Channel> owned = detach(c);
     platform().closeFile(owned->handle);
-    owned.reset();
-    failRun(61);
+    failOnFile(61, owned->fileName, faultReason);
   }
-  if (error != 0) failRun(error);
+  if (error != 0) failOnFile(error, c.fileName, faultReason);
 }
 
 void closeOne(int number) {
@@ -134,9 +144,11 @@ void closeOne(int number) {
   std::unique_ptr<Channel> owned = detach(*channelTable[number]);
   const uint8_t error = isOutput(*owned) ? writeOut(*owned) : 0;
   const FileFault f = platform().closeFile(owned->handle);
-  owned.reset();
-  if (error != 0) failRun(error);
-  if (f != FileFault::kNone) failRun(transferError(f));
+  if (error != 0) failOnFile(error, owned->fileName, faultReason);
+  if (f != FileFault::kNone) {
+    const uint8_t closeError = transferFault(f);
+    failOnFile(closeError, owned->fileName, faultReason);
+  }
 }
 
 // Opens the file with the access of its mode, creating it where the mode
@@ -154,23 +166,23 @@ FileHandle openForMode(Opening how, const std::string& openPath, const std::stri
     FileHandle handle = -1;
     const FileFault f = p.openFile(path, access, &handle);
     if (f == FileFault::kNone) return handle;
-    if (f == FileFault::kPathNotFound) failRun(76);
-    if (uint8_t e = deviceError(f)) failRun(e);
+    if (f == FileFault::kPathNotFound) failOpen(76, f, path);
+    if (uint8_t e = deviceError(f)) failOpen(e, f, path);
     if (how == Opening::kInput) {
-      if (f == FileFault::kWriteProtected) failRun(70);
-      failRun(refused(f) ? refusalError(f) : 53);
+      if (f == FileFault::kWriteProtected) failOpen(70, f, path);
+      failOpen(refused(f) ? refusalError(f) : 53, f, path);
     }
     if (f == FileFault::kFileNotFound && !created) {
       created = true;
       path = createPath;
       const FileFault c = p.createFile(path);
       if (c == FileFault::kNone) continue;
-      if (c == FileFault::kPathNotFound) failRun(76);
-      if (uint8_t e = deviceError(c)) failRun(e);
-      if (c == FileFault::kWriteProtected) failRun(70);
-      if (c == FileFault::kNoDirectoryEntry) failRun(67);
-      if (refused(c)) failRun(75);
-      failRun(how == Opening::kReadWrite ? 75 : 67);
+      if (c == FileFault::kPathNotFound) failOpen(76, c, path);
+      if (uint8_t e = deviceError(c)) failOpen(e, c, path);
+      if (c == FileFault::kWriteProtected) failOpen(70, c, path);
+      if (c == FileFault::kNoDirectoryEntry) failOpen(67, c, path);
+      if (refused(c)) failOpen(75, c, path);
+      failOpen(how == Opening::kReadWrite ? 75 : 67, c, path);
     }
     // A read-only file, or a read-only medium, still opens for reading.
     if (how == Opening::kReadWrite && (refused(f) || f == FileFault::kWriteProtected)) {
@@ -182,22 +194,23 @@ FileHandle openForMode(Opening how, const std::string& openPath, const std::stri
         access = FileAccess::kRead;
         continue;
       }
-      failRun(f == FileFault::kWriteProtected ? 70 : refusalError(f));
+      failOpen(f == FileFault::kWriteProtected ? 70 : refusalError(f), f, path);
     }
-    if (refused(f)) failRun(refusalError(f));
-    if (f == FileFault::kWriteProtected) failRun(70);
-    failRun(how == Opening::kReadWrite ? 75 : 67);
+    if (refused(f)) failOpen(refusalError(f), f, path);
+    if (f == FileFault::kWriteProtected) failOpen(70, f, path);
+    failOpen(how == Opening::kReadWrite ? 75 : 67, f, path);
   }
 }
 
 // Moves an append channel's file position to the end by reading through.
-void skipToEnd(FileHandle handle, std::vector<uint8_t>& buffer) {
+void skipToEnd(FileHandle handle, std::vector<uint8_t>& buffer, const std::string& path) {
   for (;;) {
     size_t got = 0;
     const FileFault f = platform().readFile(handle, buffer.data(), buffer.size(), &got);
     if (f != FileFault::kNone) {
+      const uint8_t error = transferFault(f);
       platform().closeFile(handle);
-      failRun(transferError(f));
+      failOnFile(error, leafOf(path), faultReason);
     }
     if (got == 0) return;
   }
@@ -229,17 +242,17 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   const std::string currentDirectory = p.currentDirectory();
   const ResolvedName resolved =
       resolvePathName(name, currentDirectory.empty() ? "/" : currentDirectory);
-  if (resolved.error == 64) failRun(64);
+  if (resolved.error == 64) failOnFile(64, name, "bad file name");
   if (number < 1 || number >= kChannelCount) failRun(52);
-  if (channelTable[number]) failRun(55);
+  if (channelTable[number]) failOnFile(55, name, "channel already in use");
   if (recordLength != -1 && (recordLength < 1 || recordLength > 32767)) failRun(5);
-  if (resolved.error == 68) failRun(68);  // no device is available
+  if (resolved.error == 68) failOnFile(68, name, "no such device");
   const size_t bufferSize = recordLength != -1 ? static_cast<size_t>(recordLength)
                             : how == Opening::kReadWrite ? kRecordBuffer
                                                          : kFileBuffer;
   if (how == Opening::kOutput || how == Opening::kAppend) {
     for (const auto& other : channelTable) {
-      if (other && other->pathName == resolved.pathName) failRun(55);
+      if (other && other->pathName == resolved.pathName) failOnFile(55, name, "file already open");
     }
   }
 
@@ -256,7 +269,7 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   const std::string openPath = leaf.empty() ? path : stem + p.matchNameIgnoringCase(directory, leaf);
   const std::string createPath = stem + upperLeaf;
 
-  if (currentDirectory.empty()) failRun(76);
+  if (currentDirectory.empty()) failOnFile(76, name, "working directory no longer exists");
   const FileHandle handle = openForMode(how, openPath, createPath);
 
   std::unique_ptr<Channel> c(new (std::nothrow) Channel);
@@ -271,7 +284,7 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
     p.closeFile(handle);
     failRun(7);
   }
-  if (how == Opening::kAppend) skipToEnd(handle, c->buffer);
+  if (how == Opening::kAppend) skipToEnd(handle, c->buffer, openPath);
   c->number = static_cast<uint8_t>(number);
   c->mode = how == Opening::kInput       ? ChannelMode::kInput
             : how == Opening::kReadWrite ? ChannelMode::kReadWrite
@@ -279,6 +292,7 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   c->handle = handle;
   c->truncatePending = how == Opening::kOutput;
   c->pathName = resolved.pathName;
+  c->fileName = leafOf(openPath);
   channelTable[number] = std::move(c);
 }
 
@@ -297,7 +311,10 @@ int32_t fileLength(int number) {
   if (isOutput(c)) writeOutOrFail(c);
   int64_t size = 0;
   const FileFault f = platform().fileSize(c.handle, &size);
-  if (f != FileFault::kNone) failRun(transferError(f));
+  if (f != FileFault::kNone) {
+    const uint8_t error = transferFault(f);
+    failOnFile(error, c.fileName, faultReason);
+  }
   return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
@@ -332,7 +349,10 @@ bool readChannelByte(Channel& c, uint8_t* byte) {
     while (c.position == c.count) {
       size_t got = 0;
       const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
-      if (f != FileFault::kNone) failRun(transferError(f));
+      if (f != FileFault::kNone) {
+        const uint8_t error = transferFault(f);
+        failOnFile(error, c.fileName, faultReason);
+      }
       if (got == 0) {
         c.atEnd = true;
         return false;
@@ -370,6 +390,29 @@ void writeChannelByte(Channel& c, uint8_t byte) {
   } else if (byte >= 32) {
     ++c.column;
   }
+}
+
+uint8_t transferErrorOf(FileFault f) {
+  if (uint8_t e = deviceError(f)) return e;
+  switch (f) {
+    case FileFault::kDiskFull: return 61;
+    case FileFault::kLockConflict:
+    case FileFault::kWriteProtected: return 70;
+    default: return 75;
+  }
+}
+
+void failOnFile(uint8_t error, std::string_view name, std::string_view reason, const char* file,
+                unsigned line) {
+  std::string message = "korvanex: ";
+  message.append(name).append(": ").append(reason).append("\n");
+  platform().writeStderr(message);
+  failRun(error, file, line);
+}
+
+void failOnChannel(const Channel& c, uint8_t error, std::string_view reason, const char* file,
+                   unsigned line) {
+  failOnFile(error, c.fileName, reason, file, line);
 }
 
 void resetChannels() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace korvanex {
 
 inline constexpr uint8_t kEndOfData = 26;  // Ctrl-Z
@@ -53,6 +55,20 @@ void unreadChannelByte(Channel& channel);
 // Stores the byte in the buffer, writing the buffer out first when it is
 // full; CR sets the print column to 0, a byte of 32 or more adds 1.
 void writeChannelByte(Channel& channel, uint8_t byte);
+
+// The error of a read, write, cut or close that the platform refused for
+// the reason: 61 for a full disk, 70 for a lock or a read-only medium, 57,
+// 71, 72 for the devices, 75 otherwise.
+uint8_t transferErrorOf(FileFault f);
+// Names the file and the reason on standard error ("korvanex: KORVANEX.ARI:
+// Permission denied"), then ends the run with error from the given place.
+[[noreturn]] void failOnFile(uint8_t error, std::string_view name, std::string_view reason,
+                             const char* file = __builtin_FILE(),
+                             unsigned line = __builtin_LINE());
+// As failOnFile, for the file open on the channel.
+[[noreturn]] void failOnChannel(const Channel& channel, uint8_t error, std::string_view reason,
+                                const char* file = __builtin_FILE(),
+                                unsigned line = __builtin_LINE());
 
 // Forgets every channel without closing it (for tests between runs).
 void resetChannels();

@@ -18,7 +18,7 @@ constexpr uint8_t kLf = 10;
 void readLine(int channel, std::string& target) {
   Channel& c = inputChannel(channel);
   uint8_t byte;
-  if (!readChannelByte(c, &byte)) failRun(62);
+  if (!readChannelByte(c, &byte)) failOnChannel(c, 62, "input past end of file");
   // Gathered in a small work area that is joined to the line when full, so
   // a short line costs one allocation.
   std::string line;

@@ -134,6 +134,13 @@ void beginEnding(uint16_t reason, int status) {
 
 [[noreturn]] void finishRun() {
   closeChannels({});
+  // A report that could not be written is a failed run, unless the run has
+  // failed already; a reader that closed the pipe is no failure.
+  const FileFault report = stdoutFault();
+  if (exitStatus_ == kExitNormal && report != FileFault::kNone &&
+      report != FileFault::kClosedByReader) {
+    exitStatus_ = transferErrorOf(report);
+  }
   Platform& p = platform();
   if (lastError_ != 0 && p.stdinIsConsole() && p.stdoutIsConsole()) {
     writeLineEnd();

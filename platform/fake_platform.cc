@@ -55,8 +55,19 @@ void FakePlatform::blankLines(int top, int bottom) {
   for (int l = top; l <= bottom; ++l) cells_[static_cast<size_t>(l - 1)] = std::string(width_, ' ');
 }
 
-void FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
-  stdoutBytes.append(reinterpret_cast<const char*>(bytes), n);
+FileFault FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
+  const size_t taken = n < stdoutRoom ? n : stdoutRoom;
+  stdoutBytes.append(reinterpret_cast<const char*>(bytes), taken);
+  stdoutRoom -= taken;
+  return taken < n ? stdoutFault : FileFault::kNone;
+}
+
+FileFault FakePlatform::changeDirectory(const std::string& path) {
+  if (std::find(directories.begin(), directories.end(), path) == directories.end()) {
+    return FileFault::kPathNotFound;
+  }
+  directory = path;
+  return FileFault::kNone;
 }
 
 KeyRequests FakePlatform::takeKeyRequests() {

@@ -32,6 +32,7 @@ class FakePlatform : public Platform {
   int cursorLine = 1;
   int cursorColumn = 1;
   std::string stdoutBytes;
+  std::string stderrBytes;
   std::string printerBytes;
   int keyWaits = 0;
   int keyDiscards = 0;
@@ -44,6 +45,10 @@ class FakePlatform : public Platform {
   bool stdoutConsole = true;
   int startLine = 1;
   int startColumn = 1;
+  // Standard output takes stdoutRoom bytes in all; a write beyond fails
+  // with stdoutFault (a closed pipe, a full disk).
+  size_t stdoutRoom = SIZE_MAX;
+  FileFault stdoutFault = FileFault::kDiskFull;
   // Keys delivered at the n-th call of takeKeyRequests (counted from 1).
   std::map<long, KeyRequests> keysAtTake;
   long keyTakes = 0;
@@ -84,7 +89,8 @@ class FakePlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override { return stdinConsole; }
   bool stdoutIsConsole() override { return stdoutConsole; }
-  void writeStdout(const uint8_t* bytes, size_t n) override;
+  FileFault writeStdout(const uint8_t* bytes, size_t n) override;
+  void writeStderr(std::string_view text) override { stderrBytes.append(text); }
   void startKeyboard() override { keyboardStarted = true; }
   KeyRequests takeKeyRequests() override;
   void discardKeys() override { ++keyDiscards; }
@@ -106,6 +112,8 @@ class FakePlatform : public Platform {
                       size_t* stored) override;
   FileFault truncateFile(FileHandle handle) override;
   FileFault fileSize(FileHandle handle, int64_t* size) override;
+  std::string describeFault(FileFault f) override { return faultDescription(f); }
+  FileFault changeDirectory(const std::string& path) override;
 
  private:
   struct OpenFile {

@@ -5,6 +5,26 @@ namespace {
 Platform* current = nullptr;
 }
 
+const char* faultDescription(FileFault f) {
+  switch (f) {
+    case FileFault::kNone: return "Success";
+    case FileFault::kPathNotFound: return "No such directory";
+    case FileFault::kFileNotFound: return "No such file or directory";
+    case FileFault::kAccessDenied: return "Permission denied";
+    case FileFault::kLockConflict: return "Resource busy";
+    case FileFault::kWriteProtected: return "Read-only file system";
+    case FileFault::kNoDirectoryEntry: return "No space left for a directory entry";
+    case FileFault::kDiskFull: return "No space left on device";
+    case FileFault::kTooManyOpen: return "Too many open files";
+    case FileFault::kNotReady: return "No such device";
+    case FileFault::kBadMedium: return "Wrong medium type";
+    case FileFault::kDeviceFault: return "Input/output error";
+    case FileFault::kClosedByReader: return "Broken pipe";
+    case FileFault::kOther: break;
+  }
+  return "Unknown error";
+}
+
 Platform& platform() { return *current; }
 void setPlatform(Platform* p) { current = p; }
 

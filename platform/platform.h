@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvanex {
 
@@ -23,8 +24,13 @@ enum class FileFault : uint8_t {
   kNotReady,          // the drive is not ready
   kBadMedium,         // a medium the drive cannot read
   kDeviceFault,       // any other fault of the device
+  kClosedByReader,    // the reading end of a pipe was closed
   kOther,             // any other reason
 };
+
+// A short English description of the reason, as a person reads it in a
+// message on standard error: "No space left on device".
+const char* faultDescription(FileFault f);
 
 enum class FileAccess : uint8_t { kRead, kWrite, kReadWrite };
 
@@ -58,7 +64,12 @@ class Platform {
   // Standard input and output.
   virtual bool stdinIsConsole() = 0;
   virtual bool stdoutIsConsole() = 0;
-  virtual void writeStdout(const uint8_t* bytes, size_t n) = 0;
+  // Writes all n bytes, or returns why not: kClosedByReader when the reader
+  // of a pipe has gone away, any other fault when the output failed.
+  virtual FileFault writeStdout(const uint8_t* bytes, size_t n) = 0;
+  // Messages for the person at the terminal or the script's log, as they
+  // are; nothing the run depends on.
+  virtual void writeStderr(std::string_view text) = 0;
 
   // Keyboard. startKeyboard switches the console's own handling of the
   // break, pause and print keys off; restoreConsole switches it back on and
@@ -95,6 +106,12 @@ class Platform {
   // Cuts the file off at the current position.
   virtual FileFault truncateFile(FileHandle handle) = 0;
   virtual FileFault fileSize(FileHandle handle, int64_t* size) = 0;
+  // The system's own words for the fault that the last failed file call or
+  // standard output write returned: "Permission denied"; the description
+  // of f when the system gave none.
+  virtual std::string describeFault(FileFault f) = 0;
+  // Makes path the working directory of the process.
+  virtual FileFault changeDirectory(const std::string& path) = 0;
 };
 
 // The platform of this process; set once at start (or by a test).

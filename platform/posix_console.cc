@@ -52,6 +52,11 @@ Handlers handlers;
 
 Charset terminalCharset = Charset::kAscii;
 bool stdoutTty = false;
+// Messages for standard error held back while the run draws on the
+// terminal that standard error shares: written into the drawing they
+// would break the screen, so they follow it when the terminal is handed
+// back.
+std::string heldMessages;
 std::optional<TerminalScreen> screen;
 
 struct Keyboard {
@@ -68,17 +73,20 @@ struct Printer {
 };
 Printer printer;
 
-void writeAll(int fd, const void* data, size_t n) {
+// Returns 0, or the errno of the write that failed. Async-signal-safe.
+int writeAll(int fd, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return;  // the screen cannot fail the run
+      return errno;
     }
+    if (w == 0) return EIO;
     p += w;
     n -= static_cast<size_t>(w);
   }
+  return 0;
 }
 
 void flushScreen() {
@@ -204,6 +212,7 @@ void startPrinter() {
     return;
   }
   if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);  // the run ignores it; lp should not
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(fds[0], 0);
     if (quiet >= 0) {
@@ -257,6 +266,9 @@ PosixPlatform::PosixPlatform()
     : stdinTerminal_(::isatty(0) == 1),
       stdoutTerminal_(::isatty(1) == 1 && terminalCanPlaceCursor()) {
   stdoutTty = ::isatty(1) == 1;
+  // A reader that closes the pipe early (korvanex | head) has seen what it
+  // wanted: the write fails with EPIPE, and the run still writes its files.
+  ::signal(SIGPIPE, SIG_IGN);
   terminalCharset =
       charsetOfLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (stdoutTerminal_) {
@@ -309,15 +321,26 @@ bool PosixPlatform::stdoutIsConsole() { return stdoutTerminal_; }
 
 // A terminal that cannot place the cursor still shows characters, not code
 // page 437 bytes; a file or pipe receives the bytes unchanged.
-void PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
+FileFault PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
   flushScreen();
+  int error = 0;
   if (!stdoutTty) {
-    writeAll(1, bytes, n);
+    error = writeAll(1, bytes, n);
+  } else {
+    std::string shown;
+    for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset);
+    error = writeAll(1, shown.data(), shown.size());
+  }
+  lastErrno_ = error;
+  return faultOf(error, false);
+}
+
+void PosixPlatform::writeStderr(std::string_view text) {
+  if (screenChanged.load(std::memory_order_relaxed) && ::isatty(2) == 1) {
+    heldMessages.append(text);
     return;
   }
-  std::string shown;
-  for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset);
-  writeAll(1, shown.data(), shown.size());
+  writeAll(2, text.data(), text.size());
 }
 
 void PosixPlatform::startKeyboard() {
@@ -438,6 +461,10 @@ void PosixPlatform::restoreConsole() {
   stopPrinter();
   printer.on = false;
   restoreHandlers();
+  if (!heldMessages.empty()) {
+    writeAll(2, heldMessages.data(), heldMessages.size());
+    heldMessages.clear();
+  }
 }
 
 void PosixPlatform::exitProcess(int status) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "platform/posix_platform.h"
@@ -40,6 +41,7 @@ FileFault PosixPlatform::faultOf(int error, bool creating) {
     case ENOMEDIUM: return FileFault::kNotReady;
     case EMEDIUMTYPE: return FileFault::kBadMedium;
     case EIO: return FileFault::kDeviceFault;
+    case EPIPE: return FileFault::kClosedByReader;
     default: return FileFault::kOther;
   }
 }
@@ -120,17 +122,19 @@ FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
   const int flags = access == FileAccess::kRead    ? O_RDONLY
                     : access == FileAccess::kWrite ? O_WRONLY
                                                    : O_RDWR;
+  lastErrno_ = 0;
   const std::string systemPath = shortened(path);
   // Opened without blocking, so that a named pipe nobody reads from cannot
   // hold the run at its open (it fails as a device that is not ready);
   // reading and writing block as usual.
   const int fd = ::open(systemPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return missingFault(systemPath, errno, false);
+  if (fd < 0) return missingFault(systemPath, lastErrno_ = errno, false);
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
+    lastErrno_ = EISDIR;
     return FileFault::kAccessDenied;
   }
   *handle = fd;
@@ -138,40 +142,44 @@ FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
 }
 
 FileFault PosixPlatform::createFile(const std::string& path) {
+  lastErrno_ = 0;
   const std::string systemPath = shortened(path);
   const int fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return FileFault::kNone;
-    return missingFault(systemPath, errno, true);
+    return missingFault(systemPath, lastErrno_ = errno, true);
   }
-  if (::close(fd) != 0) return faultOf(errno, true);
+  if (::close(fd) != 0) return faultOf(lastErrno_ = errno, true);
   return FileFault::kNone;
 }
 
 FileFault PosixPlatform::closeFile(FileHandle handle) {
-  if (::close(handle) != 0 && errno != EINTR) return faultOf(errno, false);
+  lastErrno_ = 0;
+  if (::close(handle) != 0 && errno != EINTR) return faultOf(lastErrno_ = errno, false);
   return FileFault::kNone;
 }
 
 FileFault PosixPlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
+  lastErrno_ = 0;
   for (;;) {
     const ssize_t r = ::read(handle, buffer, n);
     if (r >= 0) {
       *got = static_cast<size_t>(r);
       return FileFault::kNone;
     }
-    if (errno != EINTR) return faultOf(errno, false);
+    if (errno != EINTR) return faultOf(lastErrno_ = errno, false);
   }
 }
 
 FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                                    size_t* stored) {
+  lastErrno_ = 0;
   size_t done = 0;
   while (done < n) {
     const ssize_t w = ::write(handle, bytes + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      const FileFault f = faultOf(errno, false);
+      const FileFault f = faultOf(lastErrno_ = errno, false);
       *stored = done;
       // A full medium stores less than asked; the caller sees that.
       if (f == FileFault::kDiskFull) return FileFault::kNone;
@@ -186,17 +194,29 @@ FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size
 
 FileFault PosixPlatform::truncateFile(FileHandle handle) {
   // A device or pipe as an output file has nothing to cut.
+  lastErrno_ = 0;
   struct stat st {};
   if (::fstat(handle, &st) == 0 && !S_ISREG(st.st_mode)) return FileFault::kNone;
   const off_t here = ::lseek(handle, 0, SEEK_CUR);
-  if (here < 0 || ::ftruncate(handle, here) != 0) return faultOf(errno, false);
+  if (here < 0 || ::ftruncate(handle, here) != 0) return faultOf(lastErrno_ = errno, false);
   return FileFault::kNone;
 }
 
 FileFault PosixPlatform::fileSize(FileHandle handle, int64_t* size) {
+  lastErrno_ = 0;
   struct stat st {};
-  if (::fstat(handle, &st) != 0) return faultOf(errno, false);
+  if (::fstat(handle, &st) != 0) return faultOf(lastErrno_ = errno, false);
   *size = st.st_size;
+  return FileFault::kNone;
+}
+
+std::string PosixPlatform::describeFault(FileFault f) {
+  return lastErrno_ != 0 ? std::string(std::strerror(lastErrno_)) : faultDescription(f);
+}
+
+FileFault PosixPlatform::changeDirectory(const std::string& path) {
+  lastErrno_ = 0;
+  if (::chdir(path.c_str()) != 0) return missingFault(path, lastErrno_ = errno, false);
   return FileFault::kNone;
 }
 

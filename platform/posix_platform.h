@@ -20,7 +20,8 @@ class PosixPlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override;
   bool stdoutIsConsole() override;
-  void writeStdout(const uint8_t* bytes, size_t n) override;
+  FileFault writeStdout(const uint8_t* bytes, size_t n) override;
+  void writeStderr(std::string_view text) override;
   void startKeyboard() override;
   KeyRequests takeKeyRequests() override;
   void discardKeys() override;
@@ -42,6 +43,8 @@ class PosixPlatform : public Platform {
                       size_t* stored) override;
   FileFault truncateFile(FileHandle handle) override;
   FileFault fileSize(FileHandle handle, int64_t* size) override;
+  std::string describeFault(FileFault f) override;
+  FileFault changeDirectory(const std::string& path) override;
 
   // Sorts an errno value into the program's reasons. creating says whether
   // the failing call was creating a file.
@@ -52,6 +55,7 @@ class PosixPlatform : public Platform {
   bool stdoutTerminal_;
   int width_ = 80;
   int lines_ = 25;
+  int lastErrno_ = 0;  // of the last failed file call or stdout write
 };
 
 }  // namespace korvanex

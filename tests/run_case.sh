@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays one end-to-end case: copies the case's in/ folder to a scratch
 # directory, runs korvanex there with standard input and output redirected,
-# and compares standard output, exit status and every file left in the
-# directory with the case's stdout, status and out/ folder, byte for byte.
+# and compares standard output, standard error, exit status and every file
+# left in the directory with the case's stdout, stderr (empty when the case
+# has none), status and out/ folder, byte for byte.
 set -u
 binary=$1; case_dir=$2
 scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
@@ -24,8 +25,13 @@ if ! cmp -s "$scratch/stdout" "$case_dir/stdout"; then
   diff <(od -c "$case_dir/stdout") <(od -c "$scratch/stdout") | head -40
   fail=1
 fi
-if [ -s "$scratch/stderr" ]; then
-  echo "unexpected standard error:"; cat "$scratch/stderr"; fail=1
+# Standard error is empty unless the case expects its exact text.
+expected_stderr=/dev/null
+[ -f "$case_dir/stderr" ] && expected_stderr=$case_dir/stderr
+if ! cmp -s "$scratch/stderr" "$expected_stderr"; then
+  echo "standard error differs (- expected, + actual):"
+  diff "$expected_stderr" "$scratch/stderr" | head -20
+  fail=1
 fi
 if ! diff -r "$case_dir/out" "$scratch/work" >"$scratch/diff" 2>&1; then
   echo "files differ:"; head -40 "$scratch/diff"

@@ -19,11 +19,26 @@ struct OutputState {
   bool printerEcho = false;
   PrintSink* sink = nullptr;
   int temporaries = 0;
+  // Why standard output took no more bytes: a closed pipe or a failure.
+  FileFault stdoutFault = FileFault::kNone;
 };
 
 OutputState out;
 
 int windowBottom() { return out.lines > 1 ? out.lines - 1 : 1; }
+
+// Redirected standard output. Once a write has failed nothing more is
+// written: a reader that closed the pipe wants no more, and a full disk
+// would only fail again. A failure other than the closed pipe is said on
+// standard error at once, while the system's words for it are at hand.
+void stdoutWrite(const uint8_t* bytes, size_t n) {
+  if (out.stdoutFault != FileFault::kNone) return;
+  Platform& p = platform();
+  out.stdoutFault = p.writeStdout(bytes, n);
+  if (out.stdoutFault != FileFault::kNone && out.stdoutFault != FileFault::kClosedByReader) {
+    p.writeStderr("korvanex: standard output: " + p.describeFault(out.stdoutFault) + "\n");
+  }
+}
 
 void echo(const uint8_t* bytes, size_t n) {
   if (out.printerEcho) platform().echoToPrinter(bytes, n);
@@ -63,7 +78,7 @@ void screenBytes(std::string_view bytes) {
   if (out.console) {
     consoleWrite(data, bytes.size());
   } else {
-    platform().writeStdout(data, bytes.size());
+    stdoutWrite(data, bytes.size());
     out.stdoutColumn += static_cast<int>(bytes.size());
   }
 }
@@ -76,7 +91,7 @@ void screenNewLine() {
     out.cursorColumn = 1;
     platform().moveCursor(out.cursorLine, 1);
   } else {
-    platform().writeStdout(kCrLf, 2);
+    stdoutWrite(kCrLf, 2);
     out.stdoutColumn = 1;
   }
 }
@@ -166,7 +181,7 @@ void clearScreen() {
 
 void writeConsoleRaw(std::string_view bytes) {
   if (!out.console) {
-    platform().writeStdout(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    stdoutWrite(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     for (char c : bytes) {
       if (c == '\r') out.stdoutColumn = 1;
       else if (static_cast<uint8_t>(c) >= 32) ++out.stdoutColumn;
@@ -191,6 +206,8 @@ void writeConsoleRaw(std::string_view bytes) {
     start = i + 1;
   }
 }
+
+FileFault stdoutFault() { return out.stdoutFault; }
 
 void togglePrinterEcho() { out.printerEcho = !out.printerEcho; }
 

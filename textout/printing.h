@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace korvanex {
 
 inline constexpr size_t kMaxTextLength = 32767;
@@ -74,6 +76,10 @@ void clearScreen();
 // column 1, LF to the next line. Used by the messages of the run's end.
 void writeConsoleRaw(std::string_view bytes);
 void togglePrinterEcho();
+// kNone while redirected standard output takes every byte; afterwards why
+// it stopped (kClosedByReader: the reader closed the pipe, which is no
+// failure of the run).
+FileFault stdoutFault();
 
 // A file channel as the destination of one print statement.
 class PrintSink {

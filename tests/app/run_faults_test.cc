@@ -94,6 +94,59 @@ TEST_F(RunFaultsTest, ReadOnlyResultFile) {
   EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"}}));
 }
 
+TEST_F(RunFaultsTest, ReportThatCannotBeWrittenDoesNotStopTheResultFiles) {
+  struct Case {
+    const char* what;
+    FileFault fault;
+    const char* values;
+    int status;
+    const char* stderrText;
+  };
+  const Case cases[] = {
+      // The reader of the pipe has what it wanted: no failure, no message.
+      {"closed pipe", FileFault::kClosedByReader, nullptr, 0, ""},
+      {"full disk", FileFault::kDiskFull, nullptr, 61,
+       "korvanex: standard output: No space left on device\n"},
+      {"device fault", FileFault::kDeviceFault, nullptr, 57,
+       "korvanex: standard output: Input/output error\n"},
+      // A fault of the run keeps its own number.
+      {"full disk, then overflow", FileFault::kDiskFull, "1\r\n1E39\r\n", 6,
+       "korvanex: standard output: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    for (const char* name : resultFiles) put(name, "old\r\n");
+    if (c.values != nullptr) put("KORVANEX.WRT", c.values);
+    fake.stdoutRoom = 10;
+    fake.stdoutFault = c.fault;
+    fake.stdoutBytes.clear();
+    fake.stderrBytes.clear();
+    EXPECT_EQ(run(), c.status);
+    EXPECT_EQ(fake.stdoutBytes, "Korvanex -");
+    EXPECT_EQ(fake.stderrBytes, c.stderrText);
+    if (c.values == nullptr) {
+      Files expected;
+      for (size_t i = 0; i < resultFiles.size(); ++i) expected[resultFiles[i]] = kWorkedExample[i];
+      EXPECT_EQ(changedFiles(), expected);
+    } else {
+      EXPECT_EQ(changedFiles(), Files{});
+    }
+  }
+}
+
+TEST_F(RunFaultsTest, FileFaultNamesTheFileOnStandardError) {
+  fake.readOnly[path("KORVANEX.GEO")] = true;
+  EXPECT_EQ(run(), 75);
+  EXPECT_EQ(fake.stderrBytes, "korvanex: KORVANEX.GEO: Permission denied\n");
+  restart();
+  fake.stderrBytes.clear();
+  fake.readOnly.clear();
+  fake.diskFreeBytes = 4;
+  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(fake.stderrBytes, "korvanex: KORVANEX.GEO: No space left on device\n");
+}
+
 TEST_F(RunFaultsTest, ValuesFileThatCannotBeRead) {
   fake.failReadPath = path("KORVANEX.WRT");
   fake.failReadWith = FileFault::kDeviceFault;
