@@ -8,20 +8,31 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitize bench fuzz clean deps install package
+.PHONY: all build program run test test-sanitize bench fuzz clean deps deps-program \
+	install package
 
 all: build
 
 deps:
 	@bash scripts/ensure-deps.sh
 
+deps-program:
+	@bash scripts/ensure-deps.sh program
+
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/CMakeCache.txt
+# The program alone needs only cmake, make and g++.
+program: deps-program $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target korvanex
+
+# Everything, the tests included: configured again, so that a build folder
+# made by make run before GoogleTest was installed gets its tests.
+build: deps
+	cmake -S . -B $(BUILD) -DKORVANEX_TESTS_REQUIRED=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: program
 	@bash scripts/run-example.sh $(BUILD)/korvanex examples $(BUILD)/example-run
 
 # The tests run twice: in the normal build, and with AddressSanitizer and
@@ -31,7 +42,8 @@ test: build
 	$(MAKE) --no-print-directory test-sanitize
 
 test-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANEX_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANEX_SANITIZE=ON \
+	  -DKORVANEX_TESTS_REQUIRED=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -52,7 +64,7 @@ bench: build
 	$(BUILD)/korvanex_bench
 
 # DESTDIR, when given, is put in front of PREFIX (for staged installs).
-install: build
+install: program
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 package: build

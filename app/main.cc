@@ -1,13 +1,56 @@
 // korvanex: summarises the column of values in KORVANEX.WRT of the current
-// directory; takes no arguments.
+// directory, or of the one that -C names.
+#include <cstdlib>
 #include <new>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/run.h"
+#include "files/channels.h"
 #include "files/run_end.h"
 #include "platform/posix_platform.h"
 
-int main() {
+namespace {
+
+constexpr int kExitUsage = 2;
+
+// Writes the text of --help or --version and ends; a failed write is a
+// failed run, as for the report.
+[[noreturn]] void answer(korvanex::Platform& p, const std::string& text) {
+  const korvanex::FileFault f =
+      p.writeStdout(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (f == korvanex::FileFault::kNone || f == korvanex::FileFault::kClosedByReader) {
+    p.exitProcess(0);
+  }
+  p.writeStderr("korvanex: standard output: " + p.describeFault(f) + "\n");
+  p.exitProcess(korvanex::transferErrorOf(f));
+  std::abort();  // exitProcess does not return
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using korvanex::CommandLine;
   static korvanex::PosixPlatform platform;
+  const CommandLine command = korvanex::parseCommandLine(argc, argv);
+  switch (command.action) {
+    case CommandLine::Action::kHelp:
+      answer(platform, korvanex::usageText());
+    case CommandLine::Action::kVersion:
+      answer(platform, std::string("korvanex ") + korvanex::kVersion + "\n");
+    case CommandLine::Action::kUsageError:
+      platform.writeStderr("korvanex: " + command.error + "\n" + korvanex::usageText());
+      platform.exitProcess(kExitUsage);
+    case CommandLine::Action::kRun:
+      break;
+  }
+  for (const std::string& directory : command.directories) {
+    const korvanex::FileFault f = platform.changeDirectory(directory);
+    if (f != korvanex::FileFault::kNone) {
+      platform.writeStderr("korvanex: " + directory + ": " + platform.describeFault(f) + "\n");
+      platform.exitProcess(kExitUsage);
+    }
+  }
   korvanex::startRun(platform);
   korvanex::RunState* state = nullptr;
   try {

@@ -51,7 +51,8 @@ fi
 
 echo "== korvanex for aarch64 ($build_type)"
 quietly cmake -S "$src" -B "$build/korvanex" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE="$build_type" -DGTest_DIR="$gtest/install/lib/cmake/GTest"
+  -DCMAKE_BUILD_TYPE="$build_type" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+  -DKORVANEX_TESTS_REQUIRED=ON
 quietly cmake --build "$build/korvanex" -j "$jobs"
 [ "$(od -An -tx1 -j18 -N2 "$build/korvanex/korvanex" | tr -d " ")" = b700 ] ||
   { echo "the cross build did not produce an aarch64 program"; exit 1; }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks for the Debian packages that building and testing need. As root the
 # missing ones are installed with apt-get; otherwise they are named.
+#   ensure-deps.sh program   only what building the program needs
+#   ensure-deps.sh           everything the tests and benchmarks need too
 set -eu
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -9,6 +11,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
+if [ "${1:-}" != program ]; then
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
@@ -26,6 +29,7 @@ fi
 for extra in ${KORVANEX_EXTRA_PACKAGES:-}; do
   have_pkg "$extra" || need+=("$extra")
 done
+fi
 
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then

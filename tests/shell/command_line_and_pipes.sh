@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# korvanex as a shell runs it: options, operands, a reader that closes the
+# pipe early and a report that cannot be written. Each case checks the
+# output, the status and the files left in the directory it ran in.
+set -u
+binary=$(realpath "$1")
+examples=$(realpath "$2")
+scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The fifteen result files of the worked example: name|content before CR LF.
+check_worked_results() {  # directory, case
+  local name value
+  while IFS='|' read -r name value; do
+    if [ "$(cat "$1/KORVANEX.$name" 2>/dev/null)" != "$value"$'\r' ]; then
+      fail "$2: KORVANEX.$name holds '$(od -An -c "$1/KORVANEX.$name" 2>/dev/null)'"
+    fi
+  done <<'RESULTS'
+ARI|25
+GEO|23
+HAR|22
+QRA|22
+QRB|28
+QR1|19
+QR2|25
+QR3|31
+STA|25
+STB|25
+STU|25
+STV|25
+ALL|25
+ANZ| 4 
+SUM| 10 
+RESULTS
+}
+fresh() {  # a new empty directory; prints its path
+  local d
+  d=$(mktemp -d "$scratch/case.XXXX")
+  echo "$d"
+}
+with_example() {
+  local d
+  d=$(fresh)
+  cp "$examples/KORVANEX.DAT" "$examples/KORVANEX.WRT" "$d/"
+  echo "$d"
+}
+expect_empty_dir() {  # directory, case
+  [ -z "$(ls -A "$1")" ] || fail "$2: files left behind: $(ls -A "$1" | tr '\n' ' ')"
+}
+
+# --help and --version: text on standard output, status 0, no file.
+for option in --help --version; do
+  d=$(fresh)
+  (cd "$d" && "$binary" "$option" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+  [ "$status" = 0 ] || fail "$option: status $status"
+  [ -s "$scratch/err" ] && fail "$option: standard error: $(cat "$scratch/err")"
+  expect_empty_dir "$d" "$option"
+  case $option in
+    --help) grep -q '^Usage: korvanex \[-C DIR\]$' "$scratch/out" || fail "--help: no usage line"
+            grep -q 'man korvanex' "$scratch/out" || fail "--help: no pointer to the manual" ;;
+    --version) [ "$(cat "$scratch/out")" = "korvanex 1.04" ] ||
+                 fail "--version printed '$(cat "$scratch/out")'" ;;
+  esac
+done
+
+# A wrong command line: the reason and the usage on standard error,
+# nothing on standard output, status 2, no file.
+while IFS='|' read -r args reason; do
+  d=$(fresh)
+  # shellcheck disable=SC2086
+  (cd "$d" && "$binary" $args >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+  [ "$status" = 2 ] || fail "'$args': status $status"
+  [ -s "$scratch/out" ] && fail "'$args': standard output: $(cat "$scratch/out")"
+  [ "$(head -n 1 "$scratch/err")" = "korvanex: $reason" ] ||
+    fail "'$args': first line of standard error: $(head -n 1 "$scratch/err")"
+  grep -q '^Usage: korvanex' "$scratch/err" || fail "'$args': no usage on standard error"
+  expect_empty_dir "$d" "'$args'"
+done <<'CASES'
+myvalues.txt|unexpected operand 'myvalues.txt'
+--frobnicate|unknown option '--frobnicate'
+-x|unknown option '-x'
+-C|option '-C' needs a directory
+-- KORVANEX.WRT|unexpected operand 'KORVANEX.WRT'
+CASES
+
+# -C DIR and --directory=DIR run in DIR and leave the current one alone.
+for form in "-C" "--directory="; do
+  here=$(fresh)
+  data=$(with_example)
+  if [ "$form" = "-C" ]; then set -- -C "$data"; else set -- "--directory=$data"; fi
+  (cd "$here" && "$binary" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+  [ "$status" = 0 ] || fail "$form DIR: status $status"
+  [ -s "$scratch/err" ] && fail "$form DIR: standard error: $(cat "$scratch/err")"
+  grep -q '^Normale Summe: 10 ' "$scratch/out" || fail "$form DIR: no complete report"
+  expect_empty_dir "$here" "$form DIR"
+  check_worked_results "$data" "$form DIR"
+done
+
+# A directory that does not exist: the reason on standard error, status 2.
+here=$(fresh)
+(cd "$here" && "$binary" -C "$scratch/missing" >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+[ "$status" = 2 ] || fail "-C missing: status $status"
+[ "$(cat "$scratch/err")" = "korvanex: $scratch/missing: No such file or directory" ] ||
+  fail "-C missing: standard error: $(cat "$scratch/err")"
+expect_empty_dir "$here" "-C missing"
+
+# A reader that takes ten bytes and closes the pipe: every result file is
+# written, and the status is that of the run.
+d=$(with_example)
+(cd "$d" && "$binary" 2>"$scratch/err" </dev/null | head -c 10 >"$scratch/out"; exit "${PIPESTATUS[0]}")
+status=$?
+[ "$status" = 0 ] || fail "| head -c 10: status $status"
+[ "$(cat "$scratch/out")" = "Korvanex -" ] || fail "| head -c 10: read '$(cat "$scratch/out")'"
+[ -s "$scratch/err" ] && fail "| head -c 10: standard error: $(cat "$scratch/err")"
+check_worked_results "$d" "| head -c 10"
+
+# A report that cannot be written (a full disk): every result file is
+# written, then the run ends with error 61 and says why on standard error.
+if [ -w /dev/full ]; then
+  d=$(with_example)
+  (cd "$d" && "$binary" >/dev/full 2>"$scratch/err" </dev/null)
+  status=$?
+  [ "$status" = 61 ] || fail "> /dev/full: status $status"
+  [ "$(cat "$scratch/err")" = "korvanex: standard output: No space left on device" ] ||
+    fail "> /dev/full: standard error: $(cat "$scratch/err")"
+  check_worked_results "$d" "> /dev/full"
+fi
+
+[ "$failures" = 0 ] || exit 1
+echo "all shell cases passed"
