@@ -52,11 +52,9 @@ int main(int argc, char** argv) {
     }
   }
   korvanex::startRun(platform);
-  korvanex::RunState* state = nullptr;
-  try {
-    state = new korvanex::RunState();
-  } catch (const std::bad_alloc&) {
-    korvanex::failStartup();
-  }
-  korvanex::runKorvanex(*state);
+  // Without memory for its state the run cannot start; malloc, as even a
+  // thrown bad_alloc needs memory.
+  void* memory = std::malloc(sizeof(korvanex::RunState));
+  if (memory == nullptr) korvanex::failStartup();
+  korvanex::runKorvanex(*new (memory) korvanex::RunState());
 }

@@ -7,6 +7,13 @@
 #include "files/run_end.h"
 
 namespace korvanex {
+namespace {
+
+// A count this high cannot size the values array (error 6 there), however
+// many lines follow: counting further would only take time.
+constexpr Single kCountBeyondEveryArray = 32768.0f;
+
+}  // namespace
 
 void countValueLines(RunState& s) {
   keyboardPoll();
@@ -15,6 +22,7 @@ void countValueLines(RunState& s) {
   s.valueCount = 0;
   for (;;) {
     keyboardPoll();
+    if (widen(s.valueCount) >= widen(kCountBeyondEveryArray)) break;
     if (atEndOfFile(1) != 0) break;
     keyboardPoll();
     readLine(1, s.valueLine);

@@ -1,5 +1,6 @@
 #include "files/channels.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -23,13 +24,19 @@ struct Channel {
   uint16_t count = 0;     // input: valid bytes in buffer
   uint16_t position = 0;  // input: next byte; output: bytes waiting
   bool atEnd = false;
-  bool truncatePending = false;
+  // An output file: its old content is replaced at the first write-out and
+  // cut off behind the new one at the close, so that until then, and after
+  // a write that found no room, the file holds its old content.
+  bool replacing = false;
+  bool cutAtClose = false;
+  bool created = false;  // the open created the file
   bool holdsOutput = false;  // bytes were written since the last write-out
   bool atFileStart = true;   // no block read yet: a byte-order mark may lead
   uint8_t column = 0;
   uint8_t width = 255;
   std::string pathName;
   std::string fileName;  // as found on disk, for messages
+  std::string path;      // as opened
 };
 
 namespace {
@@ -39,6 +46,8 @@ constexpr size_t kFileBuffer = 512;
 constexpr size_t kRecordBuffer = 128;
 
 std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
+// The files this run has opened for reading: none of them is ever written.
+std::vector<FileIdentity> inputFiles;
 
 // How a mode letter opens its file.
 enum class Opening { kInput, kOutput, kReadWrite, kAppend };
@@ -55,7 +64,10 @@ ChannelSink channelSink;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool refused(FileFault f) { return f == FileFault::kAccessDenied || f == FileFault::kLockConflict; }
+bool refused(FileFault f) {
+  return f == FileFault::kAccessDenied || f == FileFault::kLockConflict ||
+         f == FileFault::kForeignLink;
+}
 uint8_t refusalError(FileFault f) { return f == FileFault::kLockConflict ? 70 : 75; }
 
 // The device faults, which end the run the same way wherever they are met;
@@ -106,44 +118,30 @@ std::unique_ptr<Channel> detach(Channel& c) {
   return std::move(channelTable[c.number]);
 }
 
-// Writes the waiting bytes out, emptying the file first after opening in
-// output mode. Returns 0 or the error to raise.
+// Writes the waiting bytes out; the first write-out of an output file
+// replaces its start. Returns 0 or the error to raise.
 uint8_t writeOut(Channel& c) {
   Platform& p = platform();
-  if (c.truncatePending) {
-    // The file position is still its start, so this empties the file.
-    const FileFault f = p.truncateFile(c.handle);
-    if (f != FileFault::kNone) return transferFault(f);
-    c.truncatePending = false;
-  }
   if (c.position > 0) {
     size_t stored = 0;
-    const FileFault f = p.writeFile(c.handle, c.buffer.data(), c.position, &stored);
+    const FileFault f =
+        c.replacing ? p.replaceFileStart(c.handle, c.buffer.data(), c.position, &stored)
+                    : p.writeFile(c.handle, c.buffer.data(), c.position, &stored);
     if (f != FileFault::kNone) return transferFault(f);
     if (stored < c.position) return transferFault(FileFault::kDiskFull);
     c.position = 0;
+    c.replacing = false;
   }
   c.holdsOutput = false;
   return 0;
 }
 
-// A write-out outside closing: a short write releases the channel, a
-// refused one leaves it open for the write-out at its close.
-void writeOutOrFail(Channel& c) {
-  const uint8_t error = writeOut(c);
-  if (error == 61) {
-    std::unique_ptr<Channel> owned = detach(c);
-    platform().closeFile(owned->handle);
-    failOnFile(61, owned->fileName, faultReason);
-  }
-  if (error != 0) failOnFile(error, c.fileName, faultReason);
-}
-
-void closeOne(int number) {
-  if (!channelTable[number]) return;
-  std::unique_ptr<Channel> owned = detach(*channelTable[number]);
-  const uint8_t error = isOutput(*owned) ? writeOut(*owned) : 0;
-  const FileFault f = platform().closeFile(owned->handle);
+// Closes the released channel's file. A file this run created and could not
+// write is removed again: an empty result file would read as 0.
+void closeReleased(std::unique_ptr<Channel> owned, uint8_t error) {
+  Platform& p = platform();
+  const FileFault f = p.closeFile(owned->handle);
+  if (error != 0 && owned->created) p.removeFile(owned->path);
   if (error != 0) failOnFile(error, owned->fileName, faultReason);
   if (f != FileFault::kNone) {
     const uint8_t closeError = transferFault(f);
@@ -151,17 +149,62 @@ void closeOne(int number) {
   }
 }
 
+// A write-out outside closing: a short write releases the channel, a
+// refused one leaves it open for the write-out at its close.
+void writeOutOrFail(Channel& c) {
+  const uint8_t error = writeOut(c);
+  if (error == 61) closeReleased(detach(c), 61);
+  if (error != 0) failOnFile(error, c.fileName, faultReason);
+}
+
+// Writes the channel out and closes it. When the run is ending by a fault
+// or a break (abandoning), an output file that has received nothing keeps
+// its old content, or is removed if this run created it.
+void closeOne(int number, bool abandoning) {
+  if (!channelTable[number]) return;
+  std::unique_ptr<Channel> owned = detach(*channelTable[number]);
+  uint8_t error = 0;
+  if (isOutput(*owned)) {
+    if (abandoning && owned->replacing && owned->position == 0) {
+      platform().closeFile(owned->handle);
+      if (owned->created) platform().removeFile(owned->path);
+      return;
+    }
+    error = writeOut(*owned);
+    if (error == 0 && owned->cutAtClose) {
+      const FileFault f = platform().truncateFile(owned->handle);
+      if (f != FileFault::kNone) error = transferFault(f);
+    }
+  }
+  closeReleased(std::move(owned), error);
+}
+
+void rememberInputFile(FileHandle handle) {
+  FileIdentity id;
+  if (platform().fileIdentity(handle, &id) != FileFault::kNone) return;
+  if (std::find(inputFiles.begin(), inputFiles.end(), id) == inputFiles.end()) {
+    inputFiles.push_back(id);
+  }
+}
+
+bool isInputFile(FileHandle handle) {
+  FileIdentity id;
+  return platform().fileIdentity(handle, &id) == FileFault::kNone &&
+         std::find(inputFiles.begin(), inputFiles.end(), id) != inputFiles.end();
+}
+
 // Opens the file with the access of its mode, creating it where the mode
 // does so and retrying a refused read-write open with less access. Every
 // failure ends the run with the error of its reason. openPath is the name
 // found on disk, createPath the one a new file gets.
-FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath) {
+FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
+                       std::string* openedPath, bool* created) {
   Platform& p = platform();
   FileAccess access = how == Opening::kInput    ? FileAccess::kRead
                       : how == Opening::kOutput ? FileAccess::kWrite
                                                 : FileAccess::kReadWrite;
-  std::string path = openPath;
-  bool created = false;
+  std::string& path = *openedPath = openPath;
+  *created = false;
   for (;;) {
     FileHandle handle = -1;
     const FileFault f = p.openFile(path, access, &handle);
@@ -172,8 +215,8 @@ FileHandle openForMode(Opening how, const std::string& openPath, const std::stri
       if (f == FileFault::kWriteProtected) failOpen(70, f, path);
       failOpen(refused(f) ? refusalError(f) : 53, f, path);
     }
-    if (f == FileFault::kFileNotFound && !created) {
-      created = true;
+    if (f == FileFault::kFileNotFound && !*created) {
+      *created = true;
       path = createPath;
       const FileFault c = p.createFile(path);
       if (c == FileFault::kNone) continue;
@@ -270,7 +313,17 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   const std::string createPath = stem + upperLeaf;
 
   if (currentDirectory.empty()) failOnFile(76, name, "working directory no longer exists");
-  const FileHandle handle = openForMode(how, openPath, createPath);
+  std::string opened;
+  bool created = false;
+  const FileHandle handle = openForMode(how, openPath, createPath, &opened, &created);
+  if (how == Opening::kOutput || how == Opening::kAppend) {
+    if (isInputFile(handle)) {
+      p.closeFile(handle);
+      failOnFile(75, leafOf(opened), "The same file as an input file, not written");
+    }
+  } else {
+    rememberInputFile(handle);
+  }
 
   std::unique_ptr<Channel> c(new (std::nothrow) Channel);
   if (c) {
@@ -290,20 +343,26 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
             : how == Opening::kReadWrite ? ChannelMode::kReadWrite
                                          : ChannelMode::kOutput;
   c->handle = handle;
-  c->truncatePending = how == Opening::kOutput;
+  c->replacing = c->cutAtClose = how == Opening::kOutput;
+  c->created = created;
   c->pathName = resolved.pathName;
-  c->fileName = leafOf(openPath);
+  c->fileName = leafOf(opened);
+  c->path = opened;
   channelTable[number] = std::move(c);
 }
 
 void closeChannels(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
-    for (int n = 1; n < kChannelCount; ++n) closeOne(n);
+    for (int n = 1; n < kChannelCount; ++n) closeOne(n, false);
     return;
   }
   for (int n : numbers) {
-    if (n >= 1 && n < kChannelCount) closeOne(n);
+    if (n >= 1 && n < kChannelCount) closeOne(n, false);
   }
+}
+
+void abandonChannels() {
+  for (int n = 1; n < kChannelCount; ++n) closeOne(n, true);
 }
 
 int32_t fileLength(int number) {
@@ -419,6 +478,7 @@ void resetChannels() {
   channelSink.channel = nullptr;
   setPrintSink(nullptr);
   for (auto& slot : channelTable) slot.reset();
+  inputFiles.clear();
 }
 
 }  // namespace korvanex

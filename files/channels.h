@@ -21,8 +21,11 @@ struct Channel;
 
 // Opens name on channel number in mode "I", "O" or "R" (record length -1
 // means none; otherwise it is the buffer size, 1..32767). "O" and "R"
-// create a missing file; "O" empties an existing one at its first
-// write-out, so an "O" file keeps its old content until then. "A" opens
+// create a missing file; "O" replaces the content of an existing one at its
+// first write-out and cuts off the rest at the close, so an "O" file keeps
+// its old content until then, and also when the write finds no room. A
+// file opened for output that is a file this run has opened for reading
+// (under any name) is refused with error 75 before it is touched. "A" opens
 // for output at the end of the file without emptying it; "B" opens like
 // "R". Errors: 5, 7, 52 to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
 void openChannel(std::string_view mode, int number, std::string_view name,
@@ -32,6 +35,10 @@ void openChannel(std::string_view mode, int number, std::string_view name,
 // written out first; a fault while closing (61, 70, 75, ...) ends the run
 // after the channel has been released.
 void closeChannels(std::initializer_list<int> numbers);
+// Closes every channel as a run that failed or was broken off ends: output
+// waiting in a buffer is written out, but an output file that has received
+// nothing keeps its old content, and one this run created is removed again.
+void abandonChannels();
 // The file's size in bytes; an output channel is written out first. No
 // open channel with the number: error 52.
 int32_t fileLength(int number);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "files/channels.h"
 #include "platform/platform.h"
@@ -101,6 +102,26 @@ uint16_t lastError_ = 0;
 int exitStatus_ = -1;  // fixed by the first ending
 bool keyboardStarted_ = false;
 
+// Given back when memory runs out, so that the ending has room for its
+// message line, the closing of the files and the terminal.
+constexpr size_t kMemoryReserve = 64 * 1024;
+void* memoryReserve_ = nullptr;
+bool memoryExhausted_ = false;
+
+// An allocation failed: error 7 through the normal ending. Should the ending
+// itself run out again, the process ends without more output.
+void onMemoryExhausted() {
+  if (!memoryExhausted_) {
+    memoryExhausted_ = true;
+    std::free(memoryReserve_);
+    memoryReserve_ = nullptr;
+    failRun(7);
+  }
+  Platform& p = platform();
+  p.restoreConsole();
+  p.exitProcess(exitStatus_ > 0 ? exitStatus_ : 7);
+}
+
 void writeOut(std::string_view bytes) { writeConsoleRaw(bytes); }
 void writeLineEnd() { writeOut("\r\n"); }
 
@@ -133,7 +154,11 @@ void beginEnding(uint16_t reason, int status) {
 }
 
 [[noreturn]] void finishRun() {
-  closeChannels({});
+  if (lastError_ != 0) {
+    abandonChannels();
+  } else {
+    closeChannels({});
+  }
   // A report that could not be written is a failed run, unless the run has
   // failed already; a reader that closed the pipe is no failure.
   const FileFault report = stdoutFault();
@@ -223,6 +248,9 @@ void resetRunEnd() {
   lastError_ = 0;
   exitStatus_ = -1;
   keyboardStarted_ = false;
+  memoryExhausted_ = false;
+  if (memoryReserve_ == nullptr) memoryReserve_ = std::malloc(kMemoryReserve);
+  std::set_new_handler(onMemoryExhausted);
 }
 
 uint16_t lastError() { return lastError_; }

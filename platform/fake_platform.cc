@@ -123,6 +123,10 @@ FileFault FakePlatform::openFile(const std::string& path, FileAccess access,
   if (!files.count(path)) return FileFault::kFileNotFound;
   if (access != FileAccess::kRead && writeProtected) return FileFault::kWriteProtected;
   if (access != FileAccess::kRead && readOnly[path]) return FileFault::kAccessDenied;
+  if (access == FileAccess::kWrite &&
+      std::find(foreignLinks.begin(), foreignLinks.end(), path) != foreignLinks.end()) {
+    return FileFault::kForeignLink;
+  }
   *handle = nextHandle_++;
   open_[*handle] = OpenFile{path, access, 0};
   return FileFault::kNone;
@@ -154,6 +158,7 @@ FileFault FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, s
   const size_t take = f.position >= content.size() ? 0 : std::min(n, content.size() - f.position);
   std::copy_n(content.data() + f.position, take, buffer);
   f.position += take;
+  bytesRead += take;
   *got = take;
   return FileFault::kNone;
 }
@@ -164,9 +169,11 @@ FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_
   writes.emplace_back(f.path, n);
   if (f.path == failWritePath && failWriteWith != FileFault::kNone) return failWriteWith;
   if (f.access == FileAccess::kRead) return FileFault::kAccessDenied;
-  size_t put = diskFull ? 0 : std::min(n, diskFreeBytes);
-  if (diskFreeBytes != SIZE_MAX) diskFreeBytes -= put;
   std::string& content = files[f.path];
+  const size_t over = f.position < content.size() ? std::min(n, content.size() - f.position) : 0;
+  const size_t room = diskFull ? 0 : diskFreeBytes;
+  const size_t put = over + std::min(n - over, room);
+  if (diskFreeBytes != SIZE_MAX) diskFreeBytes -= put - over;
   if (content.size() < f.position + put) content.resize(f.position + put);
   std::copy_n(reinterpret_cast<const char*>(bytes), put, content.begin() + static_cast<long>(f.position));
   f.position += put;
@@ -174,11 +181,53 @@ FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_
   return FileFault::kNone;
 }
 
+FileFault FakePlatform::replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
+                                        size_t* stored) {
+  OpenFile& f = open_.at(handle);
+  const size_t oldSize = files[f.path].size();
+  if (n <= oldSize) return writeFile(handle, bytes, n, stored);
+  f.position = oldSize;
+  size_t tail = 0;
+  const FileFault fault = writeFile(handle, bytes + oldSize, n - oldSize, &tail);
+  if (fault != FileFault::kNone || tail < n - oldSize) {
+    f.position = oldSize;
+    truncateFile(handle);
+    f.position = 0;
+    *stored = 0;
+    return fault;
+  }
+  f.position = 0;
+  size_t head = 0;
+  const FileFault g = oldSize == 0 ? FileFault::kNone : writeFile(handle, bytes, oldSize, &head);
+  f.position = n;
+  *stored = g == FileFault::kNone ? n : 0;
+  return g;
+}
+
 FileFault FakePlatform::truncateFile(FileHandle handle) {
   OpenFile& f = open_.at(handle);
   if (f.path == failTruncatePath && failTruncateWith != FileFault::kNone) return failTruncateWith;
   if (f.access == FileAccess::kRead) return FileFault::kAccessDenied;
-  files[f.path].resize(f.position);
+  std::string& content = files[f.path];
+  if (diskFreeBytes != SIZE_MAX && content.size() > f.position) {
+    diskFreeBytes += content.size() - f.position;
+  }
+  content.resize(f.position);
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
+  const std::string& path = open_.at(handle).path;
+  auto alias = sameFileAs.find(path);
+  const std::string& file = alias == sameFileAs.end() ? path : alias->second;
+  identity->device = 1;
+  identity->inode = std::hash<std::string>{}(file);
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::removeFile(const std::string& path) {
+  if (!files.erase(path)) return FileFault::kFileNotFound;
+  removed.push_back(path);
   return FileFault::kNone;
 }
 

@@ -66,8 +66,16 @@ class FakePlatform : public Platform {
   FileFault failCreateWith = FileFault::kNone;
   std::string failWritePath;
   FileFault failWriteWith = FileFault::kNone;
-  bool diskFull = false;           // every write stores nothing
-  size_t diskFreeBytes = SIZE_MAX;  // writes store at most this much in all
+  // Free space: bytes written over a file's old content need none, bytes
+  // beyond its end take it, and a cut gives it back.
+  bool diskFull = false;            // no free space at all
+  size_t diskFreeBytes = SIZE_MAX;  // this much free space
+  // Symbolic links that another user owns: a write open of them fails.
+  std::vector<std::string> foreignLinks;
+  // Second names of files: path -> the path of the file it names.
+  std::map<std::string, std::string> sameFileAs;
+  std::vector<std::string> removed;  // every removeFile, in order
+  size_t bytesRead = 0;              // by every readFile
   // Called after a file is closed: lets a test change files between steps.
   std::function<void(const std::string& path)> onClose;
   std::string failClosePath;
@@ -110,7 +118,11 @@ class FakePlatform : public Platform {
   FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
   FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                       size_t* stored) override;
+  FileFault replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
+                             size_t* stored) override;
   FileFault truncateFile(FileHandle handle) override;
+  FileFault fileIdentity(FileHandle handle, FileIdentity* identity) override;
+  FileFault removeFile(const std::string& path) override;
   FileFault fileSize(FileHandle handle, int64_t* size) override;
   std::string describeFault(FileFault f) override { return faultDescription(f); }
   FileFault changeDirectory(const std::string& path) override;

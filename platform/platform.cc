@@ -20,6 +20,7 @@ const char* faultDescription(FileFault f) {
     case FileFault::kBadMedium: return "Wrong medium type";
     case FileFault::kDeviceFault: return "Input/output error";
     case FileFault::kClosedByReader: return "Broken pipe";
+    case FileFault::kForeignLink: return "Symbolic link owned by another user, not followed";
     case FileFault::kOther: break;
   }
   return "Unknown error";

@@ -25,6 +25,7 @@ enum class FileFault : uint8_t {
   kBadMedium,         // a medium the drive cannot read
   kDeviceFault,       // any other fault of the device
   kClosedByReader,    // the reading end of a pipe was closed
+  kForeignLink,       // a symbolic link that another user owns, not followed for writing
   kOther,             // any other reason
 };
 
@@ -35,6 +36,13 @@ const char* faultDescription(FileFault f);
 enum class FileAccess : uint8_t { kRead, kWrite, kReadWrite };
 
 using FileHandle = int;
+
+// Which file a handle reaches: two names of one file have the same identity.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // Requests that the keyboard handler recorded since they were last taken.
 struct KeyRequests {
@@ -94,6 +102,10 @@ class Platform {
   // ignored, if exactly one does and name itself does not exist; else name.
   virtual std::string matchNameIgnoringCase(const std::string& directory,
                                             const std::string& name) = 0;
+  // Opens an existing file. For writing alone, a name that is a symbolic
+  // link is followed only when the link belongs to the user the program
+  // runs as (kForeignLink otherwise), so that nobody can point a file the
+  // program writes at a file of the user's.
   virtual FileFault openFile(const std::string& path, FileAccess access,
                              FileHandle* handle) = 0;
   // Creates the file, empty; fails if the path cannot be created.
@@ -103,8 +115,18 @@ class Platform {
                              size_t* got) = 0;
   virtual FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                               size_t* stored) = 0;
+  // Writes the n bytes over the start of the file, whose position stands at
+  // its start, so that a lack of space leaves the old content: the part
+  // beyond the old end is written first, and cut off again when it does not
+  // fit (*stored is then 0); only then are the old bytes overwritten. A file
+  // that is not a regular file is written as by writeFile. Afterwards the
+  // position is behind the bytes stored.
+  virtual FileFault replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
+                                     size_t* stored) = 0;
   // Cuts the file off at the current position.
   virtual FileFault truncateFile(FileHandle handle) = 0;
+  virtual FileFault fileIdentity(FileHandle handle, FileIdentity* identity) = 0;
+  virtual FileFault removeFile(const std::string& path) = 0;
   virtual FileFault fileSize(FileHandle handle, int64_t* size) = 0;
   // The system's own words for the fault that the last failed file call or
   // standard output write returned: "Permission denied"; the description

@@ -124,11 +124,29 @@ FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
                                                    : O_RDWR;
   lastErrno_ = 0;
   const std::string systemPath = shortened(path);
+  // A link that someone else planted could point a file the program writes
+  // at any file the user may write. The link is looked at again after the
+  // open, in case it was swapped in between.
+  struct stat link {};
+  const bool checkLink = access == FileAccess::kWrite &&
+                         ::lstat(systemPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  if (checkLink && link.st_uid != ::geteuid()) return FileFault::kForeignLink;
   // Opened without blocking, so that a named pipe nobody reads from cannot
   // hold the run at its open (it fails as a device that is not ready);
   // reading and writing block as usual.
-  const int fd = ::open(systemPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd;
+  do {
+    fd = ::open(systemPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return missingFault(systemPath, lastErrno_ = errno, false);
+  if (checkLink) {
+    struct stat again {};
+    if (::lstat(systemPath.c_str(), &again) != 0 || again.st_ino != link.st_ino ||
+        again.st_dev != link.st_dev) {
+      ::close(fd);
+      return FileFault::kForeignLink;
+    }
+  }
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   struct stat st {};
@@ -144,7 +162,10 @@ FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
 FileFault PosixPlatform::createFile(const std::string& path) {
   lastErrno_ = 0;
   const std::string systemPath = shortened(path);
-  const int fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd;
+  do {
+    fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == EEXIST) return FileFault::kNone;
     return missingFault(systemPath, lastErrno_ = errno, true);
@@ -189,6 +210,58 @@ FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size
     done += static_cast<size_t>(w);
   }
   *stored = done;
+  return FileFault::kNone;
+}
+
+FileFault PosixPlatform::replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
+                                         size_t* stored) {
+  lastErrno_ = 0;
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return faultOf(lastErrno_ = errno, false);
+  const size_t oldSize = static_cast<size_t>(st.st_size);
+  if (!S_ISREG(st.st_mode) || n <= oldSize) return writeFile(handle, bytes, n, stored);
+  *stored = 0;
+  // The new end first: if it does not fit, nothing old has changed yet.
+  if (::lseek(handle, static_cast<off_t>(oldSize), SEEK_SET) < 0) {
+    return faultOf(lastErrno_ = errno, false);
+  }
+  size_t tail = 0;
+  const FileFault f = writeFile(handle, bytes + oldSize, n - oldSize, &tail);
+  const int tailErrno = lastErrno_;
+  if (f != FileFault::kNone || tail < n - oldSize) {
+    while (::ftruncate(handle, static_cast<off_t>(oldSize)) != 0 && errno == EINTR) {
+    }
+    ::lseek(handle, 0, SEEK_SET);
+    lastErrno_ = tailErrno;
+    return f;
+  }
+  if (oldSize > 0) {
+    if (::lseek(handle, 0, SEEK_SET) < 0) return faultOf(lastErrno_ = errno, false);
+    size_t head = 0;
+    const FileFault g = writeFile(handle, bytes, oldSize, &head);
+    if (g != FileFault::kNone) return g;
+    if (head < oldSize) {
+      *stored = head;
+      return FileFault::kNone;
+    }
+  }
+  *stored = n;
+  if (::lseek(handle, static_cast<off_t>(n), SEEK_SET) < 0) return faultOf(lastErrno_ = errno, false);
+  return FileFault::kNone;
+}
+
+FileFault PosixPlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
+  lastErrno_ = 0;
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return faultOf(lastErrno_ = errno, false);
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->inode = static_cast<uint64_t>(st.st_ino);
+  return FileFault::kNone;
+}
+
+FileFault PosixPlatform::removeFile(const std::string& path) {
+  lastErrno_ = 0;
+  if (::unlink(shortened(path).c_str()) != 0) return faultOf(lastErrno_ = errno, false);
   return FileFault::kNone;
 }
 

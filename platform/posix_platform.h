@@ -41,7 +41,11 @@ class PosixPlatform : public Platform {
   FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
   FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                       size_t* stored) override;
+  FileFault replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
+                             size_t* stored) override;
   FileFault truncateFile(FileHandle handle) override;
+  FileFault fileIdentity(FileHandle handle, FileIdentity* identity) override;
+  FileFault removeFile(const std::string& path) override;
   FileFault fileSize(FileHandle handle, int64_t* size) override;
   std::string describeFault(FileFault f) override;
   FileFault changeDirectory(const std::string& path) override;

@@ -12,6 +12,7 @@
 
 #include "app/report_lines.h"
 #include "files/run_end.h"
+#include "stats/allocation.h"
 
 namespace korvanex {
 namespace {
@@ -33,7 +34,17 @@ void sortPolled(std::vector<Single>& x) {
               x.begin() + static_cast<long>(std::min(n, start + kPollEvery)));
     keyboardPoll();
   }
-  std::vector<Single> merged(n);
+  std::vector<Single> merged;
+  try {
+    const AllocationMayFail smallerWayExists;
+    merged.resize(n);
+  } catch (const std::bad_alloc&) {
+    // No room for the merge buffer: one sort in place gives the same order,
+    // as equal non-zero Singles are the same bits.
+    std::sort(x.begin(), x.end());
+    keyboardPoll();
+    return;
+  }
   for (size_t run = kPollEvery; run < n; run *= 2) {
     for (size_t start = 0; start < n; start += 2 * run) {
       const size_t mid = std::min(n, start + run);
@@ -145,12 +156,13 @@ void computeLevelSums(const Single* v, int n, int top, Single* sums) {
   std::vector<std::jthread> workers;
   if (n >= kThreadedCount) {
     const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
-    for (unsigned t = 1; t < cores; ++t) {
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // fewer threads; the calling thread does the rest
-      }
+    const AllocationMayFail fewerThreadsWillDo;
+    try {
+      workers.reserve(cores);
+      for (unsigned t = 1; t < cores; ++t) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // fewer threads; the calling thread does the rest
+    } catch (const std::bad_alloc&) {
     }
   }
   for (;;) {
@@ -172,21 +184,44 @@ void sortValues(RunState& s) {
   Single* v = s.values.data();
   // Equal non-zero Singles are the same bits, so any sort gives the order
   // of the exchange sort except for the zeros, which are placed apart.
+  int negativeCount = 0;
+  int positiveCount = 0;
+  for (int i = 1; i <= n; ++i) {
+    negativeCount += v[i] < 0.0f;
+    positiveCount += v[i] > 0.0f;
+  }
   std::vector<Single> negatives;
   std::vector<Single> positives;
-  for (int i = 1; i <= n; ++i) {
-    if (v[i] < 0.0f) negatives.push_back(v[i]);
-    if (v[i] > 0.0f) positives.push_back(v[i]);
+  bool copied = true;
+  try {
+    const AllocationMayFail sortInPlaceWillDo;
+    negatives.reserve(static_cast<size_t>(negativeCount));
+    positives.reserve(static_cast<size_t>(positiveCount));
+  } catch (const std::bad_alloc&) {
+    copied = false;
+  }
+  if (copied) {
+    for (int i = 1; i <= n; ++i) {
+      if (v[i] < 0.0f) negatives.push_back(v[i]);
+      if (v[i] > 0.0f) positives.push_back(v[i]);
+    }
   }
   keyboardPoll();
-  const std::vector<Single> zeros =
-      zerosInExchangeOrder(v, n, static_cast<int>(negatives.size()));
-  sortPolled(negatives);
-  sortPolled(positives);
+  const std::vector<Single> zeros = zerosInExchangeOrder(v, n, negativeCount);
   Single* out = v + 1;
-  out = std::copy(negatives.begin(), negatives.end(), out);
-  out = std::copy(zeros.begin(), zeros.end(), out);
-  std::copy(positives.begin(), positives.end(), out);
+  if (copied) {
+    sortPolled(negatives);
+    sortPolled(positives);
+    out = std::copy(negatives.begin(), negatives.end(), out);
+    out = std::copy(zeros.begin(), zeros.end(), out);
+    std::copy(positives.begin(), positives.end(), out);
+  } else {
+    // Short of memory: the values sorted where they stand, the zeros then
+    // put in their order.
+    std::sort(v + 1, v + n + 1);
+    keyboardPoll();
+    std::copy(zeros.begin(), zeros.end(), v + 1 + negativeCount);
+  }
   // The counters as the exchange loops leave them.
   s.indexI = 1;
   if (n >= 2) {

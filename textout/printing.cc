@@ -5,6 +5,7 @@
 
 #include "files/run_end.h"
 #include "platform/platform.h"
+#include "stats/allocation.h"
 
 namespace korvanex {
 namespace {
@@ -123,6 +124,7 @@ std::string TextArg::take() {
 
 TempText makeText(std::string_view bytes) {
   std::string copy;
+  const AllocationMayFail textStorage;  // its own error, 14
   try {
     copy.assign(bytes);
   } catch (const std::bad_alloc&) {
@@ -134,6 +136,7 @@ TempText makeText(std::string_view bytes) {
 TempText joinText(TextArg a, TextArg b) {
   if (a.view().size() + b.view().size() > kMaxTextLength) failRun(5);
   std::string joined;
+  const AllocationMayFail textStorage;  // its own error, 14
   try {
     joined = a.take();
     joined.append(b.view());

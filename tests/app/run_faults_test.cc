@@ -68,23 +68,54 @@ TEST_F(RunFaultsTest, WorkedExampleRewritesEveryResultFileAndNothingElse) {
   EXPECT_EQ(fake.openHandles(), 0);
 }
 
+// Old results one byte shorter than the new ones: each new line needs one
+// byte of free space, and the old lines none.
 TEST_F(RunFaultsTest, DiskFullWhileTheFirstResultFileIsWritten) {
+  for (const char* name : resultFiles) put(name, "1\r\n");
   fake.diskFull = true;
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(messageLine(), "Diskette/Festplatte voll");
-  // The file being written was emptied by its first write-out; the later
-  // ones keep their old content.
-  EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", ""}}));
+  // The file being written keeps its old content, and so do the later ones.
+  EXPECT_EQ(changedFiles(), Files{});
   EXPECT_EQ(fake.openHandles(), 0);
+
+  // A result file the run created is removed again rather than left empty.
+  restart();
+  fake.files.erase(path("KORVANEX.ARI"));
+  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(fake.files.count(path("KORVANEX.ARI")), 0u);
+  EXPECT_EQ(fake.removed, std::vector<std::string>{path("KORVANEX.ARI")});
 }
 
-TEST_F(RunFaultsTest, DiskFullHalfwayLeavesTheEarlierFilesNew) {
-  fake.diskFreeBytes = 4 + 4 + 4;  // ARI, GEO and HAR fit, QRA does not
+TEST_F(RunFaultsTest, DiskFullHalfwayLeavesTheEarlierFilesNewAndTheRestOld) {
+  for (const char* name : resultFiles) put(name, "1\r\n");
+  fake.diskFreeBytes = 3;  // ARI, GEO and HAR fit, QRA does not
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"},
                                    {"KORVANEX.GEO", "23\r\n"},
-                                   {"KORVANEX.HAR", "22\r\n"},
-                                   {"KORVANEX.QRA", ""}}));
+                                   {"KORVANEX.HAR", "22\r\n"}}));
+}
+
+TEST_F(RunFaultsTest, ResultFileThatIsAnInputFileIsNeverWritten) {
+  // KORVANEX.QR1 is a second name (a link) of the values file.
+  fake.sameFileAs[path("KORVANEX.QR1")] = path("KORVANEX.WRT");
+  EXPECT_EQ(run(), 75);
+  EXPECT_EQ(messageLine(), "Pfad-/Datei-Zugriffsfehler");
+  EXPECT_EQ(fake.stderrBytes,
+            "korvanex: KORVANEX.QR1: The same file as an input file, not written\n");
+  Files expected;
+  for (size_t i = 0; i < 5; ++i) expected[resultFiles[i]] = kWorkedExample[i];
+  EXPECT_EQ(changedFiles(), expected);
+
+  // A link that another user owns is not followed.
+  restart();
+  fake.sameFileAs.clear();
+  fake.stderrBytes.clear();
+  fake.foreignLinks = {path("KORVANEX.ARI")};
+  EXPECT_EQ(run(), 75);
+  EXPECT_EQ(fake.stderrBytes,
+            "korvanex: KORVANEX.ARI: Symbolic link owned by another user, not followed\n");
+  EXPECT_EQ(changedFiles(), Files{});
 }
 
 TEST_F(RunFaultsTest, ReadOnlyResultFile) {
@@ -142,7 +173,8 @@ TEST_F(RunFaultsTest, FileFaultNamesTheFileOnStandardError) {
   restart();
   fake.stderrBytes.clear();
   fake.readOnly.clear();
-  fake.diskFreeBytes = 4;
+  for (const char* name : resultFiles) put(name, "1\r\n");
+  fake.diskFreeBytes = 1;
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(fake.stderrBytes, "korvanex: KORVANEX.GEO: No space left on device\n");
 }

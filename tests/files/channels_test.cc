@@ -275,12 +275,14 @@ TEST_F(ChannelTest, ClosingWhatIsNotOpenDoesNothing) {
 TEST_F(ChannelTest, EveryEndOfTheRunWritesOutAndCloses) {
   fake.files[kGeo] = "old";
   openChannel("O", 2, "KORVANEX.ARI");
-  openChannel("O", 3, "KORVANEX.GEO");  // only opened: left empty
+  openChannel("O", 3, "KORVANEX.GEO");  // only opened: keeps its content
+  openChannel("O", 5, "KORVANEX.HAR");  // only created: removed again
   selectOutputChannel(2);
   printText("12");
   EXPECT_EQ(runEndsWith([] { failRun(53); }), 53);
   EXPECT_EQ(fake.files.at(kAri), "12");
-  EXPECT_EQ(fake.files.at(kGeo), "");
+  EXPECT_EQ(fake.files.at(kGeo), "old");
+  EXPECT_EQ(fake.files.count("/data/KORVANEX.HAR"), 0u);
   EXPECT_EQ(fake.openHandles(), 0);
   restart();
 
@@ -322,11 +324,19 @@ TEST_F(ChannelTest, FaultWhileClosingIsReportedAndClosingGoesOn) {
 }
 
 TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
-  // A full medium releases the channel at once.
+  // A full medium releases the channel at once; the file it created is
+  // removed again, and one that existed keeps its old content.
   fake.diskFreeBytes = 100;
   openChannel("O", 2, "KORVANEX.ARI");
   EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 61);
-  EXPECT_EQ(fake.files.at(kAri), std::string(100, 'x'));
+  EXPECT_EQ(fake.files.count(kAri), 0u);
+  EXPECT_EQ(fake.openHandles(), 0);
+  EXPECT_THAT(fake.stdoutBytes, HasSubstr("Diskette/Festplatte voll"));
+  restart();
+  fake.files[kAri] = "old";
+  openChannel("O", 2, "KORVANEX.ARI");
+  EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 61);
+  EXPECT_EQ(fake.files.at(kAri), "old");
   EXPECT_EQ(fake.openHandles(), 0);
   EXPECT_THAT(fake.stdoutBytes, HasSubstr("Diskette/Festplatte voll"));
   restart();
@@ -345,14 +355,16 @@ TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
   EXPECT_EQ(fake.openHandles(), 0);
   restart();
 
-  // A refused cut of the old content is a refused write.
+  // A refused cut of the old content behind the new is a refused write.
   fake.failWritePath.clear();
   fake.files[kGeo] = "old";
   fake.failTruncatePath = kGeo;
   fake.failTruncateWith = FileFault::kDeviceFault;
   openChannel("O", 3, "KORVANEX.GEO");
-  EXPECT_EQ(runEndsWith([] { fileLength(3); }), 57);
-  EXPECT_EQ(fake.files.at(kGeo), "old");
+  printTo(3, "1");
+  EXPECT_EQ(fileLength(3), 3);  // written out, not yet cut
+  EXPECT_EQ(runEndsWith([] { closeChannels({3}); }), 57);
+  EXPECT_EQ(fake.files.at(kGeo), "1\r\n");
 }
 
 }  // namespace
