@@ -44,12 +44,12 @@ termios savedModes{};
 // The signals a handler can catch whose default action ends the process,
 // with a core or without; the real-time signals SIGRTMIN..SIGRTMAX join
 // them when the handlers are taken, as their numbers are known only then.
-// Not here: SIGINT, the break request; SIGPIPE, ignored for the whole run
-// so that a write fails instead.
+// Not here: SIGINT, the break request; SIGPIPE and SIGXFSZ, ignored for the
+// whole run so that a write fails instead.
 constexpr int kEndSignals[] = {
     SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
     SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGVTALRM,
-    SIGPROF, SIGSYS,  SIGXFSZ,
+    SIGPROF, SIGSYS,
 #ifdef SIGPOLL  // SIGIO on Linux; the BSDs have only SIGIO, and ignore it
     SIGPOLL,
 #endif
@@ -272,7 +272,10 @@ void startPrinter() {
     return;
   }
   if (pid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);  // the run ignores it; lp should not
+    // The run ignores these, and an ignored signal stays ignored across
+    // exec; lp should get them as any program does.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(fds[0], 0);
     if (quiet >= 0) {
@@ -329,6 +332,9 @@ PosixPlatform::PosixPlatform()
   // A reader that closes the pipe early (korvanex | head) has seen what it
   // wanted: the write fails with EPIPE, and the run still writes its files.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file that would grow past the size limit (ulimit -f): the write fails
+  // with EFBIG, a full disk to the run, instead of the signal ending it.
+  ::signal(SIGXFSZ, SIG_IGN);
   terminalCharset =
       charsetOfLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (stdoutTerminal_) {
