@@ -41,14 +41,43 @@ std::atomic<int> cursorLineNow{1};
 std::atomic<int> cursorColumnNow{1};
 termios savedModes{};
 
+// The signals a handler can catch whose default action ends the process,
+// with a core or without; the real-time signals SIGRTMIN..SIGRTMAX join
+// them when the handlers are taken, as their numbers are known only then.
+// Not here: SIGINT, the break request; SIGPIPE and SIGXFSZ, ignored for the
+// whole run so that a write fails instead.
+constexpr int kEndSignals[] = {
+    SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGVTALRM,
+    SIGPROF, SIGSYS,
+#ifdef SIGPOLL  // SIGIO on Linux; the BSDs have only SIGIO, and ignore it
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#if defined(SIGPWR) && defined(__linux__)  // elsewhere it may be ignored
+    SIGPWR,
+#endif
+};
+
+// Every handler taken, with the action it replaced, so that all of them
+// can be put back.
+struct TakenSignal {
+  int signal;
+  struct sigaction before;
+};
 struct Handlers {
   bool installed = false;
-  struct sigaction interrupt {};
-  struct sigaction terminate {};
-  struct sigaction hangUp {};
-  struct sigaction quit {};
+  int count = 0;
+  TakenSignal taken[NSIG];
 };
 Handlers handlers;
+
+// The handlers run on a stack of their own: a stack overflow raises
+// SIGSEGV with no stack left to run a handler on.
+alignas(16) char handlerStack[64 * 1024];
+bool handlerStackSet = false;
 
 Charset terminalCharset = Charset::kAscii;
 bool stdoutTty = false;
@@ -106,8 +135,9 @@ int64_t monotonicMicros() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// Puts the terminal back and ends the process by the same signal, so the
-// parent sees how it ended. Only async-signal-safe calls.
+// Puts the terminal back and ends the process by the same signal as its
+// default action would (a core where that dumps one), so the parent sees how
+// it ended. Only async-signal-safe calls.
 extern "C" void onEndSignal(int signal) {
   if (screenChanged.load(std::memory_order_relaxed)) {
     // CAN first: it cancels an escape sequence cut off by the signal.
@@ -119,43 +149,73 @@ extern "C" void onEndSignal(int signal) {
     writeAll(1, bytes, n + 1);
   }
   if (modesChanged.load(std::memory_order_relaxed)) ::tcsetattr(0, TCSANOW, &savedModes);
-  ::signal(signal, SIG_DFL);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal);
   ::_exit(128 + signal);
 }
 
 extern "C" void onInterrupt(int) { interruptSeen.store(true, std::memory_order_relaxed); }
 
-// Installs handler for the signal unless the signal was ignored when the
-// program started (a run started in the background keeps ignoring it).
-void takeSignal(int signal, void (*handler)(int), struct sigaction* old) {
-  ::sigaction(signal, nullptr, old);
-  if (old->sa_handler == SIG_IGN) return;
+// Installs handler for the signal if the signal still has its default
+// action: one ignored when the program started stays ignored (a run started
+// in the background keeps ignoring SIGINT), one with a handler already (a
+// sanitizer's runtime) keeps it. An end handler runs with every other signal
+// blocked, so that a second end signal cannot cut into it.
+void takeSignal(int signal, void (*handler)(int)) {
+  if (handlers.count == NSIG) return;
+  TakenSignal& t = handlers.taken[handlers.count];
+  if (::sigaction(signal, nullptr, &t.before) != 0) return;
+  if ((t.before.sa_flags & SA_SIGINFO) != 0 || t.before.sa_handler != SIG_DFL) return;
   struct sigaction sa {};
   sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(signal, &sa, nullptr);
+  sa.sa_flags = SA_ONSTACK;
+  if (handler == onEndSignal) {
+    sigfillset(&sa.sa_mask);
+  } else {
+    sigemptyset(&sa.sa_mask);
+  }
+  if (::sigaction(signal, &sa, nullptr) != 0) return;
+  t.signal = signal;
+  ++handlers.count;
 }
 
 void installHandlers() {
   if (handlers.installed) return;
-  takeSignal(SIGINT, onInterrupt, &handlers.interrupt);
-  takeSignal(SIGTERM, onEndSignal, &handlers.terminate);
-  takeSignal(SIGHUP, onEndSignal, &handlers.hangUp);
-  takeSignal(SIGQUIT, onEndSignal, &handlers.quit);
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t own{};
+    own.ss_sp = handlerStack;
+    own.ss_size = sizeof handlerStack;
+    handlerStackSet = ::sigaltstack(&own, nullptr) == 0;
+  }
+  handlers.count = 0;
+  takeSignal(SIGINT, onInterrupt);
+  for (const int signal : kEndSignals) takeSignal(signal, onEndSignal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) takeSignal(signal, onEndSignal);
+#endif
   handlers.installed = true;
 }
 
 void restoreHandlers() {
   if (!handlers.installed) return;
-  ::sigaction(SIGINT, &handlers.interrupt, nullptr);
-  ::sigaction(SIGTERM, &handlers.terminate, nullptr);
-  ::sigaction(SIGHUP, &handlers.hangUp, nullptr);
-  ::sigaction(SIGQUIT, &handlers.quit, nullptr);
+  for (int i = 0; i < handlers.count; ++i) {
+    ::sigaction(handlers.taken[i].signal, &handlers.taken[i].before, nullptr);
+  }
+  handlers.count = 0;
+  if (handlerStackSet) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    handlerStackSet = false;
+  }
   handlers.installed = false;
 }
 
@@ -212,7 +272,10 @@ void startPrinter() {
     return;
   }
   if (pid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);  // the run ignores it; lp should not
+    // The run ignores these, and an ignored signal stays ignored across
+    // exec; lp should get them as any program does.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(fds[0], 0);
     if (quiet >= 0) {
@@ -269,6 +332,9 @@ PosixPlatform::PosixPlatform()
   // A reader that closes the pipe early (korvanex | head) has seen what it
   // wanted: the write fails with EPIPE, and the run still writes its files.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file that would grow past the size limit (ulimit -f): the write fails
+  // with EFBIG, a full disk to the run, instead of the signal ending it.
+  ::signal(SIGXFSZ, SIG_IGN);
   terminalCharset =
       charsetOfLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (stdoutTerminal_) {

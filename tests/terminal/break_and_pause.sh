@@ -5,7 +5,8 @@
 #                 the key prompt, status 130, no file touched;
 #   Ctrl+S, x     holds the run until x, then it goes on;
 #   Ctrl+S, Ctrl+C  the break only ends the pause, the run goes on;
-#   Ctrl+P        echoes the screen output to the printer (lp).
+#   Ctrl+P        echoes the screen output to the printer (lp), which
+#                 gets the signals the run ignores back at their default.
 source "$(dirname "$0")/lib.sh"
 
 seed_old_results() {
@@ -59,9 +60,11 @@ for release in x C-c; do
   expect_terminal_restored 25
 done
 
-# Printer echo: a stand-in for the print spooler keeps what it is given.
+# Printer echo: a stand-in for the print spooler keeps what it is given and
+# the signals it was started with ignored.
 new_run printer
-printf '#!/bin/sh\ncat >"%s/printed"\n' "$run" >"$run/bin/lp"
+printf '#!/bin/sh\ngrep "^SigIgn:" /proc/self/status >"%s/ignored"\ncat >"%s/printed"\n' \
+  "$run" "$run" >"$run/bin/lp"
 chmod +x "$run/bin/lp"
 start_run 80 25 ahead
 tmux -S "$socket" send-keys C-p
@@ -74,5 +77,12 @@ if ! head -c "$(stat -c %s "$run/printed.expected")" "$run/printed" 2>/dev/null 
     cmp -s - "$run/printed.expected"; then
   fail "printer: the echo does not start with the banner"
   od -c "$run/printed" 2>&1 | head -5
+fi
+if read -r _ mask <"$run/ignored" 2>/dev/null; then
+  for signal in PIPE XFSZ; do
+    (( 16#$mask >> ($(kill -l "$signal") - 1) & 1 )) && fail "printer: lp runs with SIG$signal ignored"
+  done
+else
+  fail "printer: lp did not say which signals it ignores"
 fi
 finish
