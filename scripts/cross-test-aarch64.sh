@@ -64,9 +64,8 @@ echo "== unit tests and end-to-end cases under qemu-aarch64"
 echo "== the same output as $(basename "$host_binary") on this machine"
 scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
 # Value files from a fixed seed: "wide" spreads magnitudes from 1E-30 to
-# 1E30 with zeros, repeats and negatives (large counts of these end in an
-# overflow of the geometric mean, which is compared too); "narrow" keeps
-# them between 1/12 and 12, so that 16,383 values run to the end.
+# 1E30 with zeros, repeats and negatives; "narrow" keeps them between 1/12
+# and 12.
 make_values() {  # count seed wide|narrow
   awk -v n="$1" -v seed="$2" -v kind="$3" 'BEGIN {
     srand(seed)

@@ -1,5 +1,6 @@
 #include "stats/geometric_mean.h"
 
+#include <optional>
 #include <vector>
 
 #include "app/report_lines.h"
@@ -10,6 +11,25 @@ namespace {
 
 constexpr int kPollEvery = 1024;
 
+// The weighted geometric mean of x of weight p and y of weight q, p != q,
+// both values greater than 0: the root of the product of the powers,
+// (x^p * y^q)^(1 / (p + q)), wherever both powers and their product are
+// normal extended numbers. From a few hundred merged values on they need
+// not be: 10000^1024 * 10000^276 overflows, 0.0001^1024 * 0.0001^276
+// underflows to 0, although the mean lies between x and y; a subnormal
+// power or product keeps too few bits for the root to be near the mean.
+// There the powers are taken of the shares of the weights instead,
+// x^(p / (p + q)) * y^(q / (p + q)), whose factors lie between 1 and
+// their values, so that neither they nor their product leave the range.
+Wide weightedMean(Wide x, Wide p, Wide y, Wide q) {
+  const Wide e = widen(1.0f) / (p + q);
+  const std::optional<Wide> a = powerInNormalRange(x, p);
+  const std::optional<Wide> b = a ? powerInNormalRange(y, q) : std::nullopt;
+  const std::optional<Wide> product = b ? productInNormalRange(*a, *b) : std::nullopt;
+  if (product) return powerWide(*product, e);
+  return powerWide(x, p * e) * powerWide(y, q * e);
+}
+
 // Merges elements i and j (both greater than 0) into element i: their
 // weighted geometric mean, stored negated so that it takes no further part
 // in this sweep; j is merged away.
@@ -19,12 +39,7 @@ void mergePair(RunState& s, int i, int j) {
   if (widen(w[i]) == widen(w[j])) {
     v[i] = storeSingle(-sqrtWide(widen(v[i]) * widen(v[j])));
   } else {
-    const Wide p = widen(w[i]);
-    const Wide q = widen(w[j]);
-    const Wide e = widen(1.0f) / (p + q);
-    const Wide a = powerWide(widen(v[i]), p);
-    const Wide b = powerWide(widen(v[j]), q);
-    v[i] = storeSingle(-powerWide(a * b, e));
+    v[i] = storeSingle(-weightedMean(widen(v[i]), widen(w[i]), widen(v[j]), widen(w[j])));
   }
   w[i] = storeSingle(widen(w[i]) + widen(w[j]));
   w[j] = 0;

@@ -26,6 +26,7 @@ bool rawLessEqual(Value a, Value b) { return a <= b; }
 bool rawEqual(Value a, Value b) { return a == b; }
 bool rawIsNaN(Value x) { return std::isnan(x); }
 bool rawIsInf(Value x) { return std::isinf(x); }
+bool rawIsNormal(Value x) { return std::isnormal(x); }
 Value rawSqrt(Value x) { return std::sqrt(x); }
 Value rawFloor(Value x) { return std::floor(x); }
 Value rawLog2(Value x) { return std::log2(x); }
@@ -59,6 +60,10 @@ bool rawLessEqual(Value a, Value b) { return softCompare(a, b) <= 0; }
 bool rawEqual(Value a, Value b) { return softCompare(a, b) == 0; }
 bool rawIsNaN(Value x) { return x.isNaN(); }
 bool rawIsInf(Value x) { return x.isInfinite(); }
+bool rawIsNormal(Value x) {
+  return x.biasedExponent() != 0 && x.biasedExponent() != SoftExtended::kExponentMask &&
+         !x.isNaN();
+}
 Value rawSqrt(Value x) { return withoutFlags(softSqrt, x); }
 Value rawFloor(Value x) { return softFloor(x); }
 Value rawLog2(Value x) { return withoutFlags(softLog2, x); }
@@ -184,19 +189,49 @@ Wide sqrtWide(Wide x) {
   return Wide(rawSqrt(x.v_));
 }
 
-Wide powerWide(Wide base, Wide exponent) {
+namespace {
+
+// The rules of powerWide short of its error 6: false where it ends the run
+// with that error (an infinite base, or t at or above the upper threshold),
+// otherwise true with its value in result. Arguments outside the contract
+// end the run with error 5 here already.
+bool powerBelowThreshold(Value base, Value exponent, Value& result) {
   const Value zero = constant(0);
-  if (rawIsNaN(base.v_) || rawLess(base.v_, zero) || !rawLess(zero, exponent.v_))
-    failRun(5);
-  if (rawIsInf(base.v_)) failRun(6);
-  if (rawEqual(base.v_, zero)) return Wide(zero);
+  if (rawIsNaN(base) || rawLess(base, zero) || !rawLess(zero, exponent)) failRun(5);
+  if (rawIsInf(base)) return false;
+  if (rawEqual(base, zero)) {
+    result = zero;
+    return true;
+  }
   // t only decides the two thresholds; the value comes from the power
   // routine, accurate to about an ulp of the 64-bit significand. Its
   // overflow to infinity and underflow to subnormal or 0 are no faults here.
-  const Value t = rawMul(exponent.v_, rawLog2(base.v_));
-  if (rawLessEqual(constant(32767.5), t)) failRun(6);
-  if (rawLessEqual(t, constant(-32767.5))) return Wide(zero);
-  return Wide(rawPower(base.v_, exponent.v_));
+  const Value t = rawMul(exponent, rawLog2(base));
+  if (rawLessEqual(constant(32767.5), t)) return false;
+  result = rawLessEqual(t, constant(-32767.5)) ? zero : rawPower(base, exponent);
+  return true;
+}
+
+}  // namespace
+
+Wide powerWide(Wide base, Wide exponent) {
+  Value result;
+  if (!powerBelowThreshold(base.v_, exponent.v_, result)) failRun(6);
+  return Wide(result);
+}
+
+std::optional<Wide> powerInNormalRange(Wide base, Wide exponent) {
+  Value result;
+  if (!powerBelowThreshold(base.v_, exponent.v_, result) || !rawIsNormal(result)) {
+    return std::nullopt;
+  }
+  return Wide(result);
+}
+
+std::optional<Wide> productInNormalRange(Wide a, Wide b) {
+  const Value product = rawMul(a.v_, b.v_);
+  if (!rawIsNormal(product)) return std::nullopt;
+  return Wide(product);
 }
 
 Wide floorWhole(Wide x) { return Wide(rawFloor(x.v_)); }

@@ -88,20 +88,23 @@ int firstDifference(SingleArray& a, SingleArray& b) {
 
 class FastVersusReferenceTest : public StatsTest {
  protected:
-  // Runs every statistic on fast and on plain copies of the values.
-  void compare(const std::vector<Single>& values, bool withMerges = true) {
+  // Runs every statistic on fast and on plain copies of the values; gives
+  // the error that ended the merges (0 for none, -1 when not compared).
+  int compare(const std::vector<Single>& values, bool withMerges = true) {
     RunState fast = stateWith(values);
     RunState plain = stateWith(values);
 
     sortValues(fast);
     reference::exchangeSort(plain);
-    ASSERT_EQ(firstDifference(fast.values, plain.values), -1) << "sorted values";
+    EXPECT_EQ(firstDifference(fast.values, plain.values), -1) << "sorted values";
+    if (HasFailure()) return -1;
     EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
     EXPECT_EQ(bitsOf(fast.indexJ), bitsOf(plain.indexJ));
 
     prepareWeights(fast);
     reference::prepareWeights(plain);
-    ASSERT_EQ(firstDifference(fast.weights, plain.weights), -1) << "weights";
+    EXPECT_EQ(firstDifference(fast.weights, plain.weights), -1) << "weights";
+    if (HasFailure()) return -1;
     EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
 
     const int trimError = errorOf([&] { computeTrimmedMeans(fast); });
@@ -116,7 +119,7 @@ class FastVersusReferenceTest : public StatsTest {
       EXPECT_EQ(bitsOf(fast.trimmedGeo), bitsOf(plain.trimmedGeo));
     }
     fake.stdoutBytes.clear();
-    if (!withMerges) return;
+    if (!withMerges) return -1;
 
     const int mergeError = errorOf([&] { computeGeometricMean(fast); });
     EXPECT_EQ(mergeError, errorOf([&] { reference::mergeSweeps(plain); })) << "merges";
@@ -129,6 +132,7 @@ class FastVersusReferenceTest : public StatsTest {
       EXPECT_EQ(firstDifference(fast.weights, plain.weights), -1) << "merged weights";
     }
     fake.stdoutBytes.clear();
+    return mergeError;
   }
 };
 
@@ -152,6 +156,35 @@ TEST_F(FastVersusReferenceTest, CountsUpToTwoThousand) {
     const std::vector<Single> values = source.draw(n);
     SCOPED_TRACE(testing::Message() << "n " << n << " kind " << source.kind());
     compare(values);
+    if (HasFailure()) return;
+  }
+}
+
+// Counts at which the powers of the last merges leave the extended range,
+// so that those merges take the powers of the weight shares instead: equal
+// values whose product of powers overflows, underflows to 0 or has an
+// infinite factor; the numbers 1 to 1,800; a power that is subnormal next
+// to one that makes the product normal again; and random values of the
+// kinds that reach far from 1.
+TEST_F(FastVersusReferenceTest, MergesBeyondTheExtendedRange) {
+  std::vector<Single> whole, subnormalPower(1024, 0x1.eaf504p-17f);
+  for (int i = 1; i <= 1800; ++i) whole.push_back(static_cast<Single>(i));
+  subnormalPower.resize(1300, 2.0f);
+  const std::vector<Single> cases[] = {std::vector<Single>(1300, 1e4f),
+                                       std::vector<Single>(1300, 1e-4f),
+                                       std::vector<Single>(257, 1e30f), whole, subnormalPower};
+  for (const std::vector<Single>& values : cases) {
+    SCOPED_TRACE(testing::Message() << values.size() << " values from " << values.front());
+    EXPECT_EQ(compare(values), 0);
+    if (HasFailure()) return;
+  }
+  ValueSource source(5);
+  std::mt19937 sizes(6);
+  for (int kind : {1, 3, 4, 5}) {
+    const int n = 1000 + static_cast<int>(sizes() % 1001);
+    const std::vector<Single> values = source.draw(n, kind);
+    SCOPED_TRACE(testing::Message() << "n " << n << " kind " << kind);
+    EXPECT_EQ(compare(values), 0);
     if (HasFailure()) return;
   }
 }

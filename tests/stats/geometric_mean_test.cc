@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
 #include "stats/geometric_mean.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/stats_fixture.h"
@@ -33,7 +37,6 @@ TEST_F(GeometricMeanTest, MergedMeanOfTheNonZeroMagnitudes) {
       {{5}, 5},
       {{0, 5, 0}, 5},
       {{-4, 5}, 4.472136f},  // sqrt 20
-      {std::vector<Single>(257, 1e-30f), 0},  // the last merge underflows
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.values));
@@ -55,11 +58,113 @@ TEST_F(GeometricMeanTest, NoPositiveValueNoLineAndMeanStaysOne) {
   }
 }
 
-TEST_F(GeometricMeanTest, PowerBeyondWideRangeEndsRunBeforeLine) {
-  // 256 of weight 1E30 merge fine; merging them with the 257th overflows.
-  RunState s = stateWith(std::vector<Single>(257, 1e30f));
-  EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 6);
-  for (const std::string& label : printedLabels()) EXPECT_NE(label, "Geometrischer Mittelwert:");
+// The powers of the last merges leave the extended range here, although
+// the mean is the value: the product 10000^1024 * 10000^276 overflows,
+// 0.0001^1024 * 0.0001^276 underflows to 0, 1E30^256 is infinite,
+// 1E-30^256 is 0; at 16,383 values 2.5^8192 * 2.5^8191 overflows,
+// 10000^8192 lies beyond the threshold of the power and 1E-20^8192 below it.
+TEST_F(GeometricMeanTest, EqualValuesWhosePowersLeaveTheExtendedRange) {
+  struct Case {
+    int count;
+    Single value;
+  };
+  const Case cases[] = {{1300, 1e4f},   {1300, 1e-4f},  {257, 1e30f},     {257, 1e-30f},
+                        {16383, 2.5f}, {16383, 1e4f}, {16383, 1e-20f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " values of " << c.value);
+    fake.stdoutBytes.clear();
+    RunState s = stateWith(std::vector<Single>(static_cast<size_t>(c.count), c.value));
+    EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 0);
+    EXPECT_EQ(bitsOf(s.geometricMean), bitsOf(c.value));
+    EXPECT_EQ(printedLabels(), std::vector<std::string>{"Geometrischer Mittelwert:"});
+  }
+}
+
+// The geometric mean of the magnitudes of the values that are not 0,
+// computed apart from the merges: the exponential of the mean of the
+// natural logarithms, summed with compensation in long double and rounded
+// to Single once.
+Single meanOfLogarithms(const std::vector<Single>& values) {
+  long double sum = 0, lost = 0;
+  int count = 0;
+  for (Single v : values) {
+    if (v == 0.0f) continue;
+    const long double term = std::log(std::fabs(static_cast<long double>(v))) - lost;
+    const long double next = sum + term;
+    lost = (next - sum) - term;
+    sum = next;
+    ++count;
+  }
+  return static_cast<Single>(std::exp(sum / count));
+}
+
+// How many Singles lie between two positive finite Singles.
+int ulpsApart(Single a, Single b) {
+  return std::abs(static_cast<int>(bitsOf(a)) - static_cast<int>(bitsOf(b)));
+}
+
+// Every merge rounds its mean to a Single, and a merged mean carries the
+// rounding errors of its parts on, weighted by their shares; over the
+// sweeps of up to 16,383 values they stayed within 2 units in the last
+// place on thousands of such inputs, so 4 leaves room for any other draw.
+// Values below the normal Single range are left out: a merged mean stored
+// as a subnormal keeps fewer bits, which no later merge can give back.
+TEST_F(GeometricMeanTest, MatchesTheMeanOfTheLogarithmsOnLargeInputs) {
+  constexpr int kBound = 4;
+  std::mt19937 rng(20070719);
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  // The natural logarithms of the magnitudes of one kind of data.
+  const struct {
+    const char* kind;
+    double lo, hi;
+  } kinds[] = {
+      {"near 1", std::log(0.5), std::log(4.0)},
+      {"above 2", std::log(2.0), std::log(1e4)},
+      {"large", std::log(1e10), std::log(3e38)},
+      {"tiny", std::log(1.2e-38), std::log(1e-10)},
+      {"the whole normal range", std::log(1.2e-38), std::log(3e38)},
+  };
+  const int counts[] = {257, 1300, 1800, 8191, 8192, 16383};
+  for (int round = 0; round < 60; ++round) {
+    const auto& kind = kinds[round % 5];
+    const int n = round < 30 ? counts[round % 6]
+                             : 2 + static_cast<int>(rng() % 16382);
+    // Some rounds hold negative values and zeros too, which take part with
+    // their magnitude and not at all.
+    const bool signs = round % 3 == 2;
+    std::vector<Single> values;
+    for (int i = 0; i < n; ++i) {
+      if (signs && rng() % 10 == 0) {
+        values.push_back(0);
+        continue;
+      }
+      const Single v = static_cast<Single>(std::exp(uniform(kind.lo, kind.hi)));
+      values.push_back(signs && rng() % 4 == 0 ? -v : v);
+    }
+    if (signs) values.back() = 1;  // one positive value at least
+    SCOPED_TRACE(testing::Message() << values.size() << " values " << kind.kind
+                                    << (signs ? " with signs and zeros" : ""));
+    const Single expected = meanOfLogarithms(values);
+    RunState s = stateWith(values);
+    EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 0);
+    EXPECT_LE(ulpsApart(s.geometricMean, expected), kBound)
+        << s.geometricMean << " against " << expected;
+    fake.stdoutBytes.clear();
+  }
+  // The numbers 1 to 1,800; and 1,024 values whose power of 1,024 is a
+  // subnormal number with a few bits left, merged with 276 values of 2
+  // whose power makes the product a normal number again.
+  std::vector<Single> whole, subnormalPower(1024, 0x1.eaf504p-17f);
+  for (int i = 1; i <= 1800; ++i) whole.push_back(static_cast<Single>(i));
+  subnormalPower.resize(1300, 2.0f);
+  for (const std::vector<Single>& values : {whole, subnormalPower}) {
+    SCOPED_TRACE(testing::Message() << "from " << values.front() << " to " << values.back());
+    RunState s = stateWith(values);
+    EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 0);
+    EXPECT_LE(ulpsApart(s.geometricMean, meanOfLogarithms(values)), kBound);
+  }
 }
 
 }  // namespace

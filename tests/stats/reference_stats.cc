@@ -5,6 +5,8 @@
 // and stored through storeSingle, in the order the loops give.
 #include "tests/stats/reference_stats.h"
 
+#include <optional>
+
 #include "files/run_end.h"
 
 namespace korvanex::reference {
@@ -101,9 +103,19 @@ void mergeSweeps(RunState& s) {
             const Wide p = widen(w[i]);
             const Wide q = widen(w[j]);
             const Wide e = widen(1.0f) / (p + q);
-            const Wide a = powerWide(widen(v[i]), p);
-            const Wide b = powerWide(widen(v[j]), q);
-            v[i] = storeSingle(-powerWide(a * b, e));
+            // The root of the product of the powers where the powers and
+            // their product are normal numbers; otherwise the product of
+            // the powers of the weight shares.
+            const std::optional<Wide> a = powerInNormalRange(widen(v[i]), p);
+            const std::optional<Wide> b = powerInNormalRange(widen(v[j]), q);
+            std::optional<Wide> ab;
+            if (a && b) ab = productInNormalRange(*a, *b);
+            if (ab) {
+              v[i] = storeSingle(-powerWide(*ab, e));
+            } else {
+              v[i] = storeSingle(-(powerWide(widen(v[i]), p * e) *
+                                   powerWide(widen(v[j]), q * e)));
+            }
           }
           w[i] = storeSingle(widen(w[i]) + widen(w[j]));
           w[j] = 0;
