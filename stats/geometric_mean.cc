@@ -14,18 +14,16 @@ constexpr int kPollEvery = 1024;
 // The weighted geometric mean of x of weight p and y of weight q, p != q,
 // both values greater than 0: the root of the product of the powers,
 // (x^p * y^q)^(1 / (p + q)), wherever both powers and their product are
-// normal extended numbers. From a few hundred merged values on they need
-// not be: 10000^1024 * 10000^276 overflows, 0.0001^1024 * 0.0001^276
-// underflows to 0, although the mean lies between x and y; a subnormal
-// power or product keeps too few bits for the root to be near the mean.
-// There the powers are taken of the shares of the weights instead,
+// finite and not 0. From a few hundred merged values on they need not be:
+// 10000^1024 * 10000^276 overflows, 0.0001^1024 * 0.0001^276 underflows to
+// 0, although the mean lies between x and y. There the powers are taken of the shares of the weights instead,
 // x^(p / (p + q)) * y^(q / (p + q)), whose factors lie between 1 and
 // their values, so that neither they nor their product leave the range.
 Wide weightedMean(Wide x, Wide p, Wide y, Wide q) {
   const Wide e = widen(1.0f) / (p + q);
-  const std::optional<Wide> a = powerInNormalRange(x, p);
-  const std::optional<Wide> b = a ? powerInNormalRange(y, q) : std::nullopt;
-  const std::optional<Wide> product = b ? productInNormalRange(*a, *b) : std::nullopt;
+  const std::optional<Wide> a = powerInRange(x, p);
+  const std::optional<Wide> b = a ? powerInRange(y, q) : std::nullopt;
+  const std::optional<Wide> product = b ? productInRange(*a, *b) : std::nullopt;
   if (product) return powerWide(*product, e);
   return powerWide(x, p * e) * powerWide(y, q * e);
 }

@@ -26,7 +26,6 @@ bool rawLessEqual(Value a, Value b) { return a <= b; }
 bool rawEqual(Value a, Value b) { return a == b; }
 bool rawIsNaN(Value x) { return std::isnan(x); }
 bool rawIsInf(Value x) { return std::isinf(x); }
-bool rawIsNormal(Value x) { return std::isnormal(x); }
 Value rawSqrt(Value x) { return std::sqrt(x); }
 Value rawFloor(Value x) { return std::floor(x); }
 Value rawLog2(Value x) { return std::log2(x); }
@@ -60,10 +59,6 @@ bool rawLessEqual(Value a, Value b) { return softCompare(a, b) <= 0; }
 bool rawEqual(Value a, Value b) { return softCompare(a, b) == 0; }
 bool rawIsNaN(Value x) { return x.isNaN(); }
 bool rawIsInf(Value x) { return x.isInfinite(); }
-bool rawIsNormal(Value x) {
-  return x.biasedExponent() != 0 && x.biasedExponent() != SoftExtended::kExponentMask &&
-         !x.isNaN();
-}
 Value rawSqrt(Value x) { return withoutFlags(softSqrt, x); }
 Value rawFloor(Value x) { return softFloor(x); }
 Value rawLog2(Value x) { return withoutFlags(softLog2, x); }
@@ -220,17 +215,19 @@ Wide powerWide(Wide base, Wide exponent) {
   return Wide(result);
 }
 
-std::optional<Wide> powerInNormalRange(Wide base, Wide exponent) {
+std::optional<Wide> powerInRange(Wide base, Wide exponent) {
   Value result;
-  if (!powerBelowThreshold(base.v_, exponent.v_, result) || !rawIsNormal(result)) {
+  const Value zero = rawFromInt32(0);
+  if (!powerBelowThreshold(base.v_, exponent.v_, result) || !rawIsFinite(result) ||
+      rawEqual(result, zero)) {
     return std::nullopt;
   }
   return Wide(result);
 }
 
-std::optional<Wide> productInNormalRange(Wide a, Wide b) {
+std::optional<Wide> productInRange(Wide a, Wide b) {
   const Value product = rawMul(a.v_, b.v_);
-  if (!rawIsNormal(product)) return std::nullopt;
+  if (!rawIsFinite(product) || rawEqual(product, rawFromInt32(0))) return std::nullopt;
   return Wide(product);
 }
 

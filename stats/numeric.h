@@ -65,8 +65,8 @@ class Wide {
   friend bool isInfinite(Wide x);
   friend Wide sqrtWide(Wide x);
   friend Wide powerWide(Wide base, Wide exponent);
-  friend std::optional<Wide> powerInNormalRange(Wide base, Wide exponent);
-  friend std::optional<Wide> productInNormalRange(Wide a, Wide b);
+  friend std::optional<Wide> powerInRange(Wide base, Wide exponent);
+  friend std::optional<Wide> productInRange(Wide a, Wide b);
   friend Wide floorWhole(Wide x);
   friend int16_t roundToInt16(Wide x);
   friend int32_t roundToInt32(Wide x);
@@ -138,17 +138,17 @@ Wide sqrtWide(Wide x);
 // error 5.
 Wide powerWide(Wide base, Wide exponent);
 // For a caller that has another way to go where the extended range ends:
-// powerWide(base, exponent) when that is a normal number (finite, not 0,
-// at least 2^-16382 in magnitude); nothing, instead of error 6, where
-// powerWide would end the run with error 6 or give infinity, a subnormal
-// or 0. Same thresholds and same value as powerWide; error 5 outside its
-// contract as there.
+// powerWide(base, exponent) when that is finite and not 0 (a subnormal
+// result included); nothing, instead of error 6, where powerWide would end
+// the run with error 6 or give infinity or 0. Same thresholds and same
+// value as powerWide; error 5 outside its contract as there.
 //   2 ^ 16383 -> 2^16383   2 ^ 16384 -> nothing (infinity)
-//   2 ^ 32767.5 -> nothing (error 6)   0.5 ^ 16383 -> nothing (subnormal)
-std::optional<Wide> powerInNormalRange(Wide base, Wide exponent);
-// a * b when that is a normal number; nothing, instead of error 6, where
-// the product overflows, and where it is infinite, invalid, subnormal or 0.
-std::optional<Wide> productInNormalRange(Wide a, Wide b);
+//   2 ^ 32767.5 -> nothing (error 6)   0.5 ^ 16383 -> 2^-16383 (subnormal)
+//   0.5 ^ 16446 -> nothing (0)
+std::optional<Wide> powerInRange(Wide base, Wide exponent);
+// a * b when that is finite and not 0; nothing, instead of error 6, where
+// the product overflows, is infinite or invalid, or underflows to 0.
+std::optional<Wide> productInRange(Wide a, Wide b);
 // The largest whole number not above x (infinity stays infinity).
 Wide floorWhole(Wide x);
 

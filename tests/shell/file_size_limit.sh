@@ -2,7 +2,8 @@
 # korvanex under a file size limit of 0 (ulimit -f 0): the first result file
 # cannot take a byte. The write fails instead of the limit's signal ending
 # the process, and the run ends as on a full disk: error 61, with the file's
-# name and the system's reason on standard error.
+# name and the system's reason on standard error. Every result file keeps
+# its old line.
 set -u
 binary=$(realpath "$1")
 examples=$(realpath "$2")
@@ -25,6 +26,9 @@ xfsz=$((128 + $(kill -l XFSZ)))
 [ "$status" != "$xfsz" ] || fail "the file size limit's signal ended the process"
 [ "$status" = 61 ] || fail "status $status, expected 61"
 [ "$err" = "korvanex: KORVANEX.ARI: File too large" ] || fail "standard error: '$err'"
+for name in ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM; do
+  [ "$(cat "$d/KORVANEX.$name")" = $'alt\r' ] || fail "KORVANEX.$name lost its old line"
+done
 
 [ "$failures" = 0 ] || exit 1
 echo "all file size limit cases passed"

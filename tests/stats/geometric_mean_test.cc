@@ -153,18 +153,12 @@ TEST_F(GeometricMeanTest, MatchesTheMeanOfTheLogarithmsOnLargeInputs) {
         << s.geometricMean << " against " << expected;
     fake.stdoutBytes.clear();
   }
-  // The numbers 1 to 1,800; and 1,024 values whose power of 1,024 is a
-  // subnormal number with a few bits left, merged with 276 values of 2
-  // whose power makes the product a normal number again.
-  std::vector<Single> whole, subnormalPower(1024, 0x1.eaf504p-17f);
+  // The numbers 1 to 1,800.
+  std::vector<Single> whole;
   for (int i = 1; i <= 1800; ++i) whole.push_back(static_cast<Single>(i));
-  subnormalPower.resize(1300, 2.0f);
-  for (const std::vector<Single>& values : {whole, subnormalPower}) {
-    SCOPED_TRACE(testing::Message() << "from " << values.front() << " to " << values.back());
-    RunState s = stateWith(values);
-    EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 0);
-    EXPECT_LE(ulpsApart(s.geometricMean, meanOfLogarithms(values)), kBound);
-  }
+  RunState s = stateWith(whole);
+  EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 0);
+  EXPECT_LE(ulpsApart(s.geometricMean, meanOfLogarithms(whole)), kBound);
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ TEST_F(NumericFaults, EachOperationEndsTheRunWithItsError) {
       {"power 0 ^ 3", [] { powerWide(w(0), w(3)); }, -1},
       {"power -2 ^ 0.5", [] { powerWide(w(-2), w(0.5)); }, 5},
       {"power 2 ^ 0", [] { powerWide(w(2), w(0)); }, 5},
-      {"normal power -2 ^ 0.5", [] { powerInNormalRange(w(-2), w(0.5)); }, 5},
-      {"normal power 2 ^ -1", [] { powerInNormalRange(w(2), w(-1)); }, 5},
+      {"power in range -2 ^ 0.5", [] { powerInRange(w(-2), w(0.5)); }, 5},
+      {"power in range 2 ^ -1", [] { powerInRange(w(2), w(-1)); }, 5},
       {"int16 32767.5", [] { roundToInt16(w(32767.5)); }, 6},
       {"int16 32767.49", [] { roundToInt16(w(32767.49)); }, -1},
       {"int16 -32768.5", [] { roundToInt16(w(-32768.5)); }, -1},
@@ -110,39 +110,41 @@ TEST_F(NumericFaults, EachOperationEndsTheRunWithItsError) {
   }
 }
 
-// The power and the product that leave the choice to the caller: a normal
-// result as the plain operation gives it, nothing for any other result and
-// for each error 6 of the plain operation, and never a fault.
-TEST_F(NumericFaults, NormalRangePowerAndProductGiveNothingInsteadOfError6) {
+// The power and the product that leave the choice to the caller: a finite
+// non-zero result as the plain operation gives it, nothing for infinity,
+// 0 and each error 6 of the plain operation, and never a fault.
+TEST_F(NumericFaults, InRangePowerAndProductGiveNothingInsteadOfError6) {
   struct Case {
     const char* what;
     std::function<std::optional<Wide>()> call;
     std::optional<Wide> result;
   };
   const Wide maxPowerOfTwo = Wide::fromBits(0x7FFE, 0x8000000000000000);
+  const Wide halfMinNormal = Wide::fromBits(0x0000, 0x4000000000000000);
   const Case cases[] = {
-      {"2 ^ 10", [] { return powerInNormalRange(w(2), w(10)); }, w(1024)},
-      {"16 ^ 0.25", [] { return powerInNormalRange(w(16), w(0.25)); }, w(2)},
-      {"2 ^ 16383", [] { return powerInNormalRange(w(2), w(16383)); }, maxPowerOfTwo},
-      {"2 ^ 16384 (infinity)", [] { return powerInNormalRange(w(2), w(16384)); }, {}},
-      {"2 ^ 32767.5 (error 6)", [] { return powerInNormalRange(w(2), w(32767.5)); }, {}},
-      {"inf ^ 0.5 (error 6)", [] { return powerInNormalRange(kWideInf, w(0.5)); }, {}},
-      {"0.5 ^ 16382", [] { return powerInNormalRange(w(0.5), w(16382)); }, kWideMinNormal},
-      {"0.5 ^ 16383 (subnormal)", [] { return powerInNormalRange(w(0.5), w(16383)); }, {}},
-      {"0.5 ^ 32767.5 (0)", [] { return powerInNormalRange(w(0.5), w(32767.5)); }, {}},
-      {"0 ^ 3", [] { return powerInNormalRange(w(0), w(3)); }, {}},
-      {"3 * 4", [] { return productInNormalRange(w(3), w(4)); }, w(12)},
-      {"-max * 0.5", [] { return productInNormalRange(-kWideMax, w(0.5)); },
+      {"2 ^ 10", [] { return powerInRange(w(2), w(10)); }, w(1024)},
+      {"16 ^ 0.25", [] { return powerInRange(w(16), w(0.25)); }, w(2)},
+      {"2 ^ 16383", [] { return powerInRange(w(2), w(16383)); }, maxPowerOfTwo},
+      {"2 ^ 16384 (infinity)", [] { return powerInRange(w(2), w(16384)); }, {}},
+      {"2 ^ 32767.5 (error 6)", [] { return powerInRange(w(2), w(32767.5)); }, {}},
+      {"inf ^ 0.5 (error 6)", [] { return powerInRange(kWideInf, w(0.5)); }, {}},
+      {"0.5 ^ 16382", [] { return powerInRange(w(0.5), w(16382)); }, kWideMinNormal},
+      {"0.5 ^ 16383 (subnormal)", [] { return powerInRange(w(0.5), w(16383)); },
+       halfMinNormal},
+      {"0.5 ^ 32767.5 (0)", [] { return powerInRange(w(0.5), w(32767.5)); }, {}},
+      {"0 ^ 3", [] { return powerInRange(w(0), w(3)); }, {}},
+      {"3 * 4", [] { return productInRange(w(3), w(4)); }, w(12)},
+      {"-max * 0.5", [] { return productInRange(-kWideMax, w(0.5)); },
        Wide::fromBits(0xFFFD, 0xFFFFFFFFFFFFFFFF)},
-      {"min normal * 1", [] { return productInNormalRange(kWideMinNormal, w(1)); },
+      {"min normal * 1", [] { return productInRange(kWideMinNormal, w(1)); },
        kWideMinNormal},
-      {"max * 2 (error 6)", [] { return productInNormalRange(kWideMax, w(2)); }, {}},
-      {"inf * 2", [] { return productInNormalRange(kWideInf, w(2)); }, {}},
-      {"0 * inf (error 6)", [] { return productInNormalRange(w(0), kWideInf); }, {}},
+      {"max * 2 (error 6)", [] { return productInRange(kWideMax, w(2)); }, {}},
+      {"inf * 2", [] { return productInRange(kWideInf, w(2)); }, {}},
+      {"0 * inf (error 6)", [] { return productInRange(w(0), kWideInf); }, {}},
       {"min normal * 0.5 (subnormal)",
-       [] { return productInNormalRange(kWideMinNormal, w(0.5)); }, {}},
+       [] { return productInRange(kWideMinNormal, w(0.5)); }, halfMinNormal},
       {"min subnormal * 0.5 (0)",
-       [] { return productInNormalRange(kWideMinSubnormal, w(0.5)); }, {}},
+       [] { return productInRange(kWideMinSubnormal, w(0.5)); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -104,12 +104,12 @@ void mergeSweeps(RunState& s) {
             const Wide q = widen(w[j]);
             const Wide e = widen(1.0f) / (p + q);
             // The root of the product of the powers where the powers and
-            // their product are normal numbers; otherwise the product of
+            // their product are finite and not 0; otherwise the product of
             // the powers of the weight shares.
-            const std::optional<Wide> a = powerInNormalRange(widen(v[i]), p);
-            const std::optional<Wide> b = powerInNormalRange(widen(v[j]), q);
+            const std::optional<Wide> a = powerInRange(widen(v[i]), p);
+            const std::optional<Wide> b = powerInRange(widen(v[j]), q);
             std::optional<Wide> ab;
-            if (a && b) ab = productInNormalRange(*a, *b);
+            if (a && b) ab = productInRange(*a, *b);
             if (ab) {
               v[i] = storeSingle(-powerWide(*ab, e));
             } else {

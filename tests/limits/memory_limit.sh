@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# korvanex at 16,383 values under address-space limits from the least that
+# lets the process load up to the most it needs: at each limit the run
+# either goes through or ends with error 7 and its message line through the
+# normal end of the run, never by an abort; the result files written by
+# then hold their new line, the rest their old one.
+set -u
+binary=$(realpath "$1")
+scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+names=(ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM)
+
+mkdir "$scratch/data"
+awk 'BEGIN { for (i = 0; i < 16383; i++) printf "%.3f\r\n", 1 + (i * 7919 % 1000) / 250 }' \
+  >"$scratch/data/KORVANEX.WRT"
+printf '20000\r\n' >"$scratch/data/KORVANEX.DAT"
+for n in "${names[@]}"; do printf 'old\r\n' >"$scratch/data/KORVANEX.$n"; done
+# The results of a run without a limit.
+cp -r "$scratch/data" "$scratch/free"
+(cd "$scratch/free" && "$binary" </dev/null >"$scratch/free.out" 2>&1) || fail "run without a limit"
+
+went_through=0; out_of_memory=0
+for limit in $(seq 4000 50 12000); do
+  d="$scratch/at$limit"
+  cp -r "$scratch/data" "$d"
+  (cd "$d" && ulimit -v "$limit" && exec "$binary" </dev/null >"$d.out" 2>"$d.err")
+  status=$?
+  if [ "$status" = 127 ] && grep -q 'error while loading shared libraries' "$d.err"; then
+    continue  # too little to load the program at all
+  fi
+  case $status in
+    0)
+      went_through=$((went_through + 1))
+      cmp -s "$d.out" "$scratch/free.out" || fail "$limit KiB: the report differs" ;;
+    7)
+      out_of_memory=$((out_of_memory + 1))
+      tail -n 1 "$d.out" | grep -q $'^Speicherkapazit\x84t reicht nicht aus' ||
+        fail "$limit KiB: no message line: $(tail -n 1 "$d.out")" ;;
+    *) fail "$limit KiB: status $status: $(head -c 200 "$d.err")" ;;
+  esac
+  [ -s "$d.err" ] && fail "$limit KiB: standard error: $(head -c 200 "$d.err")"
+  # The new lines form a prefix of the result files, the old ones the rest.
+  old_seen=0
+  for n in "${names[@]}"; do
+    if cmp -s "$d/KORVANEX.$n" "$scratch/data/KORVANEX.$n"; then
+      old_seen=1
+    elif [ $old_seen = 1 ] || ! cmp -s "$d/KORVANEX.$n" "$scratch/free/KORVANEX.$n"; then
+      fail "$limit KiB: KORVANEX.$n holds '$(od -An -c "$d/KORVANEX.$n" | tr -s ' ')'"
+    fi
+  done
+  rm -rf "$d" "$d.out" "$d.err"
+done
+[ "$went_through" -gt 0 ] || fail "no limit let the run go through"
+[ "$out_of_memory" -gt 0 ] || fail "no limit ran out of memory"
+
+[ "$failures" = 0 ] || exit 1
+echo "all checks passed ($out_of_memory limits out of memory, $went_through went through)"
