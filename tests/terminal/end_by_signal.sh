@@ -31,7 +31,13 @@ ended_by() {
   expect_terminal_restored 25
 }
 
-for signal in TERM HUP USR1 USR2 ALRM VTALRM QUIT ABRT SEGV RTMIN RTMIN+1 RTMAX; do
+signals="TERM HUP USR1 USR2 ALRM VTALRM QUIT ABRT SEGV RTMIN RTMIN+1 RTMAX"
+# A sanitizer build keeps the sanitizer's own handler for SEGV, to report
+# the fault; there the program does not take that signal.
+if ldd "$binary" 2>/dev/null | grep -q libasan; then
+  signals=${signals/SEGV /}
+fi
+for signal in $signals; do
   at_prompt "signal_$signal" || continue
   kill -s "$signal" "$pid"
   ended_by "$signal"
