@@ -55,7 +55,7 @@ void FakePlatform::blankLines(int top, int bottom) {
   for (int l = top; l <= bottom; ++l) cells_[static_cast<size_t>(l - 1)] = std::string(width_, ' ');
 }
 
-FileFault FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
+FileFault FakePlatform::writeStdoutUntraced(const uint8_t* bytes, size_t n) {
   const size_t taken = n < stdoutRoom ? n : stdoutRoom;
   stdoutBytes.append(reinterpret_cast<const char*>(bytes), taken);
   stdoutRoom -= taken;
@@ -112,7 +112,7 @@ std::string FakePlatform::matchNameIgnoringCase(const std::string& dir,
   return matches == 1 ? found : name;
 }
 
-FileFault FakePlatform::openFile(const std::string& path, FileAccess access,
+FileFault FakePlatform::openFileUntraced(const std::string& path, FileAccess access,
                                  FileHandle* handle) {
   if (path == failOpenPath && failOpenWith != FileFault::kNone) return failOpenWith;
   if (!directoryExists(path)) return FileFault::kPathNotFound;
@@ -132,7 +132,7 @@ FileFault FakePlatform::openFile(const std::string& path, FileAccess access,
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::createFile(const std::string& path) {
+FileFault FakePlatform::createFileUntraced(const std::string& path) {
   if (path == failCreatePath && failCreateWith != FileFault::kNone) return failCreateWith;
   if (!directoryExists(path)) return FileFault::kPathNotFound;
   if (writeProtected) return FileFault::kWriteProtected;
@@ -140,7 +140,7 @@ FileFault FakePlatform::createFile(const std::string& path) {
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::closeFile(FileHandle handle) {
+FileFault FakePlatform::closeFileUntraced(FileHandle handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return FileFault::kOther;
   const std::string path = it->second.path;
@@ -150,7 +150,7 @@ FileFault FakePlatform::closeFile(FileHandle handle) {
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
+FileFault FakePlatform::readFileUntraced(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
   OpenFile& f = open_.at(handle);
   if (f.path == failReadPath && failReadWith != FileFault::kNone) return failReadWith;
   if (f.access == FileAccess::kWrite) return FileFault::kAccessDenied;
@@ -163,7 +163,7 @@ FileFault FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, s
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+FileFault FakePlatform::writeFileUntraced(FileHandle handle, const uint8_t* bytes, size_t n,
                                   size_t* stored) {
   OpenFile& f = open_.at(handle);
   writes.emplace_back(f.path, n);
@@ -181,30 +181,30 @@ FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
+FileFault FakePlatform::replaceFileStartUntraced(FileHandle handle, const uint8_t* bytes, size_t n,
                                         size_t* stored) {
   OpenFile& f = open_.at(handle);
   const size_t oldSize = files[f.path].size();
-  if (n <= oldSize) return writeFile(handle, bytes, n, stored);
+  if (n <= oldSize) return writeFileUntraced(handle, bytes, n, stored);
   f.position = oldSize;
   size_t tail = 0;
-  const FileFault fault = writeFile(handle, bytes + oldSize, n - oldSize, &tail);
+  const FileFault fault = writeFileUntraced(handle, bytes + oldSize, n - oldSize, &tail);
   if (fault != FileFault::kNone || tail < n - oldSize) {
     f.position = oldSize;
-    truncateFile(handle);
+    truncateFileUntraced(handle);
     f.position = 0;
     *stored = 0;
     return fault;
   }
   f.position = 0;
   size_t head = 0;
-  const FileFault g = oldSize == 0 ? FileFault::kNone : writeFile(handle, bytes, oldSize, &head);
+  const FileFault g = oldSize == 0 ? FileFault::kNone : writeFileUntraced(handle, bytes, oldSize, &head);
   f.position = n;
   *stored = g == FileFault::kNone ? n : 0;
   return g;
 }
 
-FileFault FakePlatform::truncateFile(FileHandle handle) {
+FileFault FakePlatform::truncateFileUntraced(FileHandle handle) {
   OpenFile& f = open_.at(handle);
   if (f.path == failTruncatePath && failTruncateWith != FileFault::kNone) return failTruncateWith;
   if (f.access == FileAccess::kRead) return FileFault::kAccessDenied;
@@ -225,15 +225,102 @@ FileFault FakePlatform::fileIdentity(FileHandle handle, FileIdentity* identity) 
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::removeFile(const std::string& path) {
+FileFault FakePlatform::removeFileUntraced(const std::string& path) {
   if (!files.erase(path)) return FileFault::kFileNotFound;
   removed.push_back(path);
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::fileSize(FileHandle handle, int64_t* size) {
+FileFault FakePlatform::fileSizeUntraced(FileHandle handle, int64_t* size) {
   *size = static_cast<int64_t>(files[open_.at(handle).path].size());
   return FileFault::kNone;
+}
+
+
+// Every output and file operation, as the golden trace records it.
+FileFault FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
+  const std::string traced = "<stdout>";
+  const FileFault f = writeStdoutUntraced(bytes, n);
+  note("writeStdout", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::openFile(const std::string& path, FileAccess access, FileHandle* handle) {
+  const std::string traced = path;
+  const FileFault f = openFileUntraced(path, access, handle);
+  note("openFile", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::createFile(const std::string& path) {
+  const std::string traced = path;
+  const FileFault f = createFileUntraced(path);
+  note("createFile", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::closeFile(FileHandle handle) {
+  const std::string traced = pathOf(handle);
+  const FileFault f = closeFileUntraced(handle);
+  note("closeFile", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
+  const std::string traced = pathOf(handle);
+  const FileFault f = readFileUntraced(handle, buffer, n, got);
+  note("readFile", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n, size_t* stored) {
+  const std::string traced = pathOf(handle);
+  const FileFault f = writeFileUntraced(handle, bytes, n, stored);
+  note("writeFile", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n, size_t* stored) {
+  const std::string traced = pathOf(handle);
+  const FileFault f = replaceFileStartUntraced(handle, bytes, n, stored);
+  note("replaceFileStart", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::truncateFile(FileHandle handle) {
+  const std::string traced = pathOf(handle);
+  const FileFault f = truncateFileUntraced(handle);
+  note("truncateFile", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::removeFile(const std::string& path) {
+  const std::string traced = path;
+  const FileFault f = removeFileUntraced(path);
+  note("removeFile", traced, f);
+  return f;
+}
+
+FileFault FakePlatform::fileSize(FileHandle handle, int64_t* size) {
+  const std::string traced = pathOf(handle);
+  const FileFault f = fileSizeUntraced(handle, size);
+  note("fileSize", traced, f);
+  return f;
+}
+
+std::string FakePlatform::pathOf(FileHandle handle) const {
+  auto it = open_.find(handle);
+  return it == open_.end() ? std::string("?") : it->second.path;
+}
+
+void FakePlatform::note(const char* op, const std::string& path, FileFault f) {
+  if (!tracing) return;
+  auto it = files.find(path);
+  std::string line = std::string(op) + " " + path + " polls=" + std::to_string(keyTakes) +
+                     " stdout=" + std::to_string(stdoutBytes.size());
+  if (it != files.end()) line += " size=" + std::to_string(it->second.size());
+  if (f != FileFault::kNone) line += " fault=" + std::to_string(static_cast<int>(f));
+  trace.push_back(line);
 }
 
 }  // namespace korvanex

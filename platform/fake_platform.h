@@ -75,6 +75,11 @@ class FakePlatform : public Platform {
   // Second names of files: path -> the path of the file it names.
   std::map<std::string, std::string> sameFileAs;
   std::vector<std::string> removed;  // every removeFile, in order
+  // While tracing, one line for every output and file operation: what it
+  // was, on which file, the keyboard polls so far, the length of standard
+  // output and of the file afterwards, and its fault.
+  bool tracing = false;
+  std::vector<std::string> trace;
   size_t bytesRead = 0;              // by every readFile
   // Called after a file is closed: lets a test change files between steps.
   std::function<void(const std::string& path)> onClose;
@@ -134,6 +139,19 @@ class FakePlatform : public Platform {
     size_t position = 0;
   };
   bool directoryExists(const std::string& path) const;
+  std::string pathOf(FileHandle handle) const;
+  void note(const char* op, const std::string& path, FileFault f);
+  FileFault writeStdoutUntraced(const uint8_t* bytes, size_t n);
+  FileFault openFileUntraced(const std::string& path, FileAccess access, FileHandle* handle);
+  FileFault createFileUntraced(const std::string& path);
+  FileFault closeFileUntraced(FileHandle handle);
+  FileFault readFileUntraced(FileHandle handle, uint8_t* buffer, size_t n, size_t* got);
+  FileFault writeFileUntraced(FileHandle handle, const uint8_t* bytes, size_t n, size_t* stored);
+  FileFault replaceFileStartUntraced(FileHandle handle, const uint8_t* bytes, size_t n,
+                                     size_t* stored);
+  FileFault truncateFileUntraced(FileHandle handle);
+  FileFault removeFileUntraced(const std::string& path);
+  FileFault fileSizeUntraced(FileHandle handle, int64_t* size);
 
   int width_;
   int lines_;
