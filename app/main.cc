@@ -7,7 +7,7 @@
 #include "app/command_line.h"
 #include "app/run.h"
 #include "files/channels.h"
-#include "files/run_end.h"
+#include "app/run_end.h"
 #include "platform/posix_platform.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/report_lines.h"
 
-#include "files/run_end.h"
+#include "app/run_end.h"
 #include "textout/number_text.h"
 
 namespace korvanex {

@@ -3,7 +3,7 @@
 #include "app/input_files.h"
 #include "app/report_lines.h"
 #include "files/channels.h"
-#include "files/run_end.h"
+#include "app/run_end.h"
 #include "textout/number_text.h"
 #include "textout/printing.h"
 

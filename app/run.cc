@@ -4,7 +4,7 @@
 #include "app/result_files.h"
 #include "app/value_reading.h"
 #include "files/channels.h"
-#include "files/run_end.h"
+#include "app/run_end.h"
 #include "stats/geometric_mean.h"
 #include "stats/medians.h"
 #include "stats/plain_means.h"

@@ -4,7 +4,7 @@
 #include "app/report_lines.h"
 #include "files/channels.h"
 #include "files/line_reading.h"
-#include "files/run_end.h"
+#include "app/run_end.h"
 
 namespace korvanex {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/path_name.h"
-#include "files/run_end.h"
+#include "stats/fault.h"
 #include "platform/platform.h"
 #include "textout/printing.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "files/channels.h"
-#include "files/run_end.h"
+#include "stats/fault.h"
 
 namespace korvanex {
 namespace {

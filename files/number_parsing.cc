@@ -5,7 +5,7 @@
 
 #include "files/line_reading.h"
 #include "files/power_of_ten_factors.h"
-#include "files/run_end.h"
+#include "stats/fault.h"
 #include "stats/numeric.h"
 
 namespace korvanex {

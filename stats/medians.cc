@@ -1,7 +1,7 @@
 #include "stats/medians.h"
 
 #include "app/report_lines.h"
-#include "files/run_end.h"
+#include "app/run_end.h"
 
 namespace korvanex {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/run_end.h"
+#include "stats/fault.h"
 
 namespace korvanex {
 namespace {

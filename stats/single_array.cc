@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "files/run_end.h"
+#include "stats/fault.h"
 
 namespace korvanex {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/report_lines.h"
-#include "files/run_end.h"
+#include "app/run_end.h"
 #include "stats/allocation.h"
 
 namespace korvanex {

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "files/run_end.h"
+#include "stats/fault.h"
 #include "platform/platform.h"
 #include "stats/allocation.h"
 

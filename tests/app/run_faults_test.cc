@@ -7,7 +7,7 @@
 #include "app/input_files.h"
 #include "app/run.h"
 #include "files/channels.h"
-#include "files/run_end.h"
+#include "app/run_end.h"
 #include "tests/test_support.h"
 #include "textout/printing.h"
 

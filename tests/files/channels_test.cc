@@ -3,7 +3,7 @@
 #include <string>
 
 #include "files/line_reading.h"
-#include "files/run_end.h"
+#include "app/run_end.h"
 #include "tests/test_support.h"
 #include "textout/printing.h"
 

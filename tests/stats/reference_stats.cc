@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "files/run_end.h"
+#include "app/run_end.h"
 
 namespace korvanex::reference {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "files/run_end.h"
+#include "app/run_end.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/stats_fixture.h"
 

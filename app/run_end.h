@@ -1,11 +1,14 @@
 // The three ways a run ends: normally, by a fatal error, by a break from the
-// keyboard. Every fault of the program goes through failRun with its number;
-// nothing is returned to a caller. The process ends only through the
-// platform's exit call.
+// keyboard. Every fault of the program goes through failRun (stats/fault.h)
+// with its number; the run's end installs itself as its handler. Nothing is
+// returned to a caller; the process ends only through the platform's exit
+// call.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "stats/fault.h"
 
 namespace korvanex {
 
@@ -20,12 +23,11 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitStartupFailure = 7;
 inline constexpr int kExitBreak = 130;
 
-// Writes the message line of error (a number 1..255, or a message id),
-// closes every channel, shows the key prompt on the console and exits with
-// the number of the first error that ended the run. Never returns.
-// The file and line default to the place of the call.
-[[noreturn]] void failRun(uint16_t error, const char* file = __builtin_FILE(),
-                          unsigned line = __builtin_LINE());
+// The handler of failRun: writes the message line of error (a number
+// 1..255, or a message id), closes every channel, shows the key prompt on
+// the console and exits with the number of the first error that ended the
+// run. Never returns.
+[[noreturn]] void endByFault(uint16_t error, const char* file, unsigned line);
 // Writes "*Unterbrochen*" where the output stands and ends the run with
 // status 130. Never returns.
 [[noreturn]] void breakRun();
@@ -44,7 +46,8 @@ void formatLocation(const char* file, unsigned line, char out[10]);
 // holds it until another key (a break during a pause only ends the pause).
 void keyboardPoll();
 
-// Back to the state at program start (for tests, which run many times).
+// Back to the state at program start (for tests, which run many times);
+// installs endByFault as the handler of every fault.
 void resetRunEnd();
 // The error that is ending the run: 0 for the normal end.
 uint16_t lastError();

@@ -1,4 +1,4 @@
-#include "files/run_end.h"
+#include "app/run_end.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -201,7 +201,7 @@ void formatLocation(const char* file, unsigned line, char out[10]) {
   std::snprintf(out, 10, "%04X:%04X", segment, line & 0xFFFF);
 }
 
-void failRun(uint16_t error, const char* file, unsigned line) {
+void endByFault(uint16_t error, const char* file, unsigned line) {
   beginEnding(error, error >= 1 && error <= 255 ? error : 255);
   writeMessageLine(error, file, line);
   finishRun();
@@ -249,6 +249,7 @@ void resetRunEnd() {
   exitStatus_ = -1;
   keyboardStarted_ = false;
   memoryExhausted_ = false;
+  setFaultHandler(endByFault);
   if (memoryReserve_ == nullptr) memoryReserve_ = std::malloc(kMemoryReserve);
   std::set_new_handler(onMemoryExhausted);
 }

@@ -1,4 +1,4 @@
-#include "files/run_end.h"
+#include "app/run_end.h"
 
 #include <string>
 
