@@ -1,21 +1,34 @@
 #include "app/input_files.h"
 
+#include <string>
+
 #include "app/report_lines.h"
+#include "app/result_files.h"
 #include "files/channels.h"
 #include "files/line_reading.h"
 #include "app/run_end.h"
 #include "textout/printing.h"
 
 namespace korvanex {
+namespace {
 
-void readTotalsFile(RunState& s) {
+// Opens the input file read-write, which creates it empty when missing,
+// takes its length in bytes and closes it again.
+Single inputFileLength(const char* name) {
   keyboardPoll();
-  openChannel("R", 1, kTotalsFile);
+  openChannel("R", 1, name);
   keyboardPoll();
-  s.expectedCount = storeSingle(widen(fileLength(1)));
+  const Single length = storeSingle(widen(fileLength(1)));
   keyboardPoll();
   closeChannels({1});
   keyboardPoll();
+  return length;
+}
+
+}  // namespace
+
+void readTotalsFile(RunState& s) {
+  s.expectedCount = inputFileLength(kTotalsFile);
   if (widen(s.expectedCount) < widen(1.0f)) {
     keyboardPoll();
     s.expectedCount = 0;
@@ -23,9 +36,10 @@ void readTotalsFile(RunState& s) {
     keyboardPoll();
     openChannel("I", 1, kTotalsFile);
     keyboardPoll();
-    readLine(1, s.totalsLine);
+    std::string firstLine;
+    readLine(1, firstLine);
     keyboardPoll();
-    s.expectedCount = storeSingle(widenDouble(parseNumber(s.totalsLine)));
+    s.expectedCount = storeSingle(widenDouble(parseNumber(firstLine)));
   }
   keyboardPoll();
   closeChannels({1});
@@ -33,22 +47,16 @@ void readTotalsFile(RunState& s) {
 }
 
 void createEmptyResultFiles() {
-  for (const char* name : resultFiles) {
+  for (const ResultFile& file : resultFiles) {
     keyboardPoll();
-    openChannel("O", 2, name);
+    openChannel("O", 2, file.name);
     keyboardPoll();
     closeChannels({2});
   }
 }
 
 void checkValuesFile(RunState& s) {
-  keyboardPoll();
-  openChannel("R", 1, kValuesFile);
-  keyboardPoll();
-  s.valueCount = storeSingle(widen(fileLength(1)));
-  keyboardPoll();
-  closeChannels({1});
-  keyboardPoll();
+  s.valueCount = inputFileLength(kValuesFile);
   if (!(widen(s.valueCount) < widen(1.0f))) return;
 
   keyboardPoll();

@@ -2,16 +2,63 @@
 // total, and the fifteen one-line result files.
 #pragma once
 
+#include <array>
+
 #include "app/run_state.h"
 
 namespace korvanex {
+
+// How a result file holds its number.
+enum class ResultForm : uint8_t {
+  kProjectedTotal,  // the projected total of the statistic, no blanks: "25"
+  kPrintedNumber,   // the number in its printed form: " 4 "
+};
+
+struct ResultFile {
+  const char* name;
+  Single (*result)(const RunState& s);
+  ResultForm form;
+};
+
+// The fifteen result files, in the order in which they are created and
+// written.
+inline constexpr std::array<ResultFile, 15> resultFiles = {{
+    {"KORVANEX.ARI", [](const RunState& s) { return s.results.arithmeticMean; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.GEO", [](const RunState& s) { return s.results.geometricMean; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.HAR", [](const RunState& s) { return s.results.harmonicMean; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.QRA", [](const RunState& s) { return s.results.lowerMedian; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.QRB", [](const RunState& s) { return s.results.upperMedian; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.QR1", [](const RunState& s) { return s.results.firstQuartile; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.QR2", [](const RunState& s) { return s.results.median; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.QR3", [](const RunState& s) { return s.results.thirdQuartile; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.STA", [](const RunState& s) { return s.results.trimmedMin; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.STB", [](const RunState& s) { return s.results.trimmedMax; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.STU", [](const RunState& s) { return s.results.trimmedMid; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.STV", [](const RunState& s) { return s.results.trimmedGeo; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.ALL", [](const RunState& s) { return s.results.positiveMean; },
+     ResultForm::kProjectedTotal},
+    {"KORVANEX.ANZ", [](const RunState& s) { return s.valueCount; }, ResultForm::kPrintedNumber},
+    {"KORVANEX.SUM", [](const RunState& s) { return s.valueSum; }, ResultForm::kPrintedNumber},
+}};
 
 void printSumLine(const RunState& s);
 // Without an expected total (0) the projected totals become the rounded
 // statistics: valueSum = 0 and expectedCount = valueCount + 1.
 void adjustForMissingTotal(RunState& s);
-// Row 0..14 of the result files.
-void writeResultFile(const RunState& s, int row);
+// Writes the line of one result file.
+void writeResultFile(const RunState& s, const ResultFile& file);
 void writeResultFiles(const RunState& s);
 
 }  // namespace korvanex

@@ -5,9 +5,7 @@
 #include "app/value_reading.h"
 #include "files/channels.h"
 #include "app/run_end.h"
-#include "stats/geometric_mean.h"
-#include "stats/medians.h"
-#include "stats/plain_means.h"
+#include "app/statistics_report.h"
 #include "stats/trimmed_means.h"
 #include "textout/printing.h"
 
@@ -29,45 +27,46 @@ void startRun(Platform& p) {
   initPrinting();
 }
 
-void printBanner(RunState& s) {
+void printBanner() {
   keyboardPoll();
   clearScreen();
   keyboardPoll();
   printTextLine(kBannerTitle);
   keyboardPoll();
-  assignText(s.versionText, kVersion);
+  std::string versionText;
+  assignText(versionText, kVersion);
   keyboardPoll();
-  printTextLine(joinText(joinText(kBannerNotice, s.versionText), kBannerDate));
+  printTextLine(joinText(joinText(kBannerNotice, versionText), kBannerDate));
   keyboardPoll();
   printTextLine(joinText(kBannerSeeAlso, kBannerAddress));
 }
 
 void runKorvanex(RunState& s) {
-  printBanner(s);
+  KeyboardPoll poll;
+  printBanner();
   keyboardPoll();
   s.valueSum = 0;
   keyboardPoll();
-  s.arithmeticMean = 0;
+  s.arithmeticSum = 0;
   keyboardPoll();
-  s.geometricMean = 1;
+  s.results.geometricMean = 1;
   keyboardPoll();
-  s.harmonicMean = 0;
+  s.reciprocalSum = 0;
   keyboardPoll();
-  s.positiveMean = 0;
+  s.positiveSum = 0;
   keyboardPoll();
-  s.trimmedMid = 0;
+  s.results.trimmedMid = 0;
 
   readTotalsFile(s);
   checkValuesFile(s);
   countValueLines(s);
   readValues(s);
-  computePlainMeans(s);
-  sortValues(s);
-  prepareWeights(s);
-  computeTrimmedMeans(s);
-  computeMedians(s);
-  computeQuartiles(s);
-  computeGeometricMean(s);
+  reportPlainMeans(s);
+  sortValues(s.values, s.valueCount, poll);
+  prepareWeights(s.weights, s.valueCount, poll);
+  reportTrimmedMeans(s, poll);
+  reportMediansAndQuartiles(s, poll);
+  reportGeometricMean(s, poll);
   printSumLine(s);
   adjustForMissingTotal(s);
   writeResultFiles(s);

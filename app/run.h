@@ -12,7 +12,7 @@ inline constexpr const char* kVersion = "1.04";
 // run's end into the state of a fresh start.
 void startRun(Platform& p);
 // Clears the screen and prints the three banner lines.
-void printBanner(RunState& s);
+void printBanner();
 // The whole run; ends through endRun, failRun or breakRun, never returns.
 [[noreturn]] void runKorvanex(RunState& s);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "stats/fault.h"
+#include "stats/poll.h"
 
 namespace korvanex {
 
@@ -45,6 +46,11 @@ void formatLocation(const char* file, unsigned line, char out[10]);
 // Runs before every elementary step: a pending break ends the run, a pause
 // holds it until another key (a break during a pause only ends the pause).
 void keyboardPoll();
+// The keyboard poll as the statistics are handed it.
+class KeyboardPoll : public Poll {
+ public:
+  void operator()() override { keyboardPoll(); }
+};
 
 // Back to the state at program start (for tests, which run many times);
 // installs endByFault as the handler of every fault.

@@ -1,51 +1,46 @@
-// The run state: every variable of the run, alive from start to end. All
-// numbers are Singles and start at 0; the stages read and write them in
-// the order of the run.
+// What the run carries from stage to stage: the counts and running sums of
+// value reading, the values themselves, and the statistics that the result
+// files take. All numbers are Singles and start at 0.
 #pragma once
-
-#include <string>
 
 #include "stats/numeric.h"
 #include "stats/single_array.h"
 
 namespace korvanex {
 
-struct RunState {
-  std::string versionText;
-  std::string totalsLine;
-  std::string valueLine;
-
-  Single expectedCount = 0;
-  Single valueCount = 0;
-  Single nonZeroCount = 0;
-  Single positiveCount = 0;
-  Single currentValue = 0;
-  Single valueSum = 0;
-
+// The statistics of the report, as the result files take them. One that
+// has no line in the report keeps the value it starts with.
+struct Results {
   Single arithmeticMean = 0;
   Single harmonicMean = 0;
   Single positiveMean = 0;
-  Single geometricMean = 0;
-
-  Single indexI = 0;
-  Single indexJ = 0;
-  Single topTrimLevel = 0;
-  Single trimLevel = 0;
-  Single trimmedMid = 0;
   Single trimmedMin = 0;
   Single trimmedMax = 0;
+  Single trimmedMid = 0;
   Single trimmedGeo = 0;
-
-  Single median = 0;
   Single lowerMedian = 0;
+  Single median = 0;
   Single upperMedian = 0;
   Single firstQuartile = 0;
   Single thirdQuartile = 0;
+  Single geometricMean = 0;  // 1 from the start of the run
+};
 
-  Single mergeCount = 0;
-
-  SingleArray values;
-  SingleArray weights;
+struct RunState {
+  Single expectedCount = 0;  // from the totals file; 0: none known
+  Single valueCount = 0;     // the values file's length, then its lines
+  Single nonZeroCount = 0;
+  Single positiveCount = 0;
+  // The running sums of value reading. valueSum and arithmeticSum add the
+  // same values; valueSum is cleared for the result files when no total is
+  // expected.
+  Single valueSum = 0;
+  Single arithmeticSum = 0;
+  Single reciprocalSum = 0;  // of 1/x over the non-zero values
+  Single positiveSum = 0;
+  SingleArray values;   // 1..valueCount; sorted, then merged away
+  SingleArray weights;  // of the geometric mean's merges
+  Results results;
 };
 
 }  // namespace korvanex

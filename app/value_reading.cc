@@ -1,5 +1,7 @@
 #include "app/value_reading.h"
 
+#include <string>
+
 #include "app/input_files.h"
 #include "app/report_lines.h"
 #include "files/channels.h"
@@ -20,12 +22,13 @@ void countValueLines(RunState& s) {
   openChannel("I", 1, kValuesFile);
   keyboardPoll();
   s.valueCount = 0;
+  std::string line;
   for (;;) {
     keyboardPoll();
     if (widen(s.valueCount) >= widen(kCountBeyondEveryArray)) break;
     if (atEndOfFile(1) != 0) break;
     keyboardPoll();
-    readLine(1, s.valueLine);
+    readLine(1, line);
     keyboardPoll();
     s.valueCount = storeSingle(widen(s.valueCount) + widen(1.0f));
   }
@@ -46,40 +49,41 @@ void readValues(RunState& s) {
   openChannel("I", 1, kValuesFile);
   const Wide zero = widen(0.0f);
   const Wide one = widen(1.0f);
+  std::string line;
   for (;;) {
     keyboardPoll();
     if (atEndOfFile(1) != 0) break;
     keyboardPoll();
-    readLine(1, s.valueLine);
+    readLine(1, line);
     keyboardPoll();
-    s.currentValue = storeSingle(widenDouble(parseNumber(s.valueLine)));
+    const Single value = storeSingle(widenDouble(parseNumber(line)));
     keyboardPoll();
-    s.valueSum = storeSingle(widen(s.valueSum) + widen(s.currentValue));
+    s.valueSum = storeSingle(widen(s.valueSum) + widen(value));
     keyboardPoll();
     s.valueCount = storeSingle(widen(s.valueCount) + one);
     keyboardPoll();
-    if (!(widen(s.currentValue) == zero)) {
+    if (!(widen(value) == zero)) {
       keyboardPoll();
       s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
     }
     keyboardPoll();
-    if (widen(s.currentValue) > zero) {
+    if (widen(value) > zero) {
       keyboardPoll();
       s.positiveCount = storeSingle(widen(s.positiveCount) + one);
     }
     keyboardPoll();
-    s.values.at(s.valueCount) = s.currentValue;
+    s.values.at(s.valueCount) = value;
     keyboardPoll();
-    s.arithmeticMean = storeSingle(widen(s.arithmeticMean) + widen(s.currentValue));
+    s.arithmeticSum = storeSingle(widen(s.arithmeticSum) + widen(value));
     keyboardPoll();
-    if (!(widen(s.currentValue) == zero)) {
+    if (!(widen(value) == zero)) {
       keyboardPoll();
-      s.harmonicMean = storeSingle(widen(s.harmonicMean) + one / widen(s.currentValue));
+      s.reciprocalSum = storeSingle(widen(s.reciprocalSum) + one / widen(value));
     }
     keyboardPoll();
-    if (widen(s.currentValue) > zero) {
+    if (widen(value) > zero) {
       keyboardPoll();
-      s.positiveMean = storeSingle(widen(s.positiveMean) + widen(s.currentValue));
+      s.positiveSum = storeSingle(widen(s.positiveSum) + widen(value));
     }
   }
   keyboardPoll();

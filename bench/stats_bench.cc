@@ -1,12 +1,11 @@
 // The statistics at the largest count, 16,383 random values: each fast
-// stage against the plain quadratic algorithm it replaces.
+// stage against the plain quadratic algorithm it replaces. The statistics
+// need no platform; the polls go nowhere.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 
-#include "app/run.h"
-#include "app/run_state.h"
-#include "platform/fake_platform.h"
 #include "stats/geometric_mean.h"
 #include "stats/medians.h"
 #include "stats/trimmed_means.h"
@@ -17,24 +16,22 @@ namespace {
 
 constexpr int kCount = 16383;
 
-FakePlatform& quietPlatform() {
-  static FakePlatform* fake = [] {
-    auto* p = new FakePlatform();
-    p->stdoutConsole = false;
-    p->stdinConsole = false;
-    startRun(*p);
-    return p;
-  }();
-  return *fake;
-}
+class NoPoll : public Poll {
+ public:
+  void operator()() override {}
+};
 
-// Random values of both signs between 0.5 and 4, with some zeros: larger
-// magnitudes overflow the powers of the last merges at this count. The
-// expected total equals the count so that every projected total fits.
-RunState randomState() {
+// The values and the weights as each statistic receives them.
+struct Arrays {
+  SingleArray values;
+  SingleArray weights;
+};
+
+// Random values of both signs between 0.5 and 4, with some zeros.
+Arrays randomArrays() {
   std::mt19937 rng(7);
-  RunState s;
-  s.values.allocate(kCount);
+  Arrays a;
+  a.values.allocate(kCount);
   for (int i = 1; i <= kCount; ++i) {
     const uint32_t r = static_cast<uint32_t>(rng());
     Single x = 0;
@@ -42,56 +39,57 @@ RunState randomState() {
       x = std::ldexp(1.0f + static_cast<Single>(r % 4096) / 4096, static_cast<int>(rng() % 3) - 1);
       if (r % 3 == 0) x = -x;
     }
-    s.values[i] = x;
-    if (x != 0) s.nonZeroCount += 1;
-    if (x > 0) s.positiveCount += 1;
+    a.values[i] = x;
   }
-  s.valueCount = kCount;
-  s.expectedCount = kCount;
-  s.geometricMean = 1;
-  return s;
+  return a;
 }
 
-RunState sortedState() {
-  RunState s = randomState();
-  sortValues(s);
-  prepareWeights(s);
-  return s;
+Arrays sortedArrays() {
+  Arrays a = randomArrays();
+  NoPoll poll;
+  sortValues(a.values, kCount, poll);
+  prepareWeights(a.weights, kCount, poll);
+  return a;
 }
 
-// Runs stage on a fresh copy of the prepared state in every iteration.
+// Runs stage on a fresh copy of the prepared arrays in every iteration.
 template <typename Stage>
-void runStage(benchmark::State& state, RunState (*prepare)(), Stage stage) {
-  FakePlatform& fake = quietPlatform();
-  const RunState prepared = prepare();
+void runStage(benchmark::State& state, Arrays (*prepare)(), Stage stage) {
+  const Arrays prepared = prepare();
   for (auto _ : state) {
     state.PauseTiming();
-    RunState s = prepared;
-    fake.stdoutBytes.clear();
+    Arrays a = prepared;
     state.ResumeTiming();
-    stage(s);
-    benchmark::DoNotOptimize(s.values.data());
+    stage(a);
+    benchmark::DoNotOptimize(a.values.data());
   }
 }
 
-void sortFast(benchmark::State& st) { runStage(st, randomState, sortValues); }
-void sortExchange(benchmark::State& st) { runStage(st, randomState, reference::exchangeSort); }
-void trimmedFast(benchmark::State& st) { runStage(st, sortedState, computeTrimmedMeans); }
+NoPoll noPoll;
+
+void sortFast(benchmark::State& st) {
+  runStage(st, randomArrays, [](Arrays& a) { sortValues(a.values, kCount, noPoll); });
+}
+void sortExchange(benchmark::State& st) {
+  runStage(st, randomArrays, [](Arrays& a) { reference::exchangeSort(a.values, kCount); });
+}
+void trimmedFast(benchmark::State& st) {
+  runStage(st, sortedArrays,
+           [](Arrays& a) { benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll)); });
+}
 void trimmedLevelLoop(benchmark::State& st) {
-  runStage(st, sortedState, reference::trimmedMeans);
+  runStage(st, sortedArrays, [](Arrays& a) {
+    benchmark::DoNotOptimize(reference::trimmedMeans(a.values, kCount));
+  });
 }
-void mergesFast(benchmark::State& st) { runStage(st, sortedState, computeGeometricMean); }
+void mergesFast(benchmark::State& st) {
+  runStage(st, sortedArrays, [](Arrays& a) {
+    benchmark::DoNotOptimize(geometricMean(a.values, a.weights, kCount, noPoll));
+  });
+}
 void mergesFullPairLoops(benchmark::State& st) {
-  runStage(st, sortedState, reference::mergeSweeps);
-}
-void allStatisticsFast(benchmark::State& st) {
-  runStage(st, randomState, [](RunState& s) {
-    sortValues(s);
-    prepareWeights(s);
-    computeTrimmedMeans(s);
-    computeMedians(s);
-    computeQuartiles(s);
-    computeGeometricMean(s);
+  runStage(st, sortedArrays, [](Arrays& a) {
+    benchmark::DoNotOptimize(reference::mergeSweeps(a.values, a.weights, kCount));
   });
 }
 
@@ -101,7 +99,6 @@ BENCHMARK(trimmedFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(trimmedLevelLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(mergesFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergesFullPairLoops)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(allStatisticsFast)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvanex

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/input_files.h"
+#include "app/result_files.h"
 #include "app/run.h"
 #include "fuzz/fuzz_support.h"
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input files keep their bytes; nothing but the program's files exists.
   if (fake.files[dir + kValuesFile] != values) std::abort();
   std::set<std::string> allowed = {dir + kTotalsFile, dir + kValuesFile};
-  for (const char* name : resultFiles) allowed.insert(dir + name);
+  for (const ResultFile& file : resultFiles) allowed.insert(dir + file.name);
   for (const auto& [path, content] : fake.files) {
     if (!allowed.count(path)) std::abort();
   }

@@ -3,8 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/report_lines.h"
-#include "app/run_end.h"
 
 namespace korvanex {
 namespace {
@@ -30,10 +28,8 @@ Wide weightedMean(Wide x, Wide p, Wide y, Wide q) {
 
 // Merges elements i and j (both greater than 0) into element i: their
 // weighted geometric mean, stored negated so that it takes no further part
-// in this sweep; j is merged away.
-void mergePair(RunState& s, int i, int j) {
-  Single* v = s.values.data();
-  Single* w = s.weights.data();
+// in this sweep; j is merged away. Returns the merged mean.
+Single mergePair(Single* v, Single* w, int i, int j) {
   if (widen(w[i]) == widen(w[j])) {
     v[i] = storeSingle(-sqrtWide(widen(v[i]) * widen(v[j])));
   } else {
@@ -42,7 +38,7 @@ void mergePair(RunState& s, int i, int j) {
   w[i] = storeSingle(widen(w[i]) + widen(w[j]));
   w[j] = 0;
   v[j] = 0;
-  s.geometricMean = storeSingle(-widen(v[i]));
+  return storeSingle(-widen(v[i]));
 }
 
 }  // namespace
@@ -52,52 +48,48 @@ void mergePair(RunState& s, int i, int j) {
 // zeros never take part again. So each sweep walks only the list of
 // elements that are not 0, which halves from sweep to sweep. The sweeps end
 // when one makes no merge and its sign pass turned no element positive.
-void computeGeometricMean(RunState& s) {
-  keyboardPoll();
-  if (!(widen(s.positiveCount) > widen(0.0f))) return;
-  const int n = roundToInt32(widen(s.valueCount));
+Single geometricMean(SingleArray& values, SingleArray& weights, Single valueCount, Poll& poll) {
+  Single* v = values.data();
+  Single* w = weights.data();
+  const int n = roundToInt32(widen(valueCount));
   std::vector<int> live;  // indexes of the elements that are not 0
   for (int i = 1; i <= n; ++i) {
-    if (s.values[i] != 0.0f) live.push_back(i);
+    if (v[i] != 0.0f) live.push_back(i);
   }
+  Single mean = 0;
   bool merged = false;
   for (;;) {
-    keyboardPoll();
-    s.mergeCount = 0;
+    poll();
+    bool mergedNow = false;
     int waiting = 0;  // a positive element without partner yet
     for (size_t t = 0; t < live.size(); ++t) {
       const int i = live[t];
-      if (s.values[i] > 0.0f) {
+      if (v[i] > 0.0f) {
         if (waiting == 0) {
           waiting = i;
         } else {
-          s.mergeCount = storeSingle(widen(s.mergeCount) + widen(1.0f));
-          mergePair(s, waiting, i);
+          mean = mergePair(v, w, waiting, i);
           waiting = 0;
-          merged = true;
+          merged = mergedNow = true;
         }
       }
-      if (t % kPollEvery == 0) keyboardPoll();
+      if (t % kPollEvery == 0) poll();
     }
     bool turned = false;
     size_t kept = 0;
     for (size_t t = 0; t < live.size(); ++t) {
       const int i = live[t];
-      if (s.values[i] < 0.0f) {
-        s.values[i] = storeSingle(-widen(s.values[i]));
+      if (v[i] < 0.0f) {
+        v[i] = storeSingle(-widen(v[i]));
         turned = true;
       }
-      if (s.values[i] != 0.0f) live[kept++] = i;
+      if (v[i] != 0.0f) live[kept++] = i;
     }
     live.resize(kept);
-    if (widen(s.mergeCount) == widen(0.0f) && !turned) break;
+    if (!mergedNow && !turned) break;
   }
-  // The counters as the full pair loops and the sign pass leave them.
-  if (n >= 2) s.indexJ = static_cast<Single>(n + 1);
-  s.indexI = static_cast<Single>(n + 1);
   // Without any merge the one element that is not 0 is the mean.
-  if (!merged) s.geometricMean = s.values[live.front()];
-  printReportLine(s, "Geometrischer Mittelwert:", s.geometricMean);
+  return merged ? mean : v[live.front()];
 }
 
 }  // namespace korvanex

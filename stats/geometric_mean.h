@@ -2,11 +2,17 @@
 // weighted geometric mean stored as a Single.
 #pragma once
 
-#include "app/run_state.h"
+#include "stats/numeric.h"
+#include "stats/poll.h"
+#include "stats/single_array.h"
 
 namespace korvanex {
 
-// With at least one positive value: geometricMean and its report line.
-void computeGeometricMean(RunState& s);
+// The geometric mean of the magnitudes of the non-zero values(1..count),
+// sorted ascending, with weights(1..count) all 1; called with at least one
+// positive value. Destroys both arrays. Polls between sweeps and every
+// 1,024 elements of a sweep.
+//   2, 8 -> 4   1, 2, 4 -> 2   -4, 1, 4 -> 2.5198421   5 -> 5
+Single geometricMean(SingleArray& values, SingleArray& weights, Single valueCount, Poll& poll);
 
 }  // namespace korvanex

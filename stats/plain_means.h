@@ -1,13 +1,17 @@
-// The arithmetic mean, the harmonic mean and the mean of the positive
-// values, from the running sums that value reading leaves.
+// The three plain means, from the counts and sums that value reading keeps.
+// Each is one Wide division stored as a Single.
 #pragma once
 
-#include "app/run_state.h"
+#include "stats/numeric.h"
 
 namespace korvanex {
 
-// Turns the running sums into the means and prints each mean's report line
-// right after computing it; a mean whose condition fails keeps its sum (0).
-void computePlainMeans(RunState& s);
+// valueSum / valueCount: 10 / 4 -> 2.5.
+Single arithmeticMean(Single valueSum, Single valueCount);
+// nonZeroCount / reciprocalSum, the sum of 1/x over the non-zero values;
+// it has the sign of that sum. 1, 2, 3, 4 (reciprocals 25/12) -> 1.92.
+Single harmonicMean(Single nonZeroCount, Single reciprocalSum);
+// positiveSum / positiveCount, over the values above 0: -1, 2, 4 -> 3.
+Single positiveMean(Single positiveSum, Single positiveCount);
 
 }  // namespace korvanex

@@ -16,10 +16,10 @@ void SingleArray::allocate(int16_t upper) {
   allocated_ = true;
 }
 
-Single& SingleArray::at(Wide index) {
+size_t SingleArray::checkedIndex(Wide index) const {
   const int16_t i = roundToInt16(index);
   if (i < 0 || i > upper()) failRun(9);
-  return elements_[static_cast<size_t>(i)];
+  return static_cast<size_t>(i);
 }
 
 }  // namespace korvanex

@@ -22,14 +22,19 @@ class SingleArray {
   int upper() const { return static_cast<int>(elements_.size()) - 1; }
 
   // Checked access by an index evaluated in Wide.
-  Single& at(Wide index);
+  Single& at(Wide index) { return elements_[checkedIndex(index)]; }
   Single& at(Single index) { return at(widen(index)); }
+  Single at(Wide index) const { return elements_[checkedIndex(index)]; }
 
   // Unchecked access for the fast paths, which check their range once.
   Single* data() { return elements_.data(); }
+  const Single* data() const { return elements_.data(); }
   Single& operator[](int i) { return elements_[static_cast<size_t>(i)]; }
 
  private:
+  // The index as a position, or error 9 outside the bounds.
+  size_t checkedIndex(Wide index) const;
+
   std::vector<Single> elements_;
   bool allocated_ = false;
 };

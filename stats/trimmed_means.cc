@@ -10,9 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/report_lines.h"
-#include "app/run_end.h"
 #include "stats/allocation.h"
+#include "stats/fault.h"
 
 namespace korvanex {
 namespace {
@@ -23,16 +22,16 @@ constexpr int kPollEvery = 2048;
 
 // The values as a whole number of elements; every count the values array
 // can hold is exact in a Single.
-int elementCount(const RunState& s) { return roundToInt32(widen(s.valueCount)); }
+int elementCount(Single valueCount) { return roundToInt32(widen(valueCount)); }
 
 // Sorts ascending in runs of kPollEvery, then merges the runs pairwise,
 // polling the keyboard between the pieces of work.
-void sortPolled(std::vector<Single>& x) {
+void sortPolled(std::vector<Single>& x, Poll& poll) {
   const size_t n = x.size();
   for (size_t start = 0; start < n; start += kPollEvery) {
     std::sort(x.begin() + static_cast<long>(start),
               x.begin() + static_cast<long>(std::min(n, start + kPollEvery)));
-    keyboardPoll();
+    poll();
   }
   std::vector<Single> merged;
   try {
@@ -42,7 +41,7 @@ void sortPolled(std::vector<Single>& x) {
     // No room for the merge buffer: one sort in place gives the same order,
     // as equal non-zero Singles are the same bits.
     std::sort(x.begin(), x.end());
-    keyboardPoll();
+    poll();
     return;
   }
   for (size_t run = kPollEvery; run < n; run *= 2) {
@@ -52,7 +51,7 @@ void sortPolled(std::vector<Single>& x) {
       std::merge(x.begin() + static_cast<long>(start), x.begin() + static_cast<long>(mid),
                  x.begin() + static_cast<long>(mid), x.begin() + static_cast<long>(end),
                  merged.begin() + static_cast<long>(start));
-      keyboardPoll();
+      poll();
     }
     x.swap(merged);
   }
@@ -67,7 +66,7 @@ void sortPolled(std::vector<Single>& x) {
 // After the last negative value the zeros are placed in the order they then
 // stand in. So the zeros before the next negative value form a queue that
 // turns by one in every pass that starts on a zero.
-std::vector<Single> zerosInExchangeOrder(const Single* v, int n, int negativeCount) {
+std::vector<Single> zerosInExchangeOrder(const Single* v, int n, int negativeCount, Poll& poll) {
   std::vector<Single> order;
   std::deque<Single> front;  // zeros standing before the next negative value
   int i = 1;
@@ -84,7 +83,7 @@ std::vector<Single> zerosInExchangeOrder(const Single* v, int n, int negativeCou
     }
     ++i;  // the negative value that now stands at the front
     takeZeroRun();
-    if (pass % kPollEvery == 0) keyboardPoll();
+    if (pass % kPollEvery == 0) poll();
   }
   order.assign(front.begin(), front.end());
   return order;
@@ -143,7 +142,7 @@ constexpr unsigned kMaxThreads = 8;
 
 // sums[k] for the levels 0 .. top. Worker threads only add; the keyboard is
 // polled by the calling thread between its batches.
-void computeLevelSums(const Single* v, int n, int top, Single* sums) {
+void computeLevelSums(const Single* v, int n, int top, Single* sums, Poll& poll) {
   const int batches = (top + 1) / kBatchLevels;
   std::atomic<int> next{0};
   auto work = [&](const std::stop_token& stop) {
@@ -169,19 +168,19 @@ void computeLevelSums(const Single* v, int n, int top, Single* sums) {
     const int b = next.fetch_add(1);
     if (b >= batches) break;
     sumLevelBatch(v, n, b * kBatchLevels, sums);
-    keyboardPoll();
+    poll();
   }
   for (std::jthread& w : workers) w.join();
   for (int k = batches * kBatchLevels; k <= top; ++k) sums[k] = levelSum(v, n, k, k + 1);
-  keyboardPoll();
+  poll();
 }
 
 }  // namespace
 
-void sortValues(RunState& s) {
-  keyboardPoll();
-  const int n = elementCount(s);
-  Single* v = s.values.data();
+void sortValues(SingleArray& values, Single valueCount, Poll& poll) {
+  poll();
+  const int n = elementCount(valueCount);
+  Single* v = values.data();
   // Equal non-zero Singles are the same bits, so any sort gives the order
   // of the exchange sort except for the zeros, which are placed apart.
   int negativeCount = 0;
@@ -206,12 +205,12 @@ void sortValues(RunState& s) {
       if (v[i] > 0.0f) positives.push_back(v[i]);
     }
   }
-  keyboardPoll();
-  const std::vector<Single> zeros = zerosInExchangeOrder(v, n, negativeCount);
+  poll();
+  const std::vector<Single> zeros = zerosInExchangeOrder(v, n, negativeCount, poll);
   Single* out = v + 1;
   if (copied) {
-    sortPolled(negatives);
-    sortPolled(positives);
+    sortPolled(negatives, poll);
+    sortPolled(positives, poll);
     out = std::copy(negatives.begin(), negatives.end(), out);
     out = std::copy(zeros.begin(), zeros.end(), out);
     std::copy(positives.begin(), positives.end(), out);
@@ -219,45 +218,39 @@ void sortValues(RunState& s) {
     // Short of memory: the values sorted where they stand, the zeros then
     // put in their order.
     std::sort(v + 1, v + n + 1);
-    keyboardPoll();
+    poll();
     std::copy(zeros.begin(), zeros.end(), v + 1 + negativeCount);
   }
-  // The counters as the exchange loops leave them.
-  s.indexI = 1;
-  if (n >= 2) {
-    s.indexI = static_cast<Single>(n);
-    s.indexJ = static_cast<Single>(n + 1);
-  }
-  keyboardPoll();
+  poll();
 }
 
-void prepareWeights(RunState& s) {
-  keyboardPoll();
-  s.weights.allocate(roundToInt16(widen(s.valueCount)));
-  const int n = elementCount(s);
-  Single* w = s.weights.data();
+void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll) {
+  poll();
+  weights.allocate(roundToInt16(widen(valueCount)));
+  const int n = elementCount(valueCount);
+  Single* w = weights.data();
   for (int i = 1; i <= n; ++i) w[i] = 1.0f;
-  s.indexI = static_cast<Single>(n + 1);
-  keyboardPoll();
+  poll();
 }
 
-void computeTrimmedMeans(RunState& s) {
-  keyboardPoll();
-  s.topTrimLevel = storeSingle(widen(divInt32(roundToInt32(widen(s.valueCount)), 2)));
-  keyboardPoll();
-  if (widen(s.topTrimLevel) * widen(2.0f) == widen(s.valueCount)) {
-    keyboardPoll();
-    s.topTrimLevel = storeSingle(widen(s.topTrimLevel) - widen(1.0f));
+TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll) {
+  TrimmedMeans t;
+  poll();
+  Single topTrimLevel = storeSingle(widen(divInt32(roundToInt32(widen(valueCount)), 2)));
+  poll();
+  if (widen(topTrimLevel) * widen(2.0f) == widen(valueCount)) {
+    poll();
+    topTrimLevel = storeSingle(widen(topTrimLevel) - widen(1.0f));
   }
-  keyboardPoll();
-  if (widen(s.topTrimLevel) < widen(0.0f)) {
-    s.trimmedMin = 0;
-    s.trimmedMax = 0;
+  poll();
+  if (widen(topTrimLevel) < widen(0.0f)) {
+    t.min = 0;
+    t.max = 0;
   } else {
-    const int n = elementCount(s);
-    const int top = roundToInt32(widen(s.topTrimLevel));
+    const int n = elementCount(valueCount);
+    const int top = roundToInt32(widen(topTrimLevel));
     std::vector<Single> sums(static_cast<size_t>(top) + 1);
-    computeLevelSums(s.values.data(), n, top, sums.data());
+    computeLevelSums(sorted.data(), n, top, sums.data(), poll);
     // The level mean divides a Single by the whole number n - 2k, in Wide
     // and stored: by the same double-rounding argument the binary32
     // quotient, which cannot overflow since the divisor is at least 1.
@@ -269,31 +262,25 @@ void computeTrimmedMeans(RunState& s) {
       // The extremes start as the first level mean, so they always are
       // level means.
       if (k == 0) {
-        s.trimmedMin = mean;
-        s.trimmedMax = mean;
+        t.min = mean;
+        t.max = mean;
       }
-      if (s.trimmedMin > mean) s.trimmedMin = mean;
-      if (s.trimmedMax < mean) s.trimmedMax = mean;
-      s.trimmedMid = mean;
-      if (k % kPollEvery == 0) keyboardPoll();
+      if (t.min > mean) t.min = mean;
+      if (t.max < mean) t.max = mean;
+      if (k % kPollEvery == 0) poll();
     }
-    s.trimLevel = static_cast<Single>(top + 1);
-    s.indexI = static_cast<Single>(n - top + 1);
   }
-  keyboardPoll();
-  s.trimmedMid = storeSingle((widen(s.trimmedMin) + widen(s.trimmedMax)) / widen(2.0f));
-  keyboardPoll();
+  poll();
+  t.mid = storeSingle((widen(t.min) + widen(t.max)) / widen(2.0f));
+  poll();
   // The magnitude of the product: extremes on both sides of 0 still give
   // a geometric value.
   const Wide zero = widen(0.0f);
-  Wide product = widen(s.trimmedMin) * widen(s.trimmedMax);
+  Wide product = widen(t.min) * widen(t.max);
   if (product < zero) product = -product;
   if (product == zero) product = zero;
-  s.trimmedGeo = storeSingle(sqrtWide(product));
-  printReportLine(s, "Minimaler Stutzwert:", s.trimmedMin);
-  printReportLine(s, "Maximaler Stutzwert:", s.trimmedMax);
-  printReportLine(s, "Mittlerer Stutzwert:", s.trimmedMid);
-  printReportLine(s, "Geometrischer Stutzwert:", s.trimmedGeo);
+  t.geo = storeSingle(sqrtWide(product));
+  return t;
 }
 
 }  // namespace korvanex

@@ -2,15 +2,27 @@
 // when the k smallest and k largest are dropped, for every level k.
 #pragma once
 
-#include "app/run_state.h"
+#include "stats/numeric.h"
+#include "stats/poll.h"
+#include "stats/single_array.h"
 
 namespace korvanex {
 
-// values(1..valueCount) ascending, in place.
-void sortValues(RunState& s);
-// weights(0..valueCount), indexes 1..valueCount set to 1.
-void prepareWeights(RunState& s);
-// trimmedMin, trimmedMax, trimmedMid, trimmedGeo, then their four lines.
-void computeTrimmedMeans(RunState& s);
+// values(1..valueCount) ascending, in place; +0 and -0 stand in the order
+// the exchange sort leaves them.
+void sortValues(SingleArray& values, Single valueCount, Poll& poll);
+// weights sized 0..valueCount, indexes 1..valueCount set to 1.
+void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll);
+
+struct TrimmedMeans {
+  Single min = 0;  // the smallest level mean
+  Single max = 0;  // the largest level mean
+  Single mid = 0;  // (min + max) / 2
+  Single geo = 0;  // the square root of the magnitude of min * max
+};
+// The level means of sorted(1..valueCount), levels 0 up to the highest
+// that leaves a value; a level sum beyond the Single range: error 6.
+//   1, 2, 3, 4 -> 2.5, 2.5, 2.5, 2.5   1, 2, 10 -> 2, 4.333333, 3.166667, 2.943920
+TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll);
 
 }  // namespace korvanex

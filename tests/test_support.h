@@ -1,5 +1,6 @@
-// Shared test fixture: a fresh fake platform for every test, and a way to
-// run code that may end the run and learn its exit status.
+// Shared by the tests: the fault of plain code, and the fixture of whole
+// runs, a fresh fake platform for every test with a way to run code that
+// may end the run and learn its exit status.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -10,6 +11,10 @@
 #include "platform/fake_platform.h"
 
 namespace korvanex {
+
+// The error of the fault that fn raised through failRun, 0 when it
+// returned. No platform is needed: the fault ends fn, not the process.
+int faultOf(const std::function<void()>& fn);
 
 // Installs a new FakePlatform (80 x 25, redirected standard output unless a
 // test says otherwise) and resets printing, channels and the run's end.

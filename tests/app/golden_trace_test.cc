@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/input_files.h"
+#include "app/result_files.h"
 #include "app/run.h"
 #include "tests/test_support.h"
 
@@ -28,7 +29,7 @@ class GoldenTraceTest : public FakePlatformTest {
   void expectTrace(const std::string& name, const std::function<void()>& setUp) {
     put("KORVANEX.DAT", "10\r\n");
     put("KORVANEX.WRT", "1\r\n2\r\n3\r\n4\r\n");
-    for (const char* file : resultFiles) put(file, "1\r\n");
+    for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
     setUp();
     fake.tracing = true;
     RunState state;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/input_files.h"
+#include "app/result_files.h"
 #include "app/run.h"
 #include "files/channels.h"
 #include "app/run_end.h"
@@ -21,7 +22,7 @@ class RunFaultsTest : public FakePlatformTest {
   RunFaultsTest() {
     put("KORVANEX.DAT", "10\r\n");
     put("KORVANEX.WRT", "1\r\n2\r\n3\r\n4\r\n");
-    for (const char* name : resultFiles) put(name, "old\r\n");
+    for (const ResultFile& file : resultFiles) put(file.name, "old\r\n");
   }
 
   std::string path(const std::string& name) const { return fake.directory + "/" + name; }
@@ -63,7 +64,7 @@ const char* const kWorkedExample[] = {"25\r\n", "23\r\n", "22\r\n", "22\r\n", "2
 TEST_F(RunFaultsTest, WorkedExampleRewritesEveryResultFileAndNothingElse) {
   EXPECT_EQ(run(), 0);
   Files expected;
-  for (size_t i = 0; i < resultFiles.size(); ++i) expected[resultFiles[i]] = kWorkedExample[i];
+  for (size_t i = 0; i < resultFiles.size(); ++i) expected[resultFiles[i].name] = kWorkedExample[i];
   EXPECT_EQ(changedFiles(), expected);
   EXPECT_EQ(fake.openHandles(), 0);
 }
@@ -71,7 +72,7 @@ TEST_F(RunFaultsTest, WorkedExampleRewritesEveryResultFileAndNothingElse) {
 // Old results one byte shorter than the new ones: each new line needs one
 // byte of free space, and the old lines none.
 TEST_F(RunFaultsTest, DiskFullWhileTheFirstResultFileIsWritten) {
-  for (const char* name : resultFiles) put(name, "1\r\n");
+  for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
   fake.diskFull = true;
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(messageLine(), "Diskette/Festplatte voll");
@@ -88,7 +89,7 @@ TEST_F(RunFaultsTest, DiskFullWhileTheFirstResultFileIsWritten) {
 }
 
 TEST_F(RunFaultsTest, DiskFullHalfwayLeavesTheEarlierFilesNewAndTheRestOld) {
-  for (const char* name : resultFiles) put(name, "1\r\n");
+  for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
   fake.diskFreeBytes = 3;  // ARI, GEO and HAR fit, QRA does not
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"},
@@ -104,7 +105,7 @@ TEST_F(RunFaultsTest, ResultFileThatIsAnInputFileIsNeverWritten) {
   EXPECT_EQ(fake.stderrBytes,
             "korvanex: KORVANEX.QR1: The same file as an input file, not written\n");
   Files expected;
-  for (size_t i = 0; i < 5; ++i) expected[resultFiles[i]] = kWorkedExample[i];
+  for (size_t i = 0; i < 5; ++i) expected[resultFiles[i].name] = kWorkedExample[i];
   EXPECT_EQ(changedFiles(), expected);
 
   // A link that another user owns is not followed.
@@ -147,7 +148,7 @@ TEST_F(RunFaultsTest, ReportThatCannotBeWrittenDoesNotStopTheResultFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     restart();
-    for (const char* name : resultFiles) put(name, "old\r\n");
+    for (const ResultFile& file : resultFiles) put(file.name, "old\r\n");
     if (c.values != nullptr) put("KORVANEX.WRT", c.values);
     fake.stdoutRoom = 10;
     fake.stdoutFault = c.fault;
@@ -158,7 +159,7 @@ TEST_F(RunFaultsTest, ReportThatCannotBeWrittenDoesNotStopTheResultFiles) {
     EXPECT_EQ(fake.stderrBytes, c.stderrText);
     if (c.values == nullptr) {
       Files expected;
-      for (size_t i = 0; i < resultFiles.size(); ++i) expected[resultFiles[i]] = kWorkedExample[i];
+      for (size_t i = 0; i < resultFiles.size(); ++i) expected[resultFiles[i].name] = kWorkedExample[i];
       EXPECT_EQ(changedFiles(), expected);
     } else {
       EXPECT_EQ(changedFiles(), Files{});
@@ -173,7 +174,7 @@ TEST_F(RunFaultsTest, FileFaultNamesTheFileOnStandardError) {
   restart();
   fake.stderrBytes.clear();
   fake.readOnly.clear();
-  for (const char* name : resultFiles) put(name, "1\r\n");
+  for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
   fake.diskFreeBytes = 1;
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(fake.stderrBytes, "korvanex: KORVANEX.GEO: No space left on device\n");
@@ -197,7 +198,7 @@ TEST_F(RunFaultsTest, DirectoryRemovedBeforeAResultFileIsCreated) {
   EXPECT_EQ(run(), 76);
   EXPECT_EQ(messageLine(), "Pfad nicht gefunden");
   Files expected;
-  for (size_t i = 0; i < 5; ++i) expected[resultFiles[i]] = kWorkedExample[i];
+  for (size_t i = 0; i < 5; ++i) expected[resultFiles[i].name] = kWorkedExample[i];
   EXPECT_EQ(changedFiles(), expected);
 }
 

@@ -70,68 +70,60 @@ class ValueSource {
   int kind_ = 0;
 };
 
-std::vector<uint32_t> arrayBits(SingleArray& a) {
-  std::vector<uint32_t> bits;
-  for (int i = 0; i <= a.upper(); ++i) bits.push_back(bitsOf(a[i]));
-  return bits;
-}
-
 // The first index at which the two arrays differ, or -1.
-int firstDifference(SingleArray& a, SingleArray& b) {
-  const std::vector<uint32_t> x = arrayBits(a), y = arrayBits(b);
-  if (x.size() != y.size()) return 0;
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (x[i] != y[i]) return static_cast<int>(i);
+int firstDifference(const SingleArray& a, const SingleArray& b) {
+  if (a.upper() != b.upper()) return 0;
+  for (int i = 0; i <= a.upper(); ++i) {
+    if (bitsOf(a.data()[i]) != bitsOf(b.data()[i])) return i;
   }
   return -1;
 }
 
-class FastVersusReferenceTest : public StatsTest {
+class FastVersusReferenceTest : public ::testing::Test {
  protected:
   // Runs every statistic on fast and on plain copies of the values; gives
   // the error that ended the merges (0 for none, -1 when not compared).
   int compare(const std::vector<Single>& values, bool withMerges = true) {
-    RunState fast = stateWith(values);
-    RunState plain = stateWith(values);
+    const Single n = countOf(values);
+    SingleArray fast = arrayOf(values), fastWeights;
+    SingleArray plain = arrayOf(values), plainWeights;
+    CountingPoll poll;
 
-    sortValues(fast);
-    reference::exchangeSort(plain);
-    EXPECT_EQ(firstDifference(fast.values, plain.values), -1) << "sorted values";
+    sortValues(fast, n, poll);
+    reference::exchangeSort(plain, n);
+    EXPECT_EQ(firstDifference(fast, plain), -1) << "sorted values";
     if (HasFailure()) return -1;
-    EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
-    EXPECT_EQ(bitsOf(fast.indexJ), bitsOf(plain.indexJ));
 
-    prepareWeights(fast);
-    reference::prepareWeights(plain);
-    EXPECT_EQ(firstDifference(fast.weights, plain.weights), -1) << "weights";
+    prepareWeights(fastWeights, n, poll);
+    reference::prepareWeights(plainWeights, n);
+    EXPECT_EQ(firstDifference(fastWeights, plainWeights), -1) << "weights";
     if (HasFailure()) return -1;
-    EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
 
-    const int trimError = errorOf([&] { computeTrimmedMeans(fast); });
-    EXPECT_EQ(trimError, errorOf([&] { reference::trimmedMeans(plain); })) << "trimmed means";
+    TrimmedMeans f, p;
+    const int trimError = faultOf([&] { f = trimmedMeans(fast, n, poll); });
+    EXPECT_EQ(trimError, faultOf([&] { p = reference::trimmedMeans(plain, n); }))
+        << "trimmed means";
     if (trimError == 0) {
-      EXPECT_EQ(bitsOf(fast.topTrimLevel), bitsOf(plain.topTrimLevel));
-      EXPECT_EQ(bitsOf(fast.trimLevel), bitsOf(plain.trimLevel));
-      EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
-      EXPECT_EQ(bitsOf(fast.trimmedMin), bitsOf(plain.trimmedMin));
-      EXPECT_EQ(bitsOf(fast.trimmedMax), bitsOf(plain.trimmedMax));
-      EXPECT_EQ(bitsOf(fast.trimmedMid), bitsOf(plain.trimmedMid));
-      EXPECT_EQ(bitsOf(fast.trimmedGeo), bitsOf(plain.trimmedGeo));
+      EXPECT_EQ(bitsOf(f.min), bitsOf(p.min));
+      EXPECT_EQ(bitsOf(f.max), bitsOf(p.max));
+      EXPECT_EQ(bitsOf(f.mid), bitsOf(p.mid));
+      EXPECT_EQ(bitsOf(f.geo), bitsOf(p.geo));
     }
-    fake.stdoutBytes.clear();
-    if (!withMerges) return -1;
+    bool positive = false;
+    for (Single v : values) positive = positive || v > 0.0f;
+    if (!withMerges || !positive) return -1;
 
-    const int mergeError = errorOf([&] { computeGeometricMean(fast); });
-    EXPECT_EQ(mergeError, errorOf([&] { reference::mergeSweeps(plain); })) << "merges";
+    Single fastMean = 0, plainMean = 0;
+    const int mergeError =
+        faultOf([&] { fastMean = geometricMean(fast, fastWeights, n, poll); });
+    EXPECT_EQ(mergeError,
+              faultOf([&] { plainMean = reference::mergeSweeps(plain, plainWeights, n); }))
+        << "merges";
     if (mergeError == 0) {
-      EXPECT_EQ(bitsOf(fast.geometricMean), bitsOf(plain.geometricMean));
-      EXPECT_EQ(bitsOf(fast.mergeCount), bitsOf(plain.mergeCount));
-      EXPECT_EQ(bitsOf(fast.indexI), bitsOf(plain.indexI));
-      EXPECT_EQ(bitsOf(fast.indexJ), bitsOf(plain.indexJ));
-      EXPECT_EQ(firstDifference(fast.values, plain.values), -1) << "merged values";
-      EXPECT_EQ(firstDifference(fast.weights, plain.weights), -1) << "merged weights";
+      EXPECT_EQ(bitsOf(fastMean), bitsOf(plainMean));
+      EXPECT_EQ(firstDifference(fast, plain), -1) << "merged values";
+      EXPECT_EQ(firstDifference(fastWeights, plainWeights), -1) << "merged weights";
     }
-    fake.stdoutBytes.clear();
     return mergeError;
   }
 };

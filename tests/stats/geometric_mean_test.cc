@@ -11,15 +11,15 @@
 namespace korvanex {
 namespace {
 
-using GeometricMeanTest = StatsTest;
-
-void sortAndMerge(RunState& s) {
-  sortValues(s);
-  prepareWeights(s);
-  computeGeometricMean(s);
+Single sortAndMerge(const std::vector<Single>& values) {
+  SingleArray v = arrayOf(values), w;
+  CountingPoll poll;
+  sortValues(v, countOf(values), poll);
+  prepareWeights(w, countOf(values), poll);
+  return geometricMean(v, w, countOf(values), poll);
 }
 
-TEST_F(GeometricMeanTest, MergedMeanOfTheNonZeroMagnitudes) {
+TEST(GeometricMean, MergedMeanOfTheNonZeroMagnitudes) {
   struct Case {
     std::vector<Single> values;
     Single mean;
@@ -40,21 +40,7 @@ TEST_F(GeometricMeanTest, MergedMeanOfTheNonZeroMagnitudes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.values));
-    fake.stdoutBytes.clear();
-    RunState s = stateWith(c.values);
-    sortAndMerge(s);
-    EXPECT_EQ(bitsOf(s.geometricMean), bitsOf(c.mean));
-    EXPECT_EQ(printedLabels(), std::vector<std::string>{"Geometrischer Mittelwert:"});
-  }
-}
-
-TEST_F(GeometricMeanTest, NoPositiveValueNoLineAndMeanStaysOne) {
-  for (const std::vector<Single>& values :
-       {std::vector<Single>{}, {0, 0}, {-3, -0.0f}, {-1, -2, -3}}) {
-    RunState s = stateWith(values);
-    sortAndMerge(s);
-    EXPECT_EQ(s.geometricMean, 1.0f);
-    EXPECT_TRUE(fake.stdoutBytes.empty());
+    EXPECT_EQ(bitsOf(sortAndMerge(c.values)), bitsOf(c.mean));
   }
 }
 
@@ -63,7 +49,7 @@ TEST_F(GeometricMeanTest, NoPositiveValueNoLineAndMeanStaysOne) {
 // 0.0001^1024 * 0.0001^276 underflows to 0, 1E30^256 is infinite,
 // 1E-30^256 is 0; at 16,383 values 2.5^8192 * 2.5^8191 overflows,
 // 10000^8192 lies beyond the threshold of the power and 1E-20^8192 below it.
-TEST_F(GeometricMeanTest, EqualValuesWhosePowersLeaveTheExtendedRange) {
+TEST(GeometricMean, EqualValuesWhosePowersLeaveTheExtendedRange) {
   struct Case {
     int count;
     Single value;
@@ -72,11 +58,12 @@ TEST_F(GeometricMeanTest, EqualValuesWhosePowersLeaveTheExtendedRange) {
                         {16383, 2.5f}, {16383, 1e4f}, {16383, 1e-20f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " values of " << c.value);
-    fake.stdoutBytes.clear();
-    RunState s = stateWith(std::vector<Single>(static_cast<size_t>(c.count), c.value));
-    EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 0);
-    EXPECT_EQ(bitsOf(s.geometricMean), bitsOf(c.value));
-    EXPECT_EQ(printedLabels(), std::vector<std::string>{"Geometrischer Mittelwert:"});
+    Single mean = 0;
+    EXPECT_EQ(faultOf([&] {
+                mean = sortAndMerge(std::vector<Single>(static_cast<size_t>(c.count), c.value));
+              }),
+              0);
+    EXPECT_EQ(bitsOf(mean), bitsOf(c.value));
   }
 }
 
@@ -109,7 +96,7 @@ int ulpsApart(Single a, Single b) {
 // place on thousands of such inputs, so 4 leaves room for any other draw.
 // Values below the normal Single range are left out: a merged mean stored
 // as a subnormal keeps fewer bits, which no later merge can give back.
-TEST_F(GeometricMeanTest, MatchesTheMeanOfTheLogarithmsOnLargeInputs) {
+TEST(GeometricMean, MatchesTheMeanOfTheLogarithmsOnLargeInputs) {
   constexpr int kBound = 4;
   std::mt19937 rng(20070719);
   auto uniform = [&](double lo, double hi) {
@@ -147,18 +134,16 @@ TEST_F(GeometricMeanTest, MatchesTheMeanOfTheLogarithmsOnLargeInputs) {
     SCOPED_TRACE(testing::Message() << values.size() << " values " << kind.kind
                                     << (signs ? " with signs and zeros" : ""));
     const Single expected = meanOfLogarithms(values);
-    RunState s = stateWith(values);
-    EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 0);
-    EXPECT_LE(ulpsApart(s.geometricMean, expected), kBound)
-        << s.geometricMean << " against " << expected;
-    fake.stdoutBytes.clear();
+    Single mean = 0;
+    EXPECT_EQ(faultOf([&] { mean = sortAndMerge(values); }), 0);
+    EXPECT_LE(ulpsApart(mean, expected), kBound) << mean << " against " << expected;
   }
   // The numbers 1 to 1,800.
   std::vector<Single> whole;
   for (int i = 1; i <= 1800; ++i) whole.push_back(static_cast<Single>(i));
-  RunState s = stateWith(whole);
-  EXPECT_EQ(errorOf([&] { sortAndMerge(s); }), 0);
-  EXPECT_LE(ulpsApart(s.geometricMean, meanOfLogarithms(whole)), kBound);
+  Single mean = 0;
+  EXPECT_EQ(faultOf([&] { mean = sortAndMerge(whole); }), 0);
+  EXPECT_LE(ulpsApart(mean, meanOfLogarithms(whole)), kBound);
 }
 
 }  // namespace

@@ -6,21 +6,19 @@
 namespace korvanex {
 namespace {
 
-using MediansTest = StatsTest;
-
-struct Results {
+struct Positions {
   Single lower, median, upper, first, third;
 };
 
-Results mediansOf(const std::vector<Single>& sorted) {
-  RunState s = stateWith(sorted);
-  s.expectedCount = s.valueCount;  // every projected total is then 0
-  computeMedians(s);
-  computeQuartiles(s);
-  return {s.lowerMedian, s.median, s.upperMedian, s.firstQuartile, s.thirdQuartile};
+Positions positionsOf(const std::vector<Single>& sorted) {
+  const SingleArray a = arrayOf(sorted);
+  CountingPoll poll;
+  const Medians m = medians(a, countOf(sorted), poll);
+  const Quartiles q = quartiles(a, countOf(sorted), poll);
+  return {m.lower, m.median, m.upper, q.first, q.third};
 }
 
-void expectResults(const Results& got, const Results& want) {
+void expectPositions(const Positions& got, const Positions& want) {
   EXPECT_EQ(bitsOf(got.lower), bitsOf(want.lower));
   EXPECT_EQ(bitsOf(got.median), bitsOf(want.median));
   EXPECT_EQ(bitsOf(got.upper), bitsOf(want.upper));
@@ -28,12 +26,12 @@ void expectResults(const Results& got, const Results& want) {
   EXPECT_EQ(bitsOf(got.third), bitsOf(want.third));
 }
 
-TEST_F(MediansTest, PositionsByCount) {
+TEST(Medians, PositionsByCount) {
   // v(k) = 10 k, so a result names its position: 25 is the mean of v(2)
   // and v(3). The third quartile sits at 3 * (n / 4), not at 3n / 4.
   struct Case {
     int n;
-    Results want;
+    Positions want;
   };
   const Case cases[] = {
       {0, {0, 0, 0, 0, 0}},       {1, {10, 10, 10, 10, 10}},
@@ -47,26 +45,17 @@ TEST_F(MediansTest, PositionsByCount) {
     SCOPED_TRACE(c.n);
     std::vector<Single> sorted;
     for (int k = 1; k <= c.n; ++k) sorted.push_back(static_cast<Single>(10 * k));
-    expectResults(mediansOf(sorted), c.want);
+    expectPositions(positionsOf(sorted), c.want);
   }
 }
 
-TEST_F(MediansTest, MeansOfNeighboursAndEqualValues) {
-  expectResults(mediansOf({1, 4}), {1, 2.5f, 4, 1, 4});
-  expectResults(mediansOf({1, 2, 3, 10}), {2, 2.5f, 3, 1.5f, 6.5f});
-  expectResults(mediansOf({-5, -5, 0, 3}), {-5, -2.5f, 0, -5, 1.5f});
+TEST(Medians, MeansOfNeighboursAndEqualValues) {
+  expectPositions(positionsOf({1, 4}), {1, 2.5f, 4, 1, 4});
+  expectPositions(positionsOf({1, 2, 3, 10}), {2, 2.5f, 3, 1.5f, 6.5f});
+  expectPositions(positionsOf({-5, -5, 0, 3}), {-5, -2.5f, 0, -5, 1.5f});
   // The sum of the two largest Singles is halved in Wide without overflow.
   const Single big = 0x1.fffffep127f;
-  expectResults(mediansOf({1, 2, big, big}), {2, 0x1.fffffep126f, big, 1.5f, big});
-}
-
-TEST_F(MediansTest, FiveLinesInReportOrder) {
-  RunState s = stateWith({1, 2, 3});
-  computeMedians(s);
-  computeQuartiles(s);
-  const std::vector<std::string> want = {"Unterer Median:", "Medianwert:", "Oberer Median:",
-                                         "1. Quartil:", "3. Quartil:"};
-  EXPECT_EQ(printedLabels(), want);
+  expectPositions(positionsOf({1, 2, big, big}), {2, 0x1.fffffep126f, big, 1.5f, big});
 }
 
 }  // namespace

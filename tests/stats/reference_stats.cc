@@ -7,96 +7,85 @@
 
 #include <optional>
 
-#include "app/run_end.h"
-
 namespace korvanex::reference {
 namespace {
 
-int countOf(const RunState& s) { return roundToInt32(widen(s.valueCount)); }
-Single counter(int i) { return storeSingle(widen(static_cast<int32_t>(i))); }
+int countOf(Single valueCount) { return roundToInt32(widen(valueCount)); }
 
 }  // namespace
 
-void exchangeSort(RunState& s) {
-  const int n = countOf(s);
-  Single* v = s.values.data();
-  int i = 1;
-  for (; i <= n - 1; ++i) {
-    int j = i + 1;
-    for (; j <= n; ++j) {
+void exchangeSort(SingleArray& values, Single valueCount) {
+  const int n = countOf(valueCount);
+  Single* v = values.data();
+  for (int i = 1; i <= n - 1; ++i) {
+    for (int j = i + 1; j <= n; ++j) {
       if (widen(v[i]) > widen(v[j])) {
         const Single t = v[i];
         v[i] = v[j];
         v[j] = t;
       }
     }
-    s.indexJ = counter(j);
   }
-  s.indexI = counter(i);
 }
 
-void prepareWeights(RunState& s) {
-  s.weights.allocate(roundToInt16(widen(s.valueCount)));
-  const int n = countOf(s);
-  int i = 1;
-  for (; i <= n; ++i) s.weights.at(widen(static_cast<int32_t>(i))) = 1.0f;
-  s.indexI = counter(i);
+void prepareWeights(SingleArray& weights, Single valueCount) {
+  weights.allocate(roundToInt16(widen(valueCount)));
+  const int n = countOf(valueCount);
+  for (int i = 1; i <= n; ++i) weights.at(widen(static_cast<int32_t>(i))) = 1.0f;
 }
 
-void trimmedMeans(RunState& s) {
-  s.topTrimLevel = storeSingle(widen(divInt32(roundToInt32(widen(s.valueCount)), 2)));
-  if (widen(s.topTrimLevel) * widen(2.0f) == widen(s.valueCount)) {
-    s.topTrimLevel = storeSingle(widen(s.topTrimLevel) - widen(1.0f));
+TrimmedMeans trimmedMeans(const SingleArray& sorted, Single valueCount) {
+  TrimmedMeans t;
+  Single topTrimLevel = storeSingle(widen(divInt32(roundToInt32(widen(valueCount)), 2)));
+  if (widen(topTrimLevel) * widen(2.0f) == widen(valueCount)) {
+    topTrimLevel = storeSingle(widen(topTrimLevel) - widen(1.0f));
   }
-  if (widen(s.topTrimLevel) < widen(0.0f)) {
-    s.trimmedMin = 0;
-    s.trimmedMax = 0;
+  if (widen(topTrimLevel) < widen(0.0f)) {
+    t.min = 0;
+    t.max = 0;
   } else {
-    const Single* v = s.values.data();
-    const Single limit = s.topTrimLevel;
-    for (s.trimLevel = 0; !(widen(s.trimLevel) > widen(limit));
-         s.trimLevel = storeSingle(widen(s.trimLevel) + widen(1.0f))) {
-      s.trimmedMid = 0;
-      const int first = roundToInt32(widen(s.trimLevel) + widen(1.0f));
-      const int last = roundToInt32(widen(s.valueCount) - widen(s.trimLevel));
-      int i = first;
-      for (; i <= last; ++i) s.trimmedMid = storeSingle(widen(v[i]) + widen(s.trimmedMid));
-      s.indexI = counter(i);
-      s.trimmedMid = storeSingle(widen(s.trimmedMid) /
-                                 (widen(s.valueCount) - widen(2.0f) * widen(s.trimLevel)));
-      if (widen(s.trimLevel) == widen(0.0f)) {
-        s.trimmedMin = s.trimmedMid;
-        s.trimmedMax = s.trimmedMid;
+    const Single* v = sorted.data();
+    const Single limit = topTrimLevel;
+    for (Single level = 0; !(widen(level) > widen(limit));
+         level = storeSingle(widen(level) + widen(1.0f))) {
+      Single mean = 0;
+      const int first = roundToInt32(widen(level) + widen(1.0f));
+      const int last = roundToInt32(widen(valueCount) - widen(level));
+      for (int i = first; i <= last; ++i) mean = storeSingle(widen(v[i]) + widen(mean));
+      mean = storeSingle(widen(mean) / (widen(valueCount) - widen(2.0f) * widen(level)));
+      if (widen(level) == widen(0.0f)) {
+        t.min = mean;
+        t.max = mean;
       }
-      if (widen(s.trimmedMin) > widen(s.trimmedMid)) s.trimmedMin = s.trimmedMid;
-      if (widen(s.trimmedMax) < widen(s.trimmedMid)) s.trimmedMax = s.trimmedMid;
+      if (widen(t.min) > widen(mean)) t.min = mean;
+      if (widen(t.max) < widen(mean)) t.max = mean;
     }
   }
-  s.trimmedMid = storeSingle((widen(s.trimmedMin) + widen(s.trimmedMax)) / widen(2.0f));
-  Wide product = widen(s.trimmedMin) * widen(s.trimmedMax);
+  t.mid = storeSingle((widen(t.min) + widen(t.max)) / widen(2.0f));
+  Wide product = widen(t.min) * widen(t.max);
   if (product < widen(0.0f)) product = -product;
   if (product == widen(0.0f)) product = widen(0.0f);
-  s.trimmedGeo = storeSingle(sqrtWide(product));
+  t.geo = storeSingle(sqrtWide(product));
+  return t;
 }
 
-void mergeSweeps(RunState& s) {
-  if (!(widen(s.positiveCount) > widen(0.0f))) return;
-  const int n = countOf(s);
-  Single* v = s.values.data();
-  Single* w = s.weights.data();
+Single mergeSweeps(SingleArray& values, SingleArray& weights, Single valueCount) {
+  const int n = countOf(valueCount);
+  Single* v = values.data();
+  Single* w = weights.data();
   const Wide zero = widen(0.0f);
+  Single mean = 1;
+  Single mergeCount = 0;
   bool merged = false;
   bool turned = true;
-  while (turned || !(widen(s.mergeCount) == zero)) {
-    s.mergeCount = 0;
-    int i = 1;
-    for (; i <= n - 1; ++i) {
-      int j = i + 1;
-      for (; j <= n; ++j) {
+  while (turned || !(widen(mergeCount) == zero)) {
+    mergeCount = 0;
+    for (int i = 1; i <= n - 1; ++i) {
+      for (int j = i + 1; j <= n; ++j) {
         const bool first = widen(v[i]) > zero;
         const bool second = widen(v[j]) > zero;
         if (first && second) {
-          s.mergeCount = storeSingle(widen(s.mergeCount) + widen(1.0f));
+          mergeCount = storeSingle(widen(mergeCount) + widen(1.0f));
           if (widen(w[i]) == widen(w[j])) {
             v[i] = storeSingle(-sqrtWide(widen(v[i]) * widen(v[j])));
           } else {
@@ -120,26 +109,25 @@ void mergeSweeps(RunState& s) {
           w[i] = storeSingle(widen(w[i]) + widen(w[j]));
           w[j] = 0;
           v[j] = 0;
-          s.geometricMean = storeSingle(-widen(v[i]));
+          mean = storeSingle(-widen(v[i]));
           merged = true;
         }
       }
-      s.indexJ = counter(j);
     }
     turned = false;
-    for (i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i) {
       if (widen(v[i]) < zero) {
         v[i] = storeSingle(-widen(v[i]));
         turned = true;
       }
     }
-    s.indexI = counter(i);
   }
   if (!merged) {
     for (int i = 1; i <= n; ++i) {
-      if (widen(v[i]) > zero) s.geometricMean = v[i];
+      if (widen(v[i]) > zero) mean = v[i];
     }
   }
+  return mean;
 }
 
 }  // namespace korvanex::reference

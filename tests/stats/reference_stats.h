@@ -1,22 +1,24 @@
 // The plain quadratic statistics, kept as the reference that the fast
 // stages must match bit for bit: the exchange sort, the level loop of the
 // trimmed means and the merge sweeps with their full pair loops. They
-// compute and store exactly as the stages do but print nothing.
+// compute and store exactly as the stages do.
 #pragma once
 
-#include "app/run_state.h"
+#include "stats/numeric.h"
+#include "stats/single_array.h"
+#include "stats/trimmed_means.h"
 
 namespace korvanex::reference {
 
 // Exchange sort of values(1..valueCount): every pair once, strictly
 // greater exchanges.
-void exchangeSort(RunState& s);
+void exchangeSort(SingleArray& values, Single valueCount);
 // weights(0..valueCount), 1 at every used index.
-void prepareWeights(RunState& s);
-// topTrimLevel, the level means one by one and the four trimmed results.
-void trimmedMeans(RunState& s);
-// The merge sweeps over every pair of the array; nothing when no value is
-// positive.
-void mergeSweeps(RunState& s);
+void prepareWeights(SingleArray& weights, Single valueCount);
+// The level means one by one and the four trimmed results.
+TrimmedMeans trimmedMeans(const SingleArray& sorted, Single valueCount);
+// The merge sweeps over every pair of the array; called with at least one
+// positive value.
+Single mergeSweeps(SingleArray& values, SingleArray& weights, Single valueCount);
 
 }  // namespace korvanex::reference

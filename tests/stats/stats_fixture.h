@@ -1,70 +1,55 @@
-// Fixture of the statistics tests: a run state holding given values, as
-// value reading leaves it, and the labels of the report lines printed.
+// Shared by the statistics tests, which need no platform: values as the
+// arrays hold them, bits to compare, and polls that count or break.
 #pragma once
 
 #include <bit>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "stats/numeric.h"
+#include "stats/poll.h"
+#include "stats/single_array.h"
 #include "tests/test_support.h"
 
 namespace korvanex {
 
 inline uint32_t bitsOf(Single x) { return std::bit_cast<uint32_t>(x); }
 
-// values(1..n) = vals in this order, valueCount n, and the counts of the
-// non-zero and positive values.
-inline RunState stateWith(const std::vector<Single>& vals) {
-  RunState s;
-  const int n = static_cast<int>(vals.size());
-  s.values.allocate(static_cast<int16_t>(n));
-  for (int i = 0; i < n; ++i) {
-    s.values[i + 1] = vals[static_cast<size_t>(i)];
-    if (vals[static_cast<size_t>(i)] != 0.0f) s.nonZeroCount += 1.0f;
-    if (vals[static_cast<size_t>(i)] > 0.0f) s.positiveCount += 1.0f;
-  }
-  s.valueCount = static_cast<Single>(n);
-  s.geometricMean = 1;
-  return s;
+// An array holding vals at 1..n, as value reading leaves it.
+inline SingleArray arrayOf(const std::vector<Single>& vals) {
+  SingleArray a;
+  a.allocate(static_cast<int16_t>(vals.size()));
+  for (size_t i = 0; i < vals.size(); ++i) a[static_cast<int>(i) + 1] = vals[i];
+  return a;
 }
 
-inline std::vector<Single> valuesOf(RunState& s) {
-  const int n = s.values.upper();
-  return std::vector<Single>(s.values.data() + 1, s.values.data() + 1 + n);
+inline Single countOf(const std::vector<Single>& vals) { return static_cast<Single>(vals.size()); }
+
+// The bits of a(1..upper).
+inline std::vector<uint32_t> bitsOf(const SingleArray& a) {
+  std::vector<uint32_t> bits;
+  for (int i = 1; i <= a.upper(); ++i) bits.push_back(bitsOf(a.data()[i]));
+  return bits;
 }
 
-class StatsTest : public FakePlatformTest {
- protected:
-  // The lines printed so far, each cut after its label's colon.
-  std::vector<std::string> printedLabels() const {
-    std::vector<std::string> labels;
-    size_t start = 0;
-    for (size_t end; (end = fake.stdoutBytes.find("\r\n", start)) != std::string::npos;
-         start = end + 2) {
-      const std::string line = fake.stdoutBytes.substr(start, end - start);
-      labels.push_back(line.substr(0, line.find(':') + 1));
-    }
-    return labels;
+class CountingPoll : public Poll {
+ public:
+  void operator()() override { ++polls; }
+  long polls = 0;
+};
+
+// Ends the computation at its n-th poll, as a break does.
+class BreakingPoll : public Poll {
+ public:
+  struct Broken {};
+  explicit BreakingPoll(long at) : at_(at) {}
+  void operator()() override {
+    if (++polls_ == at_) throw Broken{};
   }
-  // The printed lines themselves.
-  std::vector<std::string> printedLines() const {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = fake.stdoutBytes.find("\r\n", start)) != std::string::npos;
-         start = end + 2) {
-      lines.push_back(fake.stdoutBytes.substr(start, end - start));
-    }
-    return lines;
-  }
-  // The error with which fn ended the run (0 when it returned); the next
-  // run of a stage starts afresh.
-  int errorOf(const std::function<void()>& fn) {
-    const int status = runEndsWith(fn);
-    restart();
-    return status < 0 ? 0 : status;
-  }
+
+ private:
+  long at_;
+  long polls_ = 0;
 };
 
 }  // namespace korvanex

@@ -1,25 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "app/run_end.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/stats_fixture.h"
 
 namespace korvanex {
 namespace {
 
-using TrimmedMeansTest = StatsTest;
-
-const std::vector<std::string> kTrimmedLabels = {
-    "Minimaler Stutzwert:", "Maximaler Stutzwert:", "Mittlerer Stutzwert:",
-    "Geometrischer Stutzwert:"};
-
-void sortAndTrim(RunState& s) {
-  sortValues(s);
-  prepareWeights(s);
-  computeTrimmedMeans(s);
+TrimmedMeans sortAndTrim(const std::vector<Single>& values) {
+  SingleArray a = arrayOf(values);
+  CountingPoll poll;
+  sortValues(a, countOf(values), poll);
+  return trimmedMeans(a, countOf(values), poll);
 }
 
-TEST_F(TrimmedMeansTest, ExtremesMidpointAndGeometricValue) {
+TEST(TrimmedMeans, ExtremesMidpointAndGeometricValue) {
   struct Case {
     std::vector<Single> values;
     Single min, max, mid, geo;
@@ -41,67 +35,63 @@ TEST_F(TrimmedMeansTest, ExtremesMidpointAndGeometricValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.values));
-    fake.stdoutBytes.clear();
-    RunState s = stateWith(c.values);
-    sortAndTrim(s);
-    EXPECT_EQ(bitsOf(s.trimmedMin), bitsOf(c.min));
-    EXPECT_EQ(bitsOf(s.trimmedMax), bitsOf(c.max));
-    EXPECT_EQ(bitsOf(s.trimmedMid), bitsOf(c.mid));
-    EXPECT_EQ(bitsOf(s.trimmedGeo), bitsOf(c.geo));
-    EXPECT_EQ(printedLabels(), kTrimmedLabels);
+    const TrimmedMeans t = sortAndTrim(c.values);
+    EXPECT_EQ(bitsOf(t.min), bitsOf(c.min));
+    EXPECT_EQ(bitsOf(t.max), bitsOf(c.max));
+    EXPECT_EQ(bitsOf(t.mid), bitsOf(c.mid));
+    EXPECT_EQ(bitsOf(t.geo), bitsOf(c.geo));
   }
 }
 
-TEST_F(TrimmedMeansTest, TopLevelByCount) {
-  const Single tops[] = {-1, 0, 0, 1, 1, 2, 2, 3};
-  for (int n = 0; n < 8; ++n) {
-    RunState s = stateWith(std::vector<Single>(static_cast<size_t>(n), 1.0f));
-    sortAndTrim(s);
-    EXPECT_EQ(s.topTrimLevel, tops[n]) << n;
+TEST(TrimmedMeans, TopLevelIsTheHighestThatLeavesAValue) {
+  // Values k * k: the level means fall from level to level, so the smallest
+  // is that of the top level, the middle value or the mean of the two.
+  const Single smallest[] = {1, 2.5f, 4, 6.5f, 9, 12.5f, 16};
+  for (int n = 1; n <= 7; ++n) {
+    std::vector<Single> values;
+    for (int k = 1; k <= n; ++k) values.push_back(static_cast<Single>(k * k));
+    EXPECT_EQ(sortAndTrim(values).min, smallest[n - 1]) << n;
   }
 }
 
-TEST_F(TrimmedMeansTest, SortedLevelSumOverflowEndsRunWithoutLines) {
+TEST(TrimmedMeans, SortedLevelSumOverflowIsError6) {
   // Read in this order the plain sums stay finite; sorted, the level-0 sum
   // reaches -6E38 at its second value.
-  RunState s = stateWith({-3e38f, 3e38f, -3e38f, 1});
-  EXPECT_EQ(errorOf([&] { sortAndTrim(s); }), 6);
-  for (const std::string& label : printedLabels()) EXPECT_NE(label, kTrimmedLabels[0]);
+  EXPECT_EQ(faultOf([] { sortAndTrim({-3e38f, 3e38f, -3e38f, 1}); }), 6);
 }
 
-TEST_F(TrimmedMeansTest, SortLeavesAscendingValuesAndZerosInExchangeOrder) {
+TEST(TrimmedMeans, SortLeavesAscendingValuesAndZerosInExchangeOrder) {
   // +0 and -0 compare equal; the exchange sort moves the front zero behind
   // the zeros before the next negative value.
-  RunState s = stateWith({0.0f, 7, -0.0f, -1, 0.0f, -0.0f, -2, 3});
-  sortValues(s);
-  const std::vector<Single> sorted = valuesOf(s);
+  const std::vector<Single> values = {0.0f, 7, -0.0f, -1, 0.0f, -0.0f, -2, 3};
+  SingleArray a = arrayOf(values);
+  CountingPoll poll;
+  sortValues(a, countOf(values), poll);
   const std::vector<uint32_t> expected = {
       bitsOf(-2), bitsOf(-1), bitsOf(0.0f), bitsOf(0.0f),
       bitsOf(-0.0f), bitsOf(-0.0f), bitsOf(3), bitsOf(7)};
-  std::vector<uint32_t> bits;
-  for (Single x : sorted) bits.push_back(bitsOf(x));
-  EXPECT_EQ(bits, expected);
+  EXPECT_EQ(bitsOf(a), expected);
 }
 
-TEST_F(TrimmedMeansTest, BreakDuringSharedLevelSumsEndsRun) {
-  // At the largest count other threads add level sums while the keyboard
-  // is polled; a break must end the run and leave no thread behind.
+TEST(TrimmedMeans, BreakDuringSharedLevelSumsLeavesNoThreadBehind) {
+  // At the largest count other threads add level sums while the calling
+  // thread polls; a break there must end the computation with them joined.
   std::vector<Single> values;
   for (int i = 0; i < 16383; ++i) values.push_back(static_cast<Single>(i % 97));
-  RunState s = stateWith(values);
-  sortValues(s);
-  prepareWeights(s);
-  fake.keysAtTake[fake.keyTakes + 4].breakRequest = true;
-  EXPECT_EQ(errorOf([&] { computeTrimmedMeans(s); }), kExitBreak);
-  for (const std::string& label : printedLabels()) EXPECT_NE(label, kTrimmedLabels[0]);
+  SingleArray a = arrayOf(values);
+  CountingPoll counting;
+  sortValues(a, countOf(values), counting);
+  BreakingPoll poll(8);
+  EXPECT_THROW(trimmedMeans(a, countOf(values), poll), BreakingPoll::Broken);
 }
 
-TEST_F(TrimmedMeansTest, WeightsAreOneAtEveryUsedIndex) {
-  RunState s = stateWith({4, 1, 2});
-  prepareWeights(s);
-  ASSERT_EQ(s.weights.upper(), 3);
-  EXPECT_EQ(s.weights[0], 0.0f);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.weights[i], 1.0f);
+TEST(TrimmedMeans, WeightsAreOneAtEveryUsedIndex) {
+  SingleArray w;
+  CountingPoll poll;
+  prepareWeights(w, 3, poll);
+  ASSERT_EQ(w.upper(), 3);
+  EXPECT_EQ(w[0], 0.0f);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(w[i], 1.0f);
 }
 
 }  // namespace

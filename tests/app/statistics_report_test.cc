@@ -1,0 +1,152 @@
+// The statistics stages of the run: which report lines each prints, in
+// which order, right after its statistic, and what a fault or a break in
+// the middle of one leaves on the report.
+#include <string>
+#include <vector>
+
+#include "app/run_end.h"
+#include "app/statistics_report.h"
+#include "stats/trimmed_means.h"
+#include "tests/test_support.h"
+
+namespace korvanex {
+namespace {
+
+class StatisticsReportTest : public FakePlatformTest {
+ protected:
+  // The state as value reading leaves it for these values.
+  RunState stateWith(const std::vector<Single>& vals) {
+    RunState s;
+    s.values.allocate(static_cast<int16_t>(vals.size()));
+    for (size_t i = 0; i < vals.size(); ++i) {
+      const Single v = vals[i];
+      s.values[static_cast<int>(i) + 1] = v;
+      s.valueSum = s.arithmeticSum = s.valueSum + v;
+      if (v != 0.0f) {
+        s.nonZeroCount += 1;
+        s.reciprocalSum += 1 / v;
+      }
+      if (v > 0.0f) {
+        s.positiveCount += 1;
+        s.positiveSum += v;
+      }
+    }
+    s.valueCount = static_cast<Single>(vals.size());
+    s.results.geometricMean = 1;
+    return s;
+  }
+  // The labels of the lines printed so far, each cut after its colon.
+  std::vector<std::string> printedLabels() const {
+    std::vector<std::string> labels;
+    for (const std::string& line : printedLines()) labels.push_back(line.substr(0, line.find(':') + 1));
+    return labels;
+  }
+  std::vector<std::string> printedLines() const {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = fake.stdoutBytes.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+      lines.push_back(fake.stdoutBytes.substr(start, end - start));
+    }
+    return lines;
+  }
+  // Sorts and prepares the weights, as the run does before the statistics.
+  void sortAndWeigh(RunState& s) {
+    sortValues(s.values, s.valueCount, poll);
+    prepareWeights(s.weights, s.valueCount, poll);
+  }
+  KeyboardPoll poll;
+};
+
+TEST_F(StatisticsReportTest, PlainMeanLinesByCondition) {
+  struct Case {
+    std::vector<Single> values;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {{4, 0, -2}, {"Arithmetisches Mittel:", "Harmonisches Mittel:", "Verallgemeineter Mittelwert:"}},
+      // Reciprocals that cancel: no harmonic mean although two are not 0.
+      {{2, -2}, {"Arithmetisches Mittel:", "Verallgemeineter Mittelwert:"}},
+      {{0, 0, 0}, {"Arithmetisches Mittel:"}},
+      {{-1, -3}, {"Arithmetisches Mittel:", "Harmonisches Mittel:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.values));
+    fake.stdoutBytes.clear();
+    RunState s = stateWith(c.values);
+    reportPlainMeans(s);
+    EXPECT_EQ(printedLabels(), c.labels);
+  }
+  // A mean without a line keeps 0 for its result file.
+  RunState s = stateWith({2, -2});
+  reportPlainMeans(s);
+  EXPECT_EQ(s.results.harmonicMean, 0.0f);
+}
+
+TEST_F(StatisticsReportTest, EachLineFollowsItsMeanAtOnce) {
+  // With no totals file each parenthesis shows valueSum - n * mean.
+  RunState s = stateWith({1, 2, 3, 4});
+  reportPlainMeans(s);
+  ASSERT_EQ(printedLines().size(), 3u);
+  EXPECT_EQ(printedLines()[0], "Arithmetisches Mittel: 2.5 (0)");
+
+  // A harmonic mean beyond the Single range ends the run after the line of
+  // the arithmetic mean.
+  restart();
+  fake.stdoutBytes.clear();
+  s = stateWith({1, 0});
+  s.nonZeroCount = 2;
+  s.reciprocalSum = 0x1p-149f;  // 2 / 2^-149 is beyond the Single range
+  EXPECT_EQ(runEndsWith([&] { reportPlainMeans(s); }), 6);
+  EXPECT_EQ(printedLabels().front(), "Arithmetisches Mittel:");
+  for (const std::string& label : printedLabels()) EXPECT_NE(label, "Harmonisches Mittel:");
+}
+
+TEST_F(StatisticsReportTest, TrimmedMedianAndGeometricLinesInReportOrder) {
+  RunState s = stateWith({3, 1, 2});
+  sortAndWeigh(s);
+  reportTrimmedMeans(s, poll);
+  reportMediansAndQuartiles(s, poll);
+  reportGeometricMean(s, poll);
+  const std::vector<std::string> want = {
+      "Minimaler Stutzwert:", "Maximaler Stutzwert:", "Mittlerer Stutzwert:",
+      "Geometrischer Stutzwert:", "Unterer Median:", "Medianwert:", "Oberer Median:",
+      "1. Quartil:", "3. Quartil:", "Geometrischer Mittelwert:"};
+  EXPECT_EQ(printedLabels(), want);
+  EXPECT_EQ(s.results.median, 2.0f);
+}
+
+TEST_F(StatisticsReportTest, NoPositiveValueNoGeometricLineAndItsResultStaysOne) {
+  for (const std::vector<Single>& values :
+       {std::vector<Single>{0, 0}, {-3, -0.0f}, {-1, -2, -3}}) {
+    fake.stdoutBytes.clear();
+    RunState s = stateWith(values);
+    sortAndWeigh(s);
+    reportGeometricMean(s, poll);
+    EXPECT_EQ(s.results.geometricMean, 1.0f);
+    EXPECT_TRUE(fake.stdoutBytes.empty());
+  }
+}
+
+TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
+  // Sorted, the level-0 sum reaches -6E38 at its second value.
+  RunState s = stateWith({-3e38f, 3e38f, -3e38f, 1});
+  sortAndWeigh(s);
+  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll); }), 6);
+  for (const std::string& label : printedLabels()) EXPECT_NE(label, "Minimaler Stutzwert:");
+
+  // At the largest count other threads add level sums while the keyboard
+  // is polled; a break ends the run there.
+  restart();
+  fake.stdoutBytes.clear();
+  std::vector<Single> values;
+  for (int i = 0; i < 16383; ++i) values.push_back(static_cast<Single>(i % 97));
+  s = stateWith(values);
+  sortAndWeigh(s);
+  fake.keysAtTake[fake.keyTakes + 4].breakRequest = true;
+  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll); }), kExitBreak);
+  for (const std::string& label : printedLabels()) EXPECT_NE(label, "Minimaler Stutzwert:");
+}
+
+}  // namespace
+}  // namespace korvanex
