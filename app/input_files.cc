@@ -6,6 +6,7 @@
 #include "app/result_files.h"
 #include "files/channels.h"
 #include "files/line_reading.h"
+#include "files/number_parsing.h"
 #include "app/run_end.h"
 #include "textout/printing.h"
 
@@ -23,6 +24,16 @@ Single inputFileLength(const char* name) {
   closeChannels({1});
   keyboardPoll();
   return length;
+}
+
+// Every result file exists afterwards with length 0.
+void createEmptyResultFiles() {
+  for (const ResultFile& file : resultFiles) {
+    keyboardPoll();
+    openChannel("O", 2, file.name);
+    keyboardPoll();
+    closeChannels({2});
+  }
 }
 
 }  // namespace
@@ -46,14 +57,6 @@ void readTotalsFile(RunState& s) {
   printPlainLine("Gesamtwerte:", s.expectedCount);
 }
 
-void createEmptyResultFiles() {
-  for (const ResultFile& file : resultFiles) {
-    keyboardPoll();
-    openChannel("O", 2, file.name);
-    keyboardPoll();
-    closeChannels({2});
-  }
-}
 
 void checkValuesFile(RunState& s) {
   s.valueCount = inputFileLength(kValuesFile);

@@ -15,7 +15,5 @@ void readTotalsFile(RunState& s);
 // Sets valueCount to the values file's length; an empty (or missing, then
 // created) values file ends the run on the no-values path.
 void checkValuesFile(RunState& s);
-// Every result file exists afterwards with length 0.
-void createEmptyResultFiles();
 
 }  // namespace korvanex

@@ -5,11 +5,19 @@
 
 namespace korvanex {
 
+namespace {
+
+// floor((expectedCount - valueCount) * statistic + valueSum + 0.5), all in
+// Wide, stored as a Single: the sum of all expected values if every missing
+// one equalled the statistic.
 Single projectedTotal(const RunState& s, Single statistic) {
   const Wide total = (widen(s.expectedCount) - widen(s.valueCount)) * widen(statistic) +
                      widen(s.valueSum) + widen(0.5f);
   return storeSingle(floorWhole(total));
 }
+
+}  // namespace
+
 
 TempText projectedTotalText(const RunState& s, Single statistic) {
   return trimLeadingBlanks(numberText(projectedTotal(s, statistic)));

@@ -9,11 +9,10 @@
 
 namespace korvanex {
 
-// floor((expectedCount - valueCount) * statistic + valueSum + 0.5), all in
-// Wide, stored as a Single: the sum of all expected values if every missing
-// one equalled the statistic.
-Single projectedTotal(const RunState& s, Single statistic);
-// The number text of projectedTotal without its leading blanks.
+// The projected total of the statistic, floor((expectedCount -
+// valueCount) * statistic + valueSum + 0.5) in Wide, stored as a Single:
+// the sum of all expected values if every missing one equalled the
+// statistic; as number text without its leading blanks.
 TempText projectedTotalText(const RunState& s, Single statistic);
 // Label, statistic in its printed form, "(total)" and the new line.
 void printReportLine(const RunState& s, std::string_view label, Single statistic);

@@ -8,17 +8,7 @@
 
 namespace korvanex {
 
-void printSumLine(const RunState& s) { printPlainLine("Normale Summe:", s.valueSum); }
-
-void adjustForMissingTotal(RunState& s) {
-  keyboardPoll();
-  if (widen(s.expectedCount) == widen(0.0f)) {
-    keyboardPoll();
-    s.valueSum = 0;
-    keyboardPoll();
-    s.expectedCount = storeSingle(widen(s.valueCount) + widen(1.0f));
-  }
-}
+namespace {
 
 void writeResultFile(const RunState& s, const ResultFile& file) {
   keyboardPoll();
@@ -33,6 +23,21 @@ void writeResultFile(const RunState& s, const ResultFile& file) {
   keyboardPoll();
   closeChannels({2});
 }
+
+}  // namespace
+
+void printSumLine(const RunState& s) { printPlainLine("Normale Summe:", s.valueSum); }
+
+void adjustForMissingTotal(RunState& s) {
+  keyboardPoll();
+  if (widen(s.expectedCount) == widen(0.0f)) {
+    keyboardPoll();
+    s.valueSum = 0;
+    keyboardPoll();
+    s.expectedCount = storeSingle(widen(s.valueCount) + widen(1.0f));
+  }
+}
+
 
 void writeResultFiles(const RunState& s) {
   for (const ResultFile& file : resultFiles) writeResultFile(s, file);

@@ -57,8 +57,6 @@ void printSumLine(const RunState& s);
 // Without an expected total (0) the projected totals become the rounded
 // statistics: valueSum = 0 and expectedCount = valueCount + 1.
 void adjustForMissingTotal(RunState& s);
-// Writes the line of one result file.
-void writeResultFile(const RunState& s, const ResultFile& file);
 void writeResultFiles(const RunState& s);
 
 }  // namespace korvanex

@@ -18,15 +18,7 @@ constexpr const char* kBannerDate = " vom 19. Juli 2007.";
 constexpr const char* kBannerSeeAlso = "Siehe auch ";
 constexpr const char* kBannerAddress = "https://korvanex.example/";
 
-}  // namespace
-
-void startRun(Platform& p) {
-  setPlatform(&p);
-  resetChannels();
-  resetRunEnd();
-  initPrinting();
-}
-
+// Clears the screen and prints the three banner lines.
 void printBanner() {
   keyboardPoll();
   clearScreen();
@@ -40,6 +32,16 @@ void printBanner() {
   keyboardPoll();
   printTextLine(joinText(kBannerSeeAlso, kBannerAddress));
 }
+
+}  // namespace
+
+void startRun(Platform& p) {
+  setPlatform(&p);
+  resetChannels();
+  resetRunEnd();
+  initPrinting();
+}
+
 
 void runKorvanex(RunState& s) {
   KeyboardPoll poll;

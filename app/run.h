@@ -11,8 +11,6 @@ inline constexpr const char* kVersion = "1.04";
 // Makes p the platform of the run and puts printing, the channels and the
 // run's end into the state of a fresh start.
 void startRun(Platform& p);
-// Clears the screen and prints the three banner lines.
-void printBanner();
 // The whole run; ends through endRun, failRun or breakRun, never returns.
 [[noreturn]] void runKorvanex(RunState& s);
 

@@ -233,13 +233,11 @@ void keyboardPoll() {
     keyboardStarted_ = true;
   }
   KeyRequests r = p.takeKeyRequests();
-  if (r.printerToggle) togglePrinterEcho();
   if (r.breakRequest) breakRun();
   if (!r.pauseRequest) return;
   for (;;) {
     p.pauseBriefly();
     r = p.takeKeyRequests();
-    if (r.printerToggle) togglePrinterEcho();
     if (r.breakRequest || r.otherKey) return;
   }
 }
@@ -254,6 +252,5 @@ void resetRunEnd() {
   std::set_new_handler(onMemoryExhausted);
 }
 
-uint16_t lastError() { return lastError_; }
 
 }  // namespace korvanex

@@ -55,7 +55,5 @@ class KeyboardPoll : public Poll {
 // Back to the state at program start (for tests, which run many times);
 // installs endByFault as the handler of every fault.
 void resetRunEnd();
-// The error that is ending the run: 0 for the normal end.
-uint16_t lastError();
 
 }  // namespace korvanex

@@ -6,6 +6,7 @@
 #include "app/report_lines.h"
 #include "files/channels.h"
 #include "files/line_reading.h"
+#include "files/number_parsing.h"
 #include "app/run_end.h"
 
 namespace korvanex {

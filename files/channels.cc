@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "files/path_name.h"
+#include "files/upper_case.h"
 #include "stats/fault.h"
 #include "platform/platform.h"
-#include "textout/printing.h"
+#include "textout/print_sink.h"
 
 namespace korvanex {
 
@@ -50,7 +51,9 @@ std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
 std::vector<FileIdentity> inputFiles;
 
 // How a mode letter opens its file.
-enum class Opening { kInput, kOutput, kReadWrite, kAppend };
+enum class Opening { kInput, kOutput, kReadWrite };
+
+void writeChannelByte(Channel& c, uint8_t byte);
 
 // The destination of one print statement, while a channel is selected.
 class ChannelSink : public PrintSink {
@@ -61,8 +64,6 @@ class ChannelSink : public PrintSink {
   Channel* channel = nullptr;
 };
 ChannelSink channelSink;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool refused(FileFault f) {
   return f == FileFault::kAccessDenied || f == FileFault::kLockConflict ||
@@ -157,6 +158,19 @@ void writeOutOrFail(Channel& c) {
   if (error != 0) failOnFile(error, c.fileName, faultReason);
 }
 
+// Stores the byte in the buffer, writing the buffer out first when it is
+// full; CR sets the print column to 0, a byte of 32 or more adds 1.
+void writeChannelByte(Channel& c, uint8_t byte) {
+  if (c.position == c.buffer.size()) writeOutOrFail(c);
+  c.buffer[c.position++] = byte;
+  c.holdsOutput = true;
+  if (byte == 13) {
+    c.column = 0;
+  } else if (byte >= 32) {
+    ++c.column;
+  }
+}
+
 // Writes the channel out and closes it. When the run is ending by a fault
 // or a break (abandoning), an output file that has received nothing keeps
 // its old content, or is removed if this run created it.
@@ -245,20 +259,6 @@ FileHandle openForMode(Opening how, const std::string& openPath, const std::stri
   }
 }
 
-// Moves an append channel's file position to the end by reading through.
-void skipToEnd(FileHandle handle, std::vector<uint8_t>& buffer, const std::string& path) {
-  for (;;) {
-    size_t got = 0;
-    const FileFault f = platform().readFile(handle, buffer.data(), buffer.size(), &got);
-    if (f != FileFault::kNone) {
-      const uint8_t error = transferFault(f);
-      platform().closeFile(handle);
-      failOnFile(error, leafOf(path), faultReason);
-    }
-    if (got == 0) return;
-  }
-}
-
 size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
   if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return 3;
   if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return 2;
@@ -267,15 +267,13 @@ size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
 
 }  // namespace
 
-void openChannel(std::string_view mode, int number, std::string_view name, int recordLength) {
+void openChannel(std::string_view mode, int number, std::string_view name) {
   if (mode.empty()) failRun(54);
   Opening how;
-  switch (upper(mode.front())) {
+  switch (upperCase(mode.front())) {
     case 'I': how = Opening::kInput; break;
     case 'O': how = Opening::kOutput; break;
-    case 'R':
-    case 'B': how = Opening::kReadWrite; break;
-    case 'A': how = Opening::kAppend; break;
+    case 'R': how = Opening::kReadWrite; break;
     default: failRun(54);
   }
   if (name.empty()) failRun(52);
@@ -288,12 +286,9 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   if (resolved.error == 64) failOnFile(64, name, "bad file name");
   if (number < 1 || number >= kChannelCount) failRun(52);
   if (channelTable[number]) failOnFile(55, name, "channel already in use");
-  if (recordLength != -1 && (recordLength < 1 || recordLength > 32767)) failRun(5);
   if (resolved.error == 68) failOnFile(68, name, "no such device");
-  const size_t bufferSize = recordLength != -1 ? static_cast<size_t>(recordLength)
-                            : how == Opening::kReadWrite ? kRecordBuffer
-                                                         : kFileBuffer;
-  if (how == Opening::kOutput || how == Opening::kAppend) {
+  const size_t bufferSize = how == Opening::kReadWrite ? kRecordBuffer : kFileBuffer;
+  if (how == Opening::kOutput) {
     for (const auto& other : channelTable) {
       if (other && other->pathName == resolved.pathName) failOnFile(55, name, "file already open");
     }
@@ -306,8 +301,7 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   const size_t slash = path.find_last_of('/');
   const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
   const std::string leaf = path.substr(slash + 1);
-  std::string upperLeaf = leaf;
-  for (char& c : upperLeaf) c = upper(c);
+  const std::string upperLeaf = upperCase(leaf);
   const std::string stem = path.substr(0, slash + 1);
   const std::string openPath = leaf.empty() ? path : stem + p.matchNameIgnoringCase(directory, leaf);
   const std::string createPath = stem + upperLeaf;
@@ -316,7 +310,7 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
   std::string opened;
   bool created = false;
   const FileHandle handle = openForMode(how, openPath, createPath, &opened, &created);
-  if (how == Opening::kOutput || how == Opening::kAppend) {
+  if (how == Opening::kOutput) {
     if (isInputFile(handle)) {
       p.closeFile(handle);
       failOnFile(75, leafOf(opened), "The same file as an input file, not written");
@@ -337,7 +331,6 @@ void openChannel(std::string_view mode, int number, std::string_view name, int r
     p.closeFile(handle);
     failRun(7);
   }
-  if (how == Opening::kAppend) skipToEnd(handle, c->buffer, openPath);
   c->number = static_cast<uint8_t>(number);
   c->mode = how == Opening::kInput       ? ChannelMode::kInput
             : how == Opening::kReadWrite ? ChannelMode::kReadWrite
@@ -438,17 +431,6 @@ bool readChannelByte(Channel& c, uint8_t* byte) {
 
 void unreadChannelByte(Channel& c) {
   if (c.position > 0) --c.position;
-}
-
-void writeChannelByte(Channel& c, uint8_t byte) {
-  if (c.position == c.buffer.size()) writeOutOrFail(c);
-  c.buffer[c.position++] = byte;
-  c.holdsOutput = true;
-  if (byte == 13) {
-    c.column = 0;
-  } else if (byte >= 32) {
-    ++c.column;
-  }
 }
 
 uint8_t transferErrorOf(FileFault f) {

@@ -19,17 +19,15 @@ enum class ChannelMode : uint8_t { kInput, kOutput, kReadWrite };
 
 struct Channel;
 
-// Opens name on channel number in mode "I", "O" or "R" (record length -1
-// means none; otherwise it is the buffer size, 1..32767). "O" and "R"
+// Opens name on channel number in mode "I" (input), "O" (output) or "R"
+// (read-write; the program only ever measures such a file). "O" and "R"
 // create a missing file; "O" replaces the content of an existing one at its
 // first write-out and cuts off the rest at the close, so an "O" file keeps
 // its old content until then, and also when the write finds no room. A
 // file opened for output that is a file this run has opened for reading
-// (under any name) is refused with error 75 before it is touched. "A" opens
-// for output at the end of the file without emptying it; "B" opens like
-// "R". Errors: 5, 7, 52 to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
-void openChannel(std::string_view mode, int number, std::string_view name,
-                 int recordLength = -1);
+// (under any name) is refused with error 75 before it is touched. Errors:
+// 7, 52 to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
+void openChannel(std::string_view mode, int number, std::string_view name);
 // Closes the listed channels; an empty list closes every open channel. A
 // number that is not open is passed over. Output waiting in a buffer is
 // written out first; a fault while closing (61, 70, 75, ...) ends the run
@@ -59,9 +57,6 @@ Channel& inputChannel(int number);
 bool readChannelByte(Channel& channel, uint8_t* byte);
 // The byte last delivered will be delivered again.
 void unreadChannelByte(Channel& channel);
-// Stores the byte in the buffer, writing the buffer out first when it is
-// full; CR sets the print column to 0, a byte of 32 or more adds 1.
-void writeChannelByte(Channel& channel, uint8_t byte);
 
 // The error of a read, write, cut or close that the platform refused for
 // the reason: 61 for a full disk, 70 for a lock or a read-only medium, 57,

@@ -1,10 +1,12 @@
 // parseNumber: the decimal form scaled by powers of ten in Wide, and the
 // radix forms &H, &O and & read as 16- or 32-bit integers.
+#include "files/number_parsing.h"
+
 #include <algorithm>
 #include <cstdint>
 
-#include "files/line_reading.h"
 #include "files/power_of_ten_factors.h"
+#include "files/upper_case.h"
 #include "stats/fault.h"
 #include "stats/numeric.h"
 
@@ -17,7 +19,6 @@ constexpr int kMaxExponent = 32767;
 constexpr int kLowestPower = -346;
 constexpr int kHighestPower = 314;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The smallest magnitude that rounds to infinity in binary64:
@@ -29,7 +30,7 @@ int radixDigit(char c, int radix) {
   if (c >= '0' && c <= '7') return c - '0';
   if (radix == 8) return -1;
   if (c == '8' || c == '9') return c - '0';
-  const char u = upper(c);
+  const char u = upperCase(c);
   if (u >= 'A' && u <= 'F') return u - 'A' + 10;
   return -1;
 }
@@ -39,7 +40,7 @@ double parseRadix(std::string_view text, size_t i) {
   ++i;  // the "&"
   int radix = 8;
   if (i < text.size()) {
-    const char letter = upper(text[i]);
+    const char letter = upperCase(text[i]);
     if (letter == 'H') radix = 16;
     if (letter == 'H' || letter == 'O') ++i;
   }
@@ -126,7 +127,7 @@ double parseDecimal(std::string_view text, size_t i) {
 
   bool exponentLetter = false;
   int exponent = 0;
-  const char letter = upper(at(i));
+  const char letter = upperCase(at(i));
   if (letter == 'E' || letter == 'D') {
     exponentLetter = true;
     ++i;

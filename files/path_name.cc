@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "files/upper_case.h"
+
 namespace korvanex {
 namespace {
 
@@ -10,14 +12,6 @@ constexpr char kCurrentDrive = 'C';
 
 constexpr std::string_view kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                          "LPT1", "LPT2", "LPT3", "PIPE"};
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCase(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = upper(c);
-  return u;
-}
 
 bool isDeviceName(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return false;
@@ -75,7 +69,7 @@ ResolvedName resolvePathName(std::string_view name, std::string_view currentDire
   }
   char drive = kCurrentDrive;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = upper(name[0]);
+    drive = upperCase(name[0]);
     name.remove_prefix(2);
   }
   for (char c : name) {

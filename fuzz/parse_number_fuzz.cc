@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/line_reading.h"
+#include "files/number_parsing.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -73,11 +73,13 @@ FileFault FakePlatform::changeDirectory(const std::string& path) {
 KeyRequests FakePlatform::takeKeyRequests() {
   ++keyTakes;
   auto it = keysAtTake.find(keyTakes);
-  return it == keysAtTake.end() ? KeyRequests{} : it->second;
+  const KeyRequests keys = it == keysAtTake.end() ? KeyRequests{} : it->second;
+  if (keys.printerToggle) printerOn = !printerOn;
+  return keys;
 }
 
 void FakePlatform::echoToPrinter(const uint8_t* bytes, size_t n) {
-  printerBytes.append(reinterpret_cast<const char*>(bytes), n);
+  if (printerOn) printerBytes.append(reinterpret_cast<const char*>(bytes), n);
 }
 
 void FakePlatform::exitProcess(int status) {

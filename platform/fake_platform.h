@@ -33,7 +33,8 @@ class FakePlatform : public Platform {
   int cursorColumn = 1;
   std::string stdoutBytes;
   std::string stderrBytes;
-  std::string printerBytes;
+  std::string printerBytes;  // the echo, while printerOn
+  bool printerOn = false;    // switched by each scripted printer toggle
   int keyWaits = 0;
   int keyDiscards = 0;
   bool keyboardStarted = false;

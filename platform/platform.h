@@ -48,7 +48,8 @@ struct FileIdentity {
 struct KeyRequests {
   bool breakRequest = false;   // Ctrl+Break (Ctrl+C on a terminal)
   bool pauseRequest = false;   // Ctrl+Num Lock (Ctrl+S)
-  bool printerToggle = false;  // Ctrl+Print Screen (Ctrl+P)
+  bool printerToggle = false;  // Ctrl+Print Screen (Ctrl+P); the platform
+                               // switches its printer echo itself
   bool otherKey = false;       // an ordinary key, which ends a pause
 };
 
@@ -87,7 +88,9 @@ class Platform {
   virtual void discardKeys() = 0;
   virtual void waitForKey() = 0;
   virtual void pauseBriefly() = 0;
-  // Echo of screen output to the printer, while it is switched on.
+  // Every byte shown on the screen, for the echo to the printer: it goes to
+  // the printer while the echo is switched on. The platform owns the echo:
+  // the printer toggle it takes from the keyboard switches it on and off.
   virtual void echoToPrinter(const uint8_t* bytes, size_t n) = 0;
   virtual void restoreConsole() = 0;
 

@@ -169,18 +169,4 @@ int32_t mulInt32(int32_t a, int32_t b);  // low 32 bits, no check
 int16_t narrowToInt16(int32_t x);        // outside -32768..32767: error 6
 int32_t addOneInt32(int32_t x);          // INT32_MAX: error 6
 
-// The counted loop. The caller has stored the start value into counter and
-// passes the limit, evaluated once and stored as a Single. Before each
-// iteration the loop ends when counter > limit; after the body counter
-// becomes storeSingle(counter + 1). Afterwards counter holds the first
-// value above the limit. From 1 to 0 no iteration, from 1 to 1 one.
-template <typename Body>
-void countedLoop(Single& counter, Single limit, Body&& body) {
-  const Wide one = widen(Single{1});
-  while (!(widen(counter) > widen(limit))) {
-    body();
-    counter = storeSingle(widen(counter) + one);
-  }
-}
-
 }  // namespace korvanex

@@ -22,7 +22,7 @@ struct TrimmedMeans {
 };
 // The level means of sorted(1..valueCount), levels 0 up to the highest
 // that leaves a value; a level sum beyond the Single range: error 6.
-//   1, 2, 3, 4 -> 2.5, 2.5, 2.5, 2.5   1, 2, 10 -> 2, 4.333333, 3.166667, 2.943920
+//   1, 2, 3, 4 -> 2.5, 2.5, 2.5, 2.5   1, 2, 10 -> 2, 4.333333, 3.166667, 2.94392
 TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll);
 
 }  // namespace korvanex

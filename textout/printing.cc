@@ -17,7 +17,6 @@ struct OutputState {
   int cursorLine = 1;
   int cursorColumn = 1;  // may stand at width + 1: a pending wrap
   int stdoutColumn = 1;
-  bool printerEcho = false;
   PrintSink* sink = nullptr;
   int temporaries = 0;
   // Why standard output took no more bytes: a closed pipe or a failure.
@@ -42,7 +41,7 @@ void stdoutWrite(const uint8_t* bytes, size_t n) {
 }
 
 void echo(const uint8_t* bytes, size_t n) {
-  if (out.printerEcho) platform().echoToPrinter(bytes, n);
+  platform().echoToPrinter(bytes, n);
 }
 
 void consoleNewLine() {
@@ -212,7 +211,6 @@ void writeConsoleRaw(std::string_view bytes) {
 
 FileFault stdoutFault() { return out.stdoutFault; }
 
-void togglePrinterEcho() { out.printerEcho = !out.printerEcho; }
 
 void setPrintSink(PrintSink* sink) { out.sink = sink; }
 

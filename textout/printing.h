@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "textout/print_sink.h"
 
 namespace korvanex {
 
@@ -28,9 +29,11 @@ class TempText {
   ~TempText();
 
   const std::string& bytes() const { return bytes_; }
-  std::string release();
 
  private:
+  friend class TextArg;
+  std::string release();
+
   std::string bytes_;
   bool live_ = true;
 };
@@ -75,22 +78,10 @@ void clearScreen();
 // Bytes written straight to the console output, not formatted: CR goes to
 // column 1, LF to the next line. Used by the messages of the run's end.
 void writeConsoleRaw(std::string_view bytes);
-void togglePrinterEcho();
 // kNone while redirected standard output takes every byte; afterwards why
 // it stopped (kClosedByReader: the reader closed the pipe, which is no
 // failure of the run).
 FileFault stdoutFault();
-
-// A file channel as the destination of one print statement.
-class PrintSink {
- public:
-  virtual ~PrintSink() = default;
-  virtual int outputColumn() = 0;
-  virtual int width() = 0;  // 255: unlimited
-  virtual void putByte(uint8_t byte) = 0;
-};
-// The sink receives the current print statement until its new line.
-void setPrintSink(PrintSink* sink);
 
 // Asks the platform about the console, once; the state of a fresh start.
 void initPrinting();

@@ -65,23 +65,21 @@ TEST_F(ChannelTest, ArgumentChecksInTheirOrder) {
     const char* mode;
     int number;
     const char* name;
-    int recordLength;
     int error;
   };
   const Case cases[] = {
-      {"", 1, "X", -1, 54},        {"X", 1, "X", -1, 54},     {"", 0, "", -1, 54},
-      {"I", 1, "", -1, 52},        {"I", 0, "X", -1, 52},     {"I", 256, "X", -1, 52},
-      {"O", 0, "A*B", -1, 64},     {"I", 1, "KORVANEX.GEO", -1, 55},
-      {"O", 3, "X", 0, 5},         {"O", 3, "X", 32768, 5},   {"O", 0, "LPT1:", -1, 52},
-      {"O", 1, "LPT1:", -1, 55},   {"O", 3, "LPT1:", 0, 5},   {"O", 3, "LPT1:", -1, 68},
-      {"I", 3, "cons:", -1, 68},   {"O", 3, "korvanex.ari", -1, 55},
-      {"O", 3, ".\\KORVANEX.ARI", -1, 55},
+      {"", 1, "X", 54},         {"X", 1, "X", 54},       {"A", 1, "X", 54},
+      {"", 0, "", 54},          {"I", 1, "", 52},        {"I", 0, "X", 52},
+      {"I", 256, "X", 52},      {"O", 0, "A*B", 64},     {"I", 1, "KORVANEX.GEO", 55},
+      {"O", 0, "LPT1:", 52},    {"O", 1, "LPT1:", 55},   {"O", 3, "LPT1:", 68},
+      {"I", 3, "cons:", 68},    {"O", 3, "korvanex.ari", 55},
+      {"O", 3, ".\\KORVANEX.ARI", 55},
   };
   for (const Case& c : cases) {
     openChannel("R", 1, "KORVANEX.DAT");
     openChannel("O", 2, "KORVANEX.ARI");
-    EXPECT_EQ(errorOf([&] { openChannel(c.mode, c.number, c.name, c.recordLength); }), c.error)
-        << c.mode << " " << c.number << " " << c.name << " " << c.recordLength;
+    EXPECT_EQ(errorOf([&] { openChannel(c.mode, c.number, c.name); }), c.error)
+        << c.mode << " " << c.number << " " << c.name;
   }
   EXPECT_EQ(fake.openHandles(), 0);
 }
@@ -198,13 +196,6 @@ TEST_F(ChannelTest, OutputGoesOutInWholeBlocks) {
   closeChannels({2});
   EXPECT_EQ(fake.files.at(kAri), std::string(511, 'y') + "\r\n" + std::string(300, 'z') + "!\r\n");
 
-  fake.writes.clear();
-  openChannel("O", 2, "KORVANEX.GEO", 10);  // a record length sets the buffer
-  printTo(2, "0123456789");
-  EXPECT_EQ(fake.writes.size(), 1u);
-  EXPECT_EQ(fake.writes[0].second, 10u);
-  closeChannels({2});
-  EXPECT_EQ(fake.files.at(kGeo), "0123456789\r\n");
 }
 
 TEST_F(ChannelTest, SelectionLastsOnePrintStatement) {
@@ -224,12 +215,6 @@ TEST_F(ChannelTest, SelectionLastsOnePrintStatement) {
   EXPECT_EQ(fake.files.at(kAri), "25\r\n");
   EXPECT_EQ(fake.stdoutBytes, "screen\r\n");
 
-  // fileLength writes the waiting bytes out first.
-  openChannel("A", 2, "KORVANEX.ARI");  // at the end, nothing emptied
-  printTo(2, "3");
-  EXPECT_EQ(fileLength(2), 7);
-  closeChannels({2});
-  EXPECT_EQ(fake.files.at(kAri), "25\r\n3\r\n");
 }
 
 TEST_F(ChannelTest, EndOfData) {

@@ -1,4 +1,5 @@
 #include "files/line_reading.h"
+#include "files/number_parsing.h"
 
 #include <string>
 #include <string_view>

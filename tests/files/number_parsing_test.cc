@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/line_reading.h"
+#include "files/number_parsing.h"
 #include "tests/test_support.h"
 
 namespace korvanex {

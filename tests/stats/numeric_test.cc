@@ -288,42 +288,5 @@ TEST(IntegerArithmetic, TruncatesAndWraps) {
   EXPECT_TRUE(sameWide(widen(INT32_MIN), w(-2147483648.0)));
 }
 
-TEST(CountedLoop, RunsFromStartPastLimit) {
-  struct Case {
-    Single start;
-    Single limit;
-    std::vector<Single> seen;
-    Single after;
-  };
-  const Case cases[] = {
-      {1, 0, {}, 1},
-      {1, 1, {1}, 2},
-      {1, 3.5f, {1, 2, 3}, 4},
-      {0.5f, 2, {0.5f, 1.5f}, 2.5f},
-      {-1, 0, {-1, 0}, 1},
-  };
-  for (const Case& c : cases) {
-    Single counter = c.start;
-    std::vector<Single> seen;
-    countedLoop(counter, c.limit, [&] { seen.push_back(counter); });
-    EXPECT_EQ(seen, c.seen) << c.start << " to " << c.limit;
-    EXPECT_EQ(bitsOf(counter), bitsOf(c.after)) << c.start << " to " << c.limit;
-  }
-}
-
-// The limit is taken once: a body that moves the variable it came from
-// does not stretch the loop.
-TEST(CountedLoop, TakesTheLimitOnce) {
-  Single limit = 3;
-  Single counter = 1;
-  int iterations = 0;
-  countedLoop(counter, limit, [&] {
-    ++iterations;
-    limit = storeSingle(widen(limit) + widen(Single{1}));
-  });
-  EXPECT_EQ(iterations, 3);
-  EXPECT_EQ(counter, 4.0f);
-}
-
 }  // namespace
 }  // namespace korvanex
