@@ -31,7 +31,6 @@ void completeRun(benchmark::State& state) {
   const std::string values = valuesFile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     FakePlatform fake;
-    fake.stdinConsole = fake.stdoutConsole = false;
     fake.files[fake.directory + "/KORVANEX.DAT"] = "20000\r\n";
     fake.files[fake.directory + "/KORVANEX.WRT"] = values;
     startRun(fake);

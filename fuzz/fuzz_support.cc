@@ -11,8 +11,6 @@ FakePlatform& freshFakePlatform() {
   static std::unique_ptr<FakePlatform> fake;
   resetChannels();  // the last input's channels hold handles of the old fake
   fake = std::make_unique<FakePlatform>();
-  fake->stdinConsole = false;
-  fake->stdoutConsole = false;
   startRun(*fake);
   return *fake;
 }

@@ -42,8 +42,9 @@ class FakePlatform : public Platform {
   int exitStatus = -1;
 
   // What a test sets.
-  bool stdinConsole = true;
-  bool stdoutConsole = true;
+  // Redirected, as in a script, unless a test sets the console.
+  bool stdinConsole = false;
+  bool stdoutConsole = false;
   int startLine = 1;
   int startColumn = 1;
   // Standard output takes stdoutRoom bytes in all; a write beyond fails

@@ -25,11 +25,7 @@ int faultOf(const std::function<void()>& fn) {
   return 0;
 }
 
-FakePlatformTest::FakePlatformTest() {
-  fake.stdoutConsole = false;
-  fake.stdinConsole = false;
-  restart();
-}
+FakePlatformTest::FakePlatformTest() { restart(); }
 
 FakePlatformTest::~FakePlatformTest() {
   resetChannels();

@@ -16,8 +16,9 @@ namespace korvanex {
 // returned. No platform is needed: the fault ends fn, not the process.
 int faultOf(const std::function<void()>& fn);
 
-// Installs a new FakePlatform (80 x 25, redirected standard output unless a
-// test says otherwise) and resets printing, channels and the run's end.
+// Installs a new FakePlatform (80 x 25, redirected standard input and
+// output unless a test says otherwise) and starts the run on it: printing,
+// channels and the run's end as at program start.
 class FakePlatformTest : public ::testing::Test {
  protected:
   FakePlatformTest();

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "files/line_reading.h"
 #include "files/number_parsing.h"
 #include "tests/test_support.h"
 
@@ -31,7 +30,7 @@ std::string show(std::string_view text) {
   return "\"" + s + "\"";
 }
 
-class NumberParsingTest : public FakePlatformTest {};
+using NumberParsingTest = ::testing::Test;
 
 TEST_F(NumberParsingTest, DecimalRadixAndMarks) {
   const Case cases[] = {
@@ -124,13 +123,9 @@ TEST_F(NumberParsingTest, DecimalRadixAndMarks) {
   };
   for (const Case& c : cases) {
     double got = 0;
-    const int status = runEndsWith([&] { got = parseNumber(c.text); });
-    if (c.error != 0) {
-      EXPECT_EQ(status, c.error) << show(c.text);
-      restart();
-      continue;
-    }
-    EXPECT_EQ(status, -1) << show(c.text);
+    const int error = faultOf([&] { got = parseNumber(c.text); });
+    EXPECT_EQ(error, c.error) << show(c.text);
+    if (c.error != 0) continue;
     EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(c.value))
         << show(c.text) << " gave " << got;
   }
@@ -151,7 +146,7 @@ TEST_F(NumberParsingTest, PowerIsClampedBeforeScaling) {
   // value at M * 10^-346, which is 0 in binary64.
   EXPECT_EQ(parseNumber("." + std::string(200, '0') + "1E-200"), 0);
   // A tiny mantissa with a huge exponent still overflows.
-  EXPECT_EQ(runEndsWith([] { parseNumber("0.000000001E32767"); }), 6);
+  EXPECT_EQ(faultOf([] { parseNumber("0.000000001E32767"); }), 6);
 }
 
 }  // namespace

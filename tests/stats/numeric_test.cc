@@ -33,7 +33,14 @@ uint32_t bitsOf(Single x) { return std::bit_cast<uint32_t>(x); }
          << ", want " << expected.signAndExponent() << ":" << expected.significand();
 }
 
-class NumericFaults : public FakePlatformTest {};
+class NumericFaults : public ::testing::Test {
+ protected:
+  // The error of the fault fn raised, -1 when it returned.
+  static int errorOf(const std::function<void()>& fn) {
+    const int error = faultOf(fn);
+    return error == 0 ? -1 : error;
+  }
+};
 
 // Which operation with which operands ends the run with which error; -1:
 // the operation returns.
@@ -104,10 +111,7 @@ TEST_F(NumericFaults, EachOperationEndsTheRunWithItsError) {
       {"+1 INT32_MAX", [] { addOneInt32(INT32_MAX); }, 6},
       {"+1 -1", [] { addOneInt32(-1); }, -1},
   };
-  for (const Case& c : cases) {
-    restart();
-    EXPECT_EQ(runEndsWith(c.call), c.error) << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EQ(errorOf(c.call), c.error) << c.what;
 }
 
 // The power and the product that leave the choice to the caller: a finite
@@ -149,7 +153,7 @@ TEST_F(NumericFaults, InRangePowerAndProductGiveNothingInsteadOfError6) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<Wide> got;
-    EXPECT_EQ(runEndsWith([&] { got = c.call(); }), -1);
+    EXPECT_EQ(errorOf([&] { got = c.call(); }), -1);
     ASSERT_EQ(got.has_value(), c.result.has_value());
     if (got) {
       EXPECT_TRUE(sameWide(*got, *c.result));

@@ -138,14 +138,6 @@ TEST(TrimLeadingBlanks, RemovesOnlyLeadingSpaces) {
   EXPECT_EQ(trimLeadingBlanks(numberText(-2.0f)).bytes(), "-2");
 }
 
-TEST_F(FakePlatformTest, PrintedFormIsTheNumberTextAndOneBlank) {
-  printText("Messwerte:");
-  printNumberLine(4.0f);
-  printNumber(2.5f);
-  printNumber(-1.0f);
-  printNumberLine(-0.0f);
-  EXPECT_EQ(fake.stdoutBytes, "Messwerte: 4 \r\n 2.5 -1  0 \r\n");
-}
 
 }  // namespace
 }  // namespace korvanex

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/test_support.h"
+#include "textout/number_text.h"
 
 namespace korvanex {
 namespace {
@@ -114,6 +115,15 @@ TEST_F(FakePlatformTest, OnePrintStatementGoesToTheSelectedSink) {
   printTextLine("screen");
   EXPECT_EQ(sink.bytes, "abcdefghij25\r\n");
   EXPECT_EQ(fake.stdoutBytes, "screen\r\n");
+}
+
+TEST_F(FakePlatformTest, PrintedFormIsTheNumberTextAndOneBlank) {
+  printText("Messwerte:");
+  printNumberLine(4.0f);
+  printNumber(2.5f);
+  printNumber(-1.0f);
+  printNumberLine(-0.0f);
+  EXPECT_EQ(fake.stdoutBytes, "Messwerte: 4 \r\n 2.5 -1  0 \r\n");
 }
 
 }  // namespace
