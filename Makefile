@@ -39,6 +39,7 @@ run: program
 # UndefinedBehaviorSanitizer in a debug build.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@bash scripts/show-skipped.sh $(BUILD)
 	$(MAKE) --no-print-directory test-sanitize
 
 test-sanitize: deps
@@ -46,6 +47,7 @@ test-sanitize: deps
 	  -DKORVANEX_TESTS_REQUIRED=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@bash scripts/show-skipped.sh $(SAN_BUILD)
 
 # Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), growing a
 # working corpus in $(FUZZ_BUILD)/corpus from the one in fuzz/corpus.
@@ -70,5 +72,7 @@ install: program
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# Every build folder the targets above make (the arm64 build and the example
+# run live inside $(BUILD)).
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

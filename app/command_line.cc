@@ -31,7 +31,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       c.action = CommandLine::Action::kVersion;
       return c;
     } else if (arg == "-C" || arg == "--directory") {
-      if (i + 1 >= argc) return usageError("option '" + std::string(arg) + "' needs a directory");
+      if (i + 1 >= argc)
+        return usageError("option '" + std::string(arg) + "' needs a directory");
       c.directories.emplace_back(argv[++i]);
     } else if (arg.starts_with("--directory=")) {
       c.directories.emplace_back(arg.substr(12));

@@ -6,8 +6,8 @@
 
 #include "app/command_line.h"
 #include "app/run.h"
-#include "files/channels.h"
 #include "app/run_end.h"
+#include "files/channels.h"
 #include "platform/posix_platform.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "app/result_files.h"
 
 #include "app/report_lines.h"
-#include "files/channels.h"
 #include "app/run_end.h"
+#include "files/channels.h"
 #include "textout/number_text.h"
 #include "textout/printing.h"
 

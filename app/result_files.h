@@ -49,8 +49,10 @@ inline constexpr std::array<ResultFile, 15> resultFiles = {{
      ResultForm::kProjectedTotal},
     {"KORVANEX.ALL", [](const RunState& s) { return s.results.positiveMean; },
      ResultForm::kProjectedTotal},
-    {"KORVANEX.ANZ", [](const RunState& s) { return s.valueCount; }, ResultForm::kPrintedNumber},
-    {"KORVANEX.SUM", [](const RunState& s) { return s.valueSum; }, ResultForm::kPrintedNumber},
+    {"KORVANEX.ANZ", [](const RunState& s) { return s.valueCount; },
+     ResultForm::kPrintedNumber},
+    {"KORVANEX.SUM", [](const RunState& s) { return s.valueSum; },
+     ResultForm::kPrintedNumber},
 }};
 
 void printSumLine(const RunState& s);

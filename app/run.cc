@@ -2,10 +2,10 @@
 
 #include "app/input_files.h"
 #include "app/result_files.h"
-#include "app/value_reading.h"
-#include "files/channels.h"
 #include "app/run_end.h"
 #include "app/statistics_report.h"
+#include "app/value_reading.h"
+#include "files/channels.h"
 #include "stats/trimmed_means.h"
 #include "textout/printing.h"
 

@@ -4,10 +4,10 @@
 
 #include "app/input_files.h"
 #include "app/report_lines.h"
+#include "app/run_end.h"
 #include "files/channels.h"
 #include "files/line_reading.h"
 #include "files/number_parsing.h"
-#include "app/run_end.h"
 
 namespace korvanex {
 namespace {

@@ -36,7 +36,8 @@ Arrays randomArrays() {
     const uint32_t r = static_cast<uint32_t>(rng());
     Single x = 0;
     if (r % 16 != 0) {
-      x = std::ldexp(1.0f + static_cast<Single>(r % 4096) / 4096, static_cast<int>(rng() % 3) - 1);
+      x = std::ldexp(1.0f + static_cast<Single>(r % 4096) / 4096,
+                     static_cast<int>(rng() % 3) - 1);
       if (r % 3 == 0) x = -x;
     }
     a.values[i] = x;
@@ -71,11 +72,13 @@ void sortFast(benchmark::State& st) {
   runStage(st, randomArrays, [](Arrays& a) { sortValues(a.values, kCount, noPoll); });
 }
 void sortExchange(benchmark::State& st) {
-  runStage(st, randomArrays, [](Arrays& a) { reference::exchangeSort(a.values, kCount); });
+  runStage(st, randomArrays,
+           [](Arrays& a) { reference::exchangeSort(a.values, kCount); });
 }
 void trimmedFast(benchmark::State& st) {
-  runStage(st, sortedArrays,
-           [](Arrays& a) { benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll)); });
+  runStage(st, sortedArrays, [](Arrays& a) {
+    benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll));
+  });
 }
 void trimmedLevelLoop(benchmark::State& st) {
   runStage(st, sortedArrays, [](Arrays& a) {

@@ -13,6 +13,7 @@ namespace korvanex {
 // positive value. Destroys both arrays. Polls between sweeps and every
 // 1,024 elements of a sweep.
 //   2, 8 -> 4   1, 2, 4 -> 2   -4, 1, 4 -> 2.5198421   5 -> 5
-Single geometricMean(SingleArray& values, SingleArray& weights, Single valueCount, Poll& poll);
+Single geometricMean(SingleArray& values, SingleArray& weights, Single valueCount,
+                     Poll& poll);
 
 }  // namespace korvanex

@@ -22,7 +22,9 @@ namespace {
 class GoldenTraceTest : public FakePlatformTest {
  protected:
   std::string path(const std::string& name) const { return fake.directory + "/" + name; }
-  void put(const std::string& name, const std::string& content) { fake.files[path(name)] = content; }
+  void put(const std::string& name, const std::string& content) {
+    fake.files[path(name)] = content;
+  }
 
   // Runs korvanex with the example files after setUp changed them, and
   // compares the trace with tests/app/golden/<name>.trace.
@@ -37,9 +39,11 @@ class GoldenTraceTest : public FakePlatformTest {
     std::ostringstream trace;
     for (const std::string& line : fake.trace) trace << line << "\n";
     trace << "status " << status << " polls " << fake.keyTakes << "\n";
-    for (const auto& [file, content] : fake.files) trace << file << " " << content.size() << "\n";
+    for (const auto& [file, content] : fake.files)
+      trace << file << " " << content.size() << "\n";
 
-    const std::string golden = std::string(KORVANEX_SOURCE_DIR) + "/tests/app/golden/" + name + ".trace";
+    const std::string golden =
+        std::string(KORVANEX_SOURCE_DIR) + "/tests/app/golden/" + name + ".trace";
     if (std::getenv("KORVANEX_WRITE_GOLDEN") != nullptr) {
       std::ofstream(golden) << trace.str();
       return;

@@ -7,8 +7,8 @@
 #include "app/input_files.h"
 #include "app/result_files.h"
 #include "app/run.h"
-#include "files/channels.h"
 #include "app/run_end.h"
+#include "files/channels.h"
 #include "tests/test_support.h"
 #include "textout/printing.h"
 

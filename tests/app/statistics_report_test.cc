@@ -1,11 +1,12 @@
 // The statistics stages of the run: which report lines each prints, in
 // which order, right after its statistic, and what a fault or a break in
 // the middle of one leaves on the report.
+#include "app/statistics_report.h"
+
 #include <string>
 #include <vector>
 
 #include "app/run_end.h"
-#include "app/statistics_report.h"
 #include "stats/trimmed_means.h"
 #include "tests/test_support.h"
 
@@ -38,7 +39,8 @@ class StatisticsReportTest : public FakePlatformTest {
   // The labels of the lines printed so far, each cut after its colon.
   std::vector<std::string> printedLabels() const {
     std::vector<std::string> labels;
-    for (const std::string& line : printedLines()) labels.push_back(line.substr(0, line.find(':') + 1));
+    for (const std::string& line : printedLines())
+      labels.push_back(line.substr(0, line.find(':') + 1));
     return labels;
   }
   std::vector<std::string> printedLines() const {
@@ -64,7 +66,9 @@ TEST_F(StatisticsReportTest, PlainMeanLinesByCondition) {
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {{4, 0, -2}, {"Arithmetisches Mittel:", "Harmonisches Mittel:", "Verallgemeineter Mittelwert:"}},
+      {{4, 0, -2},
+       {"Arithmetisches Mittel:", "Harmonisches Mittel:",
+        "Verallgemeineter Mittelwert:"}},
       // Reciprocals that cancel: no harmonic mean although two are not 0.
       {{2, -2}, {"Arithmetisches Mittel:", "Verallgemeineter Mittelwert:"}},
       {{0, 0, 0}, {"Arithmetisches Mittel:"}},
@@ -99,7 +103,8 @@ TEST_F(StatisticsReportTest, EachLineFollowsItsMeanAtOnce) {
   s.reciprocalSum = 0x1p-149f;  // 2 / 2^-149 is beyond the Single range
   EXPECT_EQ(runEndsWith([&] { reportPlainMeans(s); }), 6);
   EXPECT_EQ(printedLabels().front(), "Arithmetisches Mittel:");
-  for (const std::string& label : printedLabels()) EXPECT_NE(label, "Harmonisches Mittel:");
+  for (const std::string& label : printedLabels())
+    EXPECT_NE(label, "Harmonisches Mittel:");
 }
 
 TEST_F(StatisticsReportTest, TrimmedMedianAndGeometricLinesInReportOrder) {
@@ -109,9 +114,10 @@ TEST_F(StatisticsReportTest, TrimmedMedianAndGeometricLinesInReportOrder) {
   reportMediansAndQuartiles(s, poll);
   reportGeometricMean(s, poll);
   const std::vector<std::string> want = {
-      "Minimaler Stutzwert:", "Maximaler Stutzwert:", "Mittlerer Stutzwert:",
-      "Geometrischer Stutzwert:", "Unterer Median:", "Medianwert:", "Oberer Median:",
-      "1. Quartil:", "3. Quartil:", "Geometrischer Mittelwert:"};
+      "Minimaler Stutzwert:",     "Maximaler Stutzwert:", "Mittlerer Stutzwert:",
+      "Geometrischer Stutzwert:", "Unterer Median:",      "Medianwert:",
+      "Oberer Median:",           "1. Quartil:",          "3. Quartil:",
+      "Geometrischer Mittelwert:"};
   EXPECT_EQ(printedLabels(), want);
   EXPECT_EQ(s.results.median, 2.0f);
 }
@@ -133,7 +139,8 @@ TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   RunState s = stateWith({-3e38f, 3e38f, -3e38f, 1});
   sortAndWeigh(s);
   EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll); }), 6);
-  for (const std::string& label : printedLabels()) EXPECT_NE(label, "Minimaler Stutzwert:");
+  for (const std::string& label : printedLabels())
+    EXPECT_NE(label, "Minimaler Stutzwert:");
 
   // At the largest count other threads add level sums while the keyboard
   // is polled; a break ends the run there.
@@ -145,7 +152,8 @@ TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   sortAndWeigh(s);
   fake.keysAtTake[fake.keyTakes + 4].breakRequest = true;
   EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll); }), kExitBreak);
-  for (const std::string& label : printedLabels()) EXPECT_NE(label, "Minimaler Stutzwert:");
+  for (const std::string& label : printedLabels())
+    EXPECT_NE(label, "Minimaler Stutzwert:");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "files/line_reading.h"
 #include "app/run_end.h"
+#include "files/line_reading.h"
 #include "tests/test_support.h"
 #include "textout/printing.h"
 

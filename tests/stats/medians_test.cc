@@ -1,6 +1,7 @@
+#include "stats/medians.h"
+
 #include <gtest/gtest.h>
 
-#include "stats/medians.h"
 #include "tests/stats/stats_fixture.h"
 
 namespace korvanex {

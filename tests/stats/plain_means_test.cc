@@ -1,6 +1,7 @@
+#include "stats/plain_means.h"
+
 #include <gtest/gtest.h>
 
-#include "stats/plain_means.h"
 #include "tests/stats/stats_fixture.h"
 
 namespace korvanex {

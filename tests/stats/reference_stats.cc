@@ -102,8 +102,8 @@ Single mergeSweeps(SingleArray& values, SingleArray& weights, Single valueCount)
             if (ab) {
               v[i] = storeSingle(-powerWide(*ab, e));
             } else {
-              v[i] = storeSingle(-(powerWide(widen(v[i]), p * e) *
-                                   powerWide(widen(v[j]), q * e)));
+              v[i] = storeSingle(
+                  -(powerWide(widen(v[i]), p * e) * powerWide(widen(v[j]), q * e)));
             }
           }
           w[i] = storeSingle(widen(w[i]) + widen(w[j]));

@@ -23,7 +23,9 @@ inline SingleArray arrayOf(const std::vector<Single>& vals) {
   return a;
 }
 
-inline Single countOf(const std::vector<Single>& vals) { return static_cast<Single>(vals.size()); }
+inline Single countOf(const std::vector<Single>& vals) {
+  return static_cast<Single>(vals.size());
+}
 
 // The bits of a(1..upper).
 inline std::vector<uint32_t> bitsOf(const SingleArray& a) {

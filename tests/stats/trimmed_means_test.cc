@@ -1,6 +1,7 @@
+#include "stats/trimmed_means.h"
+
 #include <gtest/gtest.h>
 
-#include "stats/trimmed_means.h"
 #include "tests/stats/stats_fixture.h"
 
 namespace korvanex {
@@ -22,7 +23,7 @@ TEST(TrimmedMeans, ExtremesMidpointAndGeometricValue) {
       {{}, 0, 0, 0, 0},
       {{5}, 5, 5, 5, 5},
       {{1, 3}, 2, 2, 2, 2},
-      {{9, 1, 2}, 2, 4, 3, 2.828427f},       // levels 4 and 2
+      {{9, 1, 2}, 2, 4, 3, 2.828427f},  // levels 4 and 2
       {{1, 2, 3, 10}, 2.5f, 4, 3.25f, 3.1622777f},
       {{3, 3, 3}, 3, 3, 3, 3},
       {{-4, -9}, -6.5f, -6.5f, -6.5f, 6.5f},  // root of the positive product
@@ -67,9 +68,9 @@ TEST(TrimmedMeans, SortLeavesAscendingValuesAndZerosInExchangeOrder) {
   SingleArray a = arrayOf(values);
   CountingPoll poll;
   sortValues(a, countOf(values), poll);
-  const std::vector<uint32_t> expected = {
-      bitsOf(-2), bitsOf(-1), bitsOf(0.0f), bitsOf(0.0f),
-      bitsOf(-0.0f), bitsOf(-0.0f), bitsOf(3), bitsOf(7)};
+  const std::vector<uint32_t> expected = {bitsOf(-2),   bitsOf(-1),    bitsOf(0.0f),
+                                          bitsOf(0.0f), bitsOf(-0.0f), bitsOf(-0.0f),
+                                          bitsOf(3),    bitsOf(7)};
   EXPECT_EQ(bitsOf(a), expected);
 }
 
