@@ -16,6 +16,11 @@ namespace {
 // many lines follow: counting further would only take time.
 constexpr Single kCountBeyondEveryArray = 32768.0f;
 
+// The keyboard is polled before the first line and then every so many
+// lines: a few hundred lines take microseconds, so a break or a pause is
+// still taken at once.
+constexpr int kLinesPerPoll = 256;
+
 }  // namespace
 
 void countValueLines(RunState& s) {
@@ -24,13 +29,11 @@ void countValueLines(RunState& s) {
   keyboardPoll();
   s.valueCount = 0;
   std::string line;
-  for (;;) {
-    keyboardPoll();
+  for (int lines = 0;; ++lines) {
+    if (lines % kLinesPerPoll == 0) keyboardPoll();
     if (widen(s.valueCount) >= widen(kCountBeyondEveryArray)) break;
     if (atEndOfFile(1) != 0) break;
-    keyboardPoll();
     readLine(1, line);
-    keyboardPoll();
     s.valueCount = storeSingle(widen(s.valueCount) + widen(1.0f));
   }
   keyboardPoll();
@@ -51,41 +54,21 @@ void readValues(RunState& s) {
   const Wide zero = widen(0.0f);
   const Wide one = widen(1.0f);
   std::string line;
-  for (;;) {
-    keyboardPoll();
+  for (int lines = 0;; ++lines) {
+    if (lines % kLinesPerPoll == 0) keyboardPoll();
     if (atEndOfFile(1) != 0) break;
-    keyboardPoll();
     readLine(1, line);
-    keyboardPoll();
     const Single value = storeSingle(widenDouble(parseNumber(line)));
-    keyboardPoll();
     s.valueSum = storeSingle(widen(s.valueSum) + widen(value));
-    keyboardPoll();
     s.valueCount = storeSingle(widen(s.valueCount) + one);
-    keyboardPoll();
-    if (!(widen(value) == zero)) {
-      keyboardPoll();
-      s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
-    }
-    keyboardPoll();
-    if (widen(value) > zero) {
-      keyboardPoll();
-      s.positiveCount = storeSingle(widen(s.positiveCount) + one);
-    }
-    keyboardPoll();
+    if (!(widen(value) == zero)) s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
+    if (widen(value) > zero) s.positiveCount = storeSingle(widen(s.positiveCount) + one);
     s.values.at(s.valueCount) = value;
-    keyboardPoll();
     s.arithmeticSum = storeSingle(widen(s.arithmeticSum) + widen(value));
-    keyboardPoll();
     if (!(widen(value) == zero)) {
-      keyboardPoll();
       s.reciprocalSum = storeSingle(widen(s.reciprocalSum) + one / widen(value));
     }
-    keyboardPoll();
-    if (widen(value) > zero) {
-      keyboardPoll();
-      s.positiveSum = storeSingle(widen(s.positiveSum) + widen(value));
-    }
+    if (widen(value) > zero) s.positiveSum = storeSingle(widen(s.positiveSum) + widen(value));
   }
   keyboardPoll();
   closeChannels({1});

@@ -22,8 +22,8 @@ struct Channel {
   ChannelMode mode = ChannelMode::kInput;
   FileHandle handle = -1;
   std::vector<uint8_t> buffer;
-  uint16_t count = 0;     // input: valid bytes in buffer
-  uint16_t position = 0;  // input: next byte; output: bytes waiting
+  uint32_t count = 0;     // input: valid bytes in buffer
+  uint32_t position = 0;  // input: next byte; output: bytes waiting
   bool atEnd = false;
   // An output file: its old content is replaced at the first write-out and
   // cut off behind the new one at the close, so that until then, and after
@@ -43,8 +43,9 @@ struct Channel {
 namespace {
 
 constexpr int kChannelCount = 256;  // 1..255; slot 0 is never a file
-constexpr size_t kFileBuffer = 512;
-constexpr size_t kRecordBuffer = 128;
+constexpr size_t kFileBuffer = 512;      // output: one result line fits many times
+constexpr size_t kInputBuffer = 65536;   // input: a values file in few reads
+constexpr size_t kRecordBuffer = 128;    // read-write: only ever measured
 
 std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
 // The files this run has opened for reading: none of them is ever written.
@@ -287,7 +288,9 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
   if (number < 1 || number >= kChannelCount) failRun(52);
   if (channelTable[number]) failOnFile(55, name, "channel already in use");
   if (resolved.error == 68) failOnFile(68, name, "no such device");
-  const size_t bufferSize = how == Opening::kReadWrite ? kRecordBuffer : kFileBuffer;
+  const size_t bufferSize = how == Opening::kReadWrite ? kRecordBuffer
+                            : how == Opening::kInput   ? kInputBuffer
+                                                       : kFileBuffer;
   if (how == Opening::kOutput) {
     for (const auto& other : channelTable) {
       if (other && other->pathName == resolved.pathName) failOnFile(55, name, "file already open");
@@ -409,11 +412,11 @@ bool readChannelByte(Channel& c, uint8_t* byte) {
         c.atEnd = true;
         return false;
       }
-      c.count = static_cast<uint16_t>(got);
+      c.count = static_cast<uint32_t>(got);
       c.position = 0;
       if (c.atFileStart) {
         c.atFileStart = false;
-        c.position = static_cast<uint16_t>(byteOrderMarkLength(c.buffer, got));
+        c.position = static_cast<uint32_t>(byteOrderMarkLength(c.buffer, got));
       }
     }
     const uint8_t b = c.buffer[c.position++];
@@ -427,6 +430,20 @@ bool readChannelByte(Channel& c, uint8_t* byte) {
     *byte = b;
     return true;
   }
+}
+
+std::string_view takeOrdinaryBytes(Channel& c) {
+  if (c.atEnd) return {};
+  const uint8_t* b = c.buffer.data();
+  size_t end = c.position;
+  while (end < c.count) {
+    const uint8_t x = b[end];
+    if (x == 0 || x == 10 || x == 13 || x == kEndOfData) break;
+    ++end;
+  }
+  const std::string_view run(reinterpret_cast<const char*>(b) + c.position, end - c.position);
+  c.position = static_cast<uint32_t>(end);
+  return run;
 }
 
 void unreadChannelByte(Channel& c) {

@@ -55,6 +55,11 @@ Channel& inputChannel(int number);
 // byte-order mark (EF BB BF, FF FE or FE FF) at the very start of the file.
 // A refused read: error 70 or 75, the channel stays open.
 bool readChannelByte(Channel& channel, uint8_t* byte);
+// The bytes from the read position on that are none of NUL, LF, CR and
+// Ctrl-Z, up to the end of the block read ahead, delivered at once; empty
+// when the next byte is one of those or a new block must be read first
+// (readChannelByte does both). Valid until the next read of the channel.
+std::string_view takeOrdinaryBytes(Channel& channel);
 // The byte last delivered will be delivered again.
 void unreadChannelByte(Channel& channel);
 

@@ -18,8 +18,8 @@ Value constant(double x) { return x; }
 Value rawAdd(Value a, Value b) { return a + b; }
 Value rawSub(Value a, Value b) { return a - b; }
 Value rawMul(Value a, Value b) { return a * b; }
-Value rawDiv(Value a, Value b) { return a / b; }
-Value rawNeg(Value a) { return -a; }
+[[maybe_unused]] Value rawDiv(Value a, Value b) { return a / b; }
+[[maybe_unused]] Value rawNeg(Value a) { return -a; }
 Value rawAbs(Value a) { return std::fabs(a); }
 bool rawLess(Value a, Value b) { return a < b; }
 bool rawLessEqual(Value a, Value b) { return a <= b; }
@@ -31,11 +31,11 @@ Value rawFloor(Value x) { return std::floor(x); }
 Value rawLog2(Value x) { return std::log2(x); }
 // powl is accurate to about an ulp of the 64-bit significand.
 Value rawPower(Value base, Value exponent) { return std::pow(base, exponent); }
-Single rawToSingle(Value x) { return static_cast<Single>(x); }
-double rawToDouble(Value x) { return static_cast<double>(x); }
-Value rawFromSingle(Single x) { return x; }
+[[maybe_unused]] Single rawToSingle(Value x) { return static_cast<Single>(x); }
+[[maybe_unused]] double rawToDouble(Value x) { return static_cast<double>(x); }
+[[maybe_unused]] Value rawFromSingle(Single x) { return x; }
 Value rawFromInt32(int32_t x) { return x; }
-Value rawFromUint64(uint64_t x) { return static_cast<Value>(x); }
+[[maybe_unused]] Value rawFromUint64(uint64_t x) { return static_cast<Value>(x); }
 int64_t rawToInt64(Value whole) { return static_cast<int64_t>(whole); }
 #else
 // The flags of the software model are not needed: the rules below look at
@@ -82,7 +82,7 @@ bool rawIsFinite(Value x) { return !rawIsNaN(x) && !rawIsInf(x); }
 // The fault rules of + - * /: a NaN result can only come from an invalid
 // operation (operands are never NaN once stored), an infinite result from
 // finite operands is an overflow. Both end the run with error 6.
-Value checked(Value result, Value a, Value b) {
+[[maybe_unused]] Value checked(Value result, Value a, Value b) {
   if (rawIsNaN(result)) failRun(6);
   if (rawIsInf(result) && rawIsFinite(a) && rawIsFinite(b)) failRun(6);
   return result;
@@ -149,8 +149,10 @@ uint16_t Wide::signAndExponent() const { return v_.signExp(); }
 uint64_t Wide::significand() const { return v_.significand(); }
 #endif
 
+#if !KORVANEX_WIDE_IN_HARDWARE
 // Every binary32, binary64, 32-bit and 64-bit unsigned value is exact in
-// the 64-bit significand.
+// the 64-bit significand. (With the hardware these are inline in the
+// header.)
 Wide widen(Single x) { return Wide(rawFromSingle(x)); }
 Wide widen(int32_t x) { return Wide(rawFromInt32(x)); }
 Wide widenDouble(double x) { return Wide(constant(x)); }
@@ -178,6 +180,7 @@ Single storeSingle(Wide x) {
 
 double roundToDouble(Wide x) { return rawToDouble(x.v_); }
 bool isInfinite(Wide x) { return rawIsInf(x.v_); }
+#endif
 
 Wide sqrtWide(Wide x) {
   if (rawLess(x.v_, constant(0))) failRun(5);
@@ -233,11 +236,11 @@ std::optional<Wide> productInRange(Wide a, Wide b) {
 
 Wide floorWhole(Wide x) { return Wide(rawFloor(x.v_)); }
 
-int16_t roundToInt16(Wide x) {
+int16_t roundToInt16Rounding(Wide x) {
   return static_cast<int16_t>(roundInRange(x.v_, -32768, 32767));
 }
 
-int32_t roundToInt32(Wide x) {
+int32_t roundToInt32Rounding(Wide x) {
   return static_cast<int32_t>(roundInRange(x.v_, INT32_MIN, INT32_MAX));
 }
 

@@ -20,9 +20,13 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+
+#include "stats/fault.h"
 
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && !defined(KORVANEX_SOFT_WIDE)
 #define KORVANEX_WIDE_IN_HARDWARE 1
@@ -68,8 +72,9 @@ class Wide {
   friend std::optional<Wide> powerInRange(Wide base, Wide exponent);
   friend std::optional<Wide> productInRange(Wide a, Wide b);
   friend Wide floorWhole(Wide x);
-  friend int16_t roundToInt16(Wide x);
-  friend int32_t roundToInt32(Wide x);
+  friend int16_t roundToInt16Rounding(Wide x);
+  friend int32_t roundToInt32Rounding(Wide x);
+  friend bool wholeInt32(Wide x, int32_t* out);
 
   // What a Wide is held in.
 #if KORVANEX_WIDE_IN_HARDWARE
@@ -157,6 +162,10 @@ Wide floorWhole(Wide x);
 //   2.5 -> 2   3.5 -> 4   -2.5 -> -2   32767.5 -> error 6 (rounds to 32768)
 int16_t roundToInt16(Wide x);
 int32_t roundToInt32(Wide x);
+// The same for any argument, whole or not (roundToInt16 and roundToInt32
+// take a shorter way for whole numbers).
+int16_t roundToInt16Rounding(Wide x);
+int32_t roundToInt32Rounding(Wide x);
 
 // 32-bit integer operations of the index arithmetic.
 // Quotient truncated toward zero; divisor 0: error 11; INT32_MIN / -1:
@@ -168,5 +177,77 @@ int32_t modInt32(int32_t dividend, int32_t divisor);
 int32_t mulInt32(int32_t a, int32_t b);  // low 32 bits, no check
 int16_t narrowToInt16(int32_t x);        // outside -32768..32767: error 6
 int32_t addOneInt32(int32_t x);          // INT32_MAX: error 6
+
+#if KORVANEX_WIDE_IN_HARDWARE
+// The operations that every statistic and every value runs through, inline
+// where the hardware does the arithmetic: each is one x87 operation and the
+// checks of its fault rule, the fault itself out of line.
+namespace wide_detail {
+// 1.5 * 2^63: for a whole x below 2^62 in magnitude, x + kWholeShift is
+// exact and its significand is the integer x + kWholeShift; for any other
+// x it is not x again after the shift back, in every rounding mode.
+inline constexpr long double kWholeShift = 0x1.8p63L;
+inline constexpr uint64_t kWholeShiftBits = 3ull << 62;
+// The smallest magnitude that rounds to 2^128 in binary32: halfway between
+// the largest finite Single and 2^128, where the tie goes to the even 2^128.
+inline constexpr long double kSingleOverflow = 0x1p128L - 0x1p103L;
+
+// The fault rules of + - * /: a NaN result can only come from an invalid
+// operation (operands are never NaN once stored), an infinite result from
+// finite operands is an overflow.
+inline long double checked(long double r, long double a, long double b) {
+  if (__builtin_expect(std::isnan(r) || (std::isinf(r) && std::isfinite(a) && std::isfinite(b)), 0)) {
+    failRun(6);
+  }
+  return r;
+}
+}  // namespace wide_detail
+
+inline Wide widen(Single x) { return Wide(x); }
+inline Wide widen(int32_t x) { return Wide(x); }
+inline Wide widenDouble(double x) { return Wide(x); }
+inline Wide widenUnsigned(uint64_t x) { return Wide(static_cast<long double>(x)); }
+inline Wide operator+(Wide a, Wide b) { return Wide(wide_detail::checked(a.v_ + b.v_, a.v_, b.v_)); }
+inline Wide operator-(Wide a, Wide b) { return Wide(wide_detail::checked(a.v_ - b.v_, a.v_, b.v_)); }
+inline Wide operator*(Wide a, Wide b) { return Wide(wide_detail::checked(a.v_ * b.v_, a.v_, b.v_)); }
+inline Wide operator/(Wide a, Wide b) {
+  if (__builtin_expect(b.v_ == 0, 0)) failRun(a.v_ == 0 || std::isnan(a.v_) ? 6 : 11);
+  return Wide(wide_detail::checked(a.v_ / b.v_, a.v_, b.v_));
+}
+inline Wide operator-(Wide a) { return Wide(-a.v_); }
+inline int compareWide(Wide a, Wide b) { return a.v_ < b.v_ ? -1 : (b.v_ < a.v_ ? 1 : 0); }
+inline Single storeSingle(Wide x) {
+  // Checked before the conversion, which is undefined beyond the range.
+  if (__builtin_expect(!(std::fabs(x.v_) < wide_detail::kSingleOverflow), 0)) failRun(6);
+  return static_cast<Single>(x.v_);
+}
+inline double roundToDouble(Wide x) { return static_cast<double>(x.v_); }
+inline bool isInfinite(Wide x) { return std::isinf(x.v_); }
+
+// The whole number x is, when it is one below 2^31 in magnitude: the common
+// case of an index or a count, taken without a change of rounding mode.
+inline bool wholeInt32(Wide x, int32_t* out) {
+  if (!(std::fabs(x.v_) < 0x1p31L)) return false;
+  const long double shifted = x.v_ + wide_detail::kWholeShift;
+  if (shifted - wide_detail::kWholeShift != x.v_) return false;
+  uint64_t significand;
+  std::memcpy(&significand, &shifted, sizeof significand);
+  *out = static_cast<int32_t>(static_cast<int64_t>(significand - wide_detail::kWholeShiftBits));
+  return true;
+}
+inline int16_t roundToInt16(Wide x) {
+  int32_t i;
+  if (wholeInt32(x, &i) && i >= -32768 && i <= 32767) return static_cast<int16_t>(i);
+  return roundToInt16Rounding(x);
+}
+inline int32_t roundToInt32(Wide x) {
+  int32_t i;
+  if (wholeInt32(x, &i)) return i;
+  return roundToInt32Rounding(x);
+}
+#else
+inline int16_t roundToInt16(Wide x) { return roundToInt16Rounding(x); }
+inline int32_t roundToInt32(Wide x) { return roundToInt32Rounding(x); }
+#endif
 
 }  // namespace korvanex

@@ -101,23 +101,40 @@ std::vector<Single> zerosInExchangeOrder(const Single* v, int n, int negativeCou
 // is level k0 + l and adds values(k0 + 1 + l + j) at step j, so one step
 // loads consecutive elements.
 
-constexpr int kLanes = 4;  // one SSE register
-using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-constexpr int kGroups = 8;  // independent vectors, to hide the addition latency
-constexpr int kBatchLevels = kLanes * kGroups;
+// Lane l of group g is level k0 + g * lanes + l. Every lane adds at every
+// step; once a lane's level has run out of values, it adds +0, which leaves
+// its sum as it is (a level sum starts at +0 and so is never -0). The loads
+// of the last steps reach up to lanes * groups values beyond the array,
+// which the padded copy of the values holds as zeros.
+template <int kLanes>
+struct Vectors;
+template <>
+struct Vectors<4> {
+  typedef float Lanes __attribute__((vector_size(16)));
+  typedef int32_t Mask __attribute__((vector_size(16)));
+};
+template <>
+struct Vectors<8> {
+  typedef float Lanes __attribute__((vector_size(32)));
+  typedef int32_t Mask __attribute__((vector_size(32)));
+};
+template <>
+struct Vectors<16> {
+  typedef float Lanes __attribute__((vector_size(64)));
+  typedef int32_t Mask __attribute__((vector_size(64)));
+};
 
-Single levelSum(const Single* v, int n, int k, int from) {
-  Single sum = 0.0f;
-  for (int i = from; i <= n - k; ++i) sum = v[i] + sum;
-  return sum;
-}
-
-// Levels k0 .. k0 + kBatchLevels - 1; the highest of them must be a level.
-void sumLevelBatch(const Single* v, int n, int k0, Single* sums) {
-  Lanes acc[kGroups] = {};
-  const int highest = k0 + kBatchLevels - 1;
+template <int kLanes, int kGroups>
+__attribute__((always_inline)) inline void sumLevelBatch(const Single* padded, int n, int k0,
+                                                         Single* sums) {
+  using Lanes = typename Vectors<kLanes>::Lanes;
+  using Mask = typename Vectors<kLanes>::Mask;
+  static_assert(sizeof(Lanes) == kLanes * sizeof(float) && sizeof(Mask) == sizeof(Lanes));
+  constexpr int kBatch = kLanes * kGroups;
+  const int highest = k0 + kBatch - 1;
   const int common = n - 2 * highest;  // additions that every lane makes
-  const Single* p = v + k0 + 1;
+  const Single* p = padded + k0 + 1;
+  Lanes acc[kGroups] = {};
   for (int j = 0; j < common; ++j) {
     for (int g = 0; g < kGroups; ++g) {
       Lanes x;
@@ -125,14 +142,58 @@ void sumLevelBatch(const Single* v, int n, int k0, Single* sums) {
       acc[g] = x + acc[g];
     }
   }
-  Single partial[kBatchLevels];
-  std::memcpy(partial, acc, sizeof partial);
-  for (int l = 0; l < kBatchLevels; ++l) {
-    const int k = k0 + l;
-    Single sum = partial[l];
-    for (int i = k + 1 + common; i <= n - k; ++i) sum = v[i] + sum;
-    sums[k] = sum;
+  // The values left to each lane: level k adds n - 2k of them.
+  int32_t counts[kBatch];
+  for (int l = 0; l < kBatch; ++l) counts[l] = n - 2 * (k0 + l);
+  Mask left[kGroups];
+  std::memcpy(left, counts, sizeof left);
+  for (int j = common; j < n - 2 * k0; ++j) {
+    for (int g = 0; g < kGroups; ++g) {
+      Lanes x;
+      std::memcpy(&x, p + j + g * kLanes, sizeof x);
+      const Mask active = Mask{} + j < left[g];
+      Mask bits;
+      std::memcpy(&bits, &x, sizeof bits);
+      bits &= active;
+      std::memcpy(&x, &bits, sizeof x);
+      acc[g] = x + acc[g];
+    }
   }
+  std::memcpy(sums + k0, acc, sizeof acc);
+}
+
+// One batch of levels, as wide as the processor's vectors allow: 128, 64 or
+// 32 levels. The lanes add exactly as one level at a time would, so every
+// width gives the same bits.
+using BatchFunction = void (*)(const Single*, int, int, Single*);
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void sumBatch512(const Single* v, int n, int k0, Single* s) {
+  sumLevelBatch<16, 8>(v, n, k0, s);
+}
+__attribute__((target("avx2"))) void sumBatch256(const Single* v, int n, int k0, Single* s) {
+  sumLevelBatch<8, 8>(v, n, k0, s);
+}
+#endif
+void sumBatch128(const Single* v, int n, int k0, Single* s) { sumLevelBatch<4, 8>(v, n, k0, s); }
+
+struct BatchWidth {
+  BatchFunction sum;
+  int levels;
+};
+int maxLanes_ = 16;
+BatchWidth batchWidth() {
+#if defined(__x86_64__)
+  if (maxLanes_ >= 16 && __builtin_cpu_supports("avx512f")) return {sumBatch512, 128};
+  if (maxLanes_ >= 8 && __builtin_cpu_supports("avx2")) return {sumBatch256, 64};
+#endif
+  return {sumBatch128, 32};
+}
+constexpr int kWidestBatch = 128;
+
+Single levelSum(const Single* v, int n, int k, int from) {
+  Single sum = 0.0f;
+  for (int i = from; i <= n - k; ++i) sum = v[i] + sum;
+  return sum;
 }
 
 // Counts from which other threads share the batches; below it the work is
@@ -143,13 +204,18 @@ constexpr unsigned kMaxThreads = 8;
 // sums[k] for the levels 0 .. top. Worker threads only add; the keyboard is
 // polled by the calling thread between its batches.
 void computeLevelSums(const Single* v, int n, int top, Single* sums, Poll& poll) {
-  const int batches = (top + 1) / kBatchLevels;
+  const BatchWidth width = batchWidth();
+  const int batches = (top + 1) / width.levels;
+  // The values with room for the loads beyond their end.
+  std::vector<Single> padded(static_cast<size_t>(n) + 1 + kWidestBatch, 0.0f);
+  std::copy(v, v + n + 1, padded.begin());
+  const Single* data = padded.data();
   std::atomic<int> next{0};
   auto work = [&](const std::stop_token& stop) {
     while (!stop.stop_requested()) {
       const int b = next.fetch_add(1);
       if (b >= batches) return;
-      sumLevelBatch(v, n, b * kBatchLevels, sums);
+      width.sum(data, n, b * width.levels, sums);
     }
   };
   std::vector<std::jthread> workers;
@@ -167,11 +233,11 @@ void computeLevelSums(const Single* v, int n, int top, Single* sums, Poll& poll)
   for (;;) {
     const int b = next.fetch_add(1);
     if (b >= batches) break;
-    sumLevelBatch(v, n, b * kBatchLevels, sums);
+    width.sum(data, n, b * width.levels, sums);
     poll();
   }
   for (std::jthread& w : workers) w.join();
-  for (int k = batches * kBatchLevels; k <= top; ++k) sums[k] = levelSum(v, n, k, k + 1);
+  for (int k = batches * width.levels; k <= top; ++k) sums[k] = levelSum(v, n, k, k + 1);
   poll();
 }
 
@@ -232,6 +298,8 @@ void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll) {
   for (int i = 1; i <= n; ++i) w[i] = 1.0f;
   poll();
 }
+
+void limitLevelSumLanes(int maxLanes) { maxLanes_ = maxLanes; }
 
 TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll) {
   TrimmedMeans t;

@@ -24,5 +24,9 @@ struct TrimmedMeans {
 // that leaves a value; a level sum beyond the Single range: error 6.
 //   1, 2, 3, 4 -> 2.5, 2.5, 2.5, 2.5   1, 2, 10 -> 2, 4.333333, 3.166667, 2.94392
 TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll);
+// The level sums add 4, 8 or 16 levels in one vector, the widest the
+// processor has; this caps the width (for the tests, which prove that every
+// width gives the same bits).
+void limitLevelSumLanes(int maxLanes);
 
 }  // namespace korvanex

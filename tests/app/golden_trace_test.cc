@@ -73,7 +73,7 @@ TEST_F(GoldenTraceTest, ReadOnlyResultFile) {
 }
 
 TEST_F(GoldenTraceTest, BreakWhileTheValuesAreRead) {
-  expectTrace("break_while_reading", [this] { fake.keysAtTake[60].breakRequest = true; });
+  expectTrace("break_while_reading", [this] { fake.keysAtTake[35].breakRequest = true; });
 }
 
 }  // namespace

@@ -99,15 +99,20 @@ class FastVersusReferenceTest : public ::testing::Test {
     EXPECT_EQ(firstDifference(fastWeights, plainWeights), -1) << "weights";
     if (HasFailure()) return -1;
 
-    TrimmedMeans f, p;
-    const int trimError = faultOf([&] { f = trimmedMeans(fast, n, poll); });
-    EXPECT_EQ(trimError, faultOf([&] { p = reference::trimmedMeans(plain, n); }))
-        << "trimmed means";
-    if (trimError == 0) {
-      EXPECT_EQ(bitsOf(f.min), bitsOf(p.min));
-      EXPECT_EQ(bitsOf(f.max), bitsOf(p.max));
-      EXPECT_EQ(bitsOf(f.mid), bitsOf(p.mid));
-      EXPECT_EQ(bitsOf(f.geo), bitsOf(p.geo));
+    TrimmedMeans p;
+    const int trimError = faultOf([&] { p = reference::trimmedMeans(plain, n); });
+    // Every vector width the processor has, the widest last.
+    for (int lanes : {4, 8, 16}) {
+      SCOPED_TRACE(testing::Message() << "at most " << lanes << " lanes");
+      limitLevelSumLanes(lanes);
+      TrimmedMeans f;
+      EXPECT_EQ(faultOf([&] { f = trimmedMeans(fast, n, poll); }), trimError) << "trimmed means";
+      if (trimError == 0) {
+        EXPECT_EQ(bitsOf(f.min), bitsOf(p.min));
+        EXPECT_EQ(bitsOf(f.max), bitsOf(p.max));
+        EXPECT_EQ(bitsOf(f.mid), bitsOf(p.mid));
+        EXPECT_EQ(bitsOf(f.geo), bitsOf(p.geo));
+      }
     }
     bool positive = false;
     for (Single v : values) positive = positive || v > 0.0f;
