@@ -68,7 +68,8 @@ struct TakenSignal {
   struct sigaction before;
 };
 struct Handlers {
-  bool installed = false;
+  bool installed = false;       // every end signal and SIGINT
+  bool interruptTaken = false;  // SIGINT, the break key
   int count = 0;
   TakenSignal taken[NSIG];
 };
@@ -186,6 +187,16 @@ void takeSignal(int signal, void (*handler)(int)) {
   ++handlers.count;
 }
 
+// Ctrl+C breaks the run wherever the run is started from.
+void takeInterrupt() {
+  if (handlers.interruptTaken) return;
+  takeSignal(SIGINT, onInterrupt);
+  handlers.interruptTaken = true;
+}
+
+// Every signal that ends the process hands the terminal back first: taken
+// once the run changes the terminal, since without that there is nothing to
+// hand back.
 void installHandlers() {
   if (handlers.installed) return;
   stack_t current{};
@@ -195,8 +206,7 @@ void installHandlers() {
     own.ss_size = sizeof handlerStack;
     handlerStackSet = ::sigaltstack(&own, nullptr) == 0;
   }
-  handlers.count = 0;
-  takeSignal(SIGINT, onInterrupt);
+  takeInterrupt();
   for (const int signal : kEndSignals) takeSignal(signal, onEndSignal);
 #ifdef SIGRTMIN
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) takeSignal(signal, onEndSignal);
@@ -205,7 +215,7 @@ void installHandlers() {
 }
 
 void restoreHandlers() {
-  if (!handlers.installed) return;
+  if (!handlers.installed && !handlers.interruptTaken) return;
   for (int i = 0; i < handlers.count; ++i) {
     ::sigaction(handlers.taken[i].signal, &handlers.taken[i].before, nullptr);
   }
@@ -217,6 +227,7 @@ void restoreHandlers() {
     handlerStackSet = false;
   }
   handlers.installed = false;
+  handlers.interruptTaken = false;
 }
 
 // The terminal's own handling of Ctrl+C, Ctrl+S, Ctrl+Z and of line editing
@@ -410,7 +421,7 @@ void PosixPlatform::writeStderr(std::string_view text) {
 }
 
 void PosixPlatform::startKeyboard() {
-  installHandlers();
+  takeInterrupt();
   enterKeyMode();
 }
 

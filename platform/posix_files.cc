@@ -61,16 +61,26 @@ FileFault missingFault(const std::string& path, int error, bool creating) {
   return PosixPlatform::faultOf(error, creating);
 }
 
+// The working directory as currentDirectory last found it; the program
+// builds every path from it just before the path is used.
+std::string knownDirectory;
+
+std::string workingDirectory() {
+  std::string buf(4096, '\0');
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return "";  // removed, or not reachable
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(buf.find('\0'));
+  return buf;
+}
+
 // A path inside the current directory goes to the system relative to it,
 // so that a working directory deeper than the system's path limit still
 // reaches its files.
 std::string shortened(const std::string& path) {
-  std::string cwd(4096, '\0');
-  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-    if (errno != ERANGE) return path;
-    cwd.resize(cwd.size() * 2);
-  }
-  cwd.resize(cwd.find('\0'));
+  const std::string cwd = knownDirectory.empty() ? workingDirectory() : knownDirectory;
+  if (cwd.empty()) return path;
   if (path == cwd) return ".";
   if (cwd != "/" && path.size() > cwd.size() && path.compare(0, cwd.size(), cwd) == 0 &&
       path[cwd.size()] == '/') {
@@ -82,12 +92,8 @@ std::string shortened(const std::string& path) {
 }  // namespace
 
 std::string PosixPlatform::currentDirectory() {
-  std::string buf(4096, '\0');
-  while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return "";  // removed, or not reachable
-    buf.resize(buf.size() * 2);
-  }
-  return buf.c_str();
+  knownDirectory = workingDirectory();
+  return knownDirectory;
 }
 
 std::string PosixPlatform::matchNameIgnoringCase(const std::string& directory,
@@ -271,7 +277,9 @@ FileFault PosixPlatform::truncateFile(FileHandle handle) {
   struct stat st {};
   if (::fstat(handle, &st) == 0 && !S_ISREG(st.st_mode)) return FileFault::kNone;
   const off_t here = ::lseek(handle, 0, SEEK_CUR);
-  if (here < 0 || ::ftruncate(handle, here) != 0) return faultOf(lastErrno_ = errno, false);
+  if (here < 0) return faultOf(lastErrno_ = errno, false);
+  if (st.st_size <= here) return FileFault::kNone;  // nothing behind the position
+  if (::ftruncate(handle, here) != 0) return faultOf(lastErrno_ = errno, false);
   return FileFault::kNone;
 }
 
@@ -289,6 +297,7 @@ std::string PosixPlatform::describeFault(FileFault f) {
 
 FileFault PosixPlatform::changeDirectory(const std::string& path) {
   lastErrno_ = 0;
+  knownDirectory.clear();
   if (::chdir(path.c_str()) != 0) return missingFault(path, lastErrno_ = errno, false);
   return FileFault::kNone;
 }

@@ -1,6 +1,7 @@
 #include "stats/trimmed_means.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <atomic>
 #include <cstring>
@@ -24,36 +25,46 @@ constexpr int kPollEvery = 2048;
 // can hold is exact in a Single.
 int elementCount(Single valueCount) { return roundToInt32(widen(valueCount)); }
 
-// Sorts ascending in runs of kPollEvery, then merges the runs pairwise,
-// polling the keyboard between the pieces of work.
+// Sorts non-zero Singles ascending by their bits: a radix sort in three
+// passes of 11 bits over keys that order as the values do (the sign bit
+// flipped for positive values, every bit for negative ones). Equal non-zero
+// Singles are the same bits, so this is the one ascending order. Without
+// room for the second buffer the values are sorted in place instead.
 void sortPolled(std::vector<Single>& x, Poll& poll) {
   const size_t n = x.size();
-  for (size_t start = 0; start < n; start += kPollEvery) {
-    std::sort(x.begin() + static_cast<long>(start),
-              x.begin() + static_cast<long>(std::min(n, start + kPollEvery)));
-    poll();
-  }
-  std::vector<Single> merged;
+  std::vector<uint32_t> keys, other;
   try {
     const AllocationMayFail smallerWayExists;
-    merged.resize(n);
+    keys.resize(n);
+    other.resize(n);
   } catch (const std::bad_alloc&) {
-    // No room for the merge buffer: one sort in place gives the same order,
-    // as equal non-zero Singles are the same bits.
+    std::vector<uint32_t>().swap(keys);
     std::sort(x.begin(), x.end());
     poll();
     return;
   }
-  for (size_t run = kPollEvery; run < n; run *= 2) {
-    for (size_t start = 0; start < n; start += 2 * run) {
-      const size_t mid = std::min(n, start + run);
-      const size_t end = std::min(n, start + 2 * run);
-      std::merge(x.begin() + static_cast<long>(start), x.begin() + static_cast<long>(mid),
-                 x.begin() + static_cast<long>(mid), x.begin() + static_cast<long>(end),
-                 merged.begin() + static_cast<long>(start));
-      poll();
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x[i]);
+    keys[i] = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+  }
+  constexpr int kDigitBits = 11;
+  constexpr uint32_t kDigits = 1u << kDigitBits;
+  for (int shift = 0; shift < 32; shift += kDigitBits) {
+    size_t start[kDigits] = {};
+    for (uint32_t k : keys) ++start[(k >> shift) & (kDigits - 1)];
+    size_t total = 0;
+    for (size_t& s : start) {
+      const size_t count = s;
+      s = total;
+      total += count;
     }
-    x.swap(merged);
+    for (uint32_t k : keys) other[start[(k >> shift) & (kDigits - 1)]++] = k;
+    keys.swap(other);
+    poll();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t k = keys[i];
+    x[i] = std::bit_cast<Single>(k & 0x80000000u ? k & 0x7FFFFFFFu : ~k);
   }
 }
 
@@ -199,7 +210,7 @@ Single levelSum(const Single* v, int n, int k, int from) {
 // Counts from which other threads share the batches; below it the work is
 // too small to pay for starting them.
 constexpr int kThreadedCount = 4096;
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 4;
 
 // sums[k] for the levels 0 .. top. Worker threads only add; the keyboard is
 // polled by the calling thread between its batches.
