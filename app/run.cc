@@ -62,11 +62,12 @@ void runKorvanex(RunState& s) {
   readTotalsFile(s);
   checkValuesFile(s);
   countValueLines(s);
+  LevelSumWorkers workers(s.valueCount);
   readValues(s);
   reportPlainMeans(s);
   sortValues(s.values, s.valueCount, poll);
   prepareWeights(s.weights, s.valueCount, poll);
-  reportTrimmedMeans(s, poll);
+  reportTrimmedMeans(s, poll, workers);
   reportMediansAndQuartiles(s, poll);
   reportGeometricMean(s, poll);
   printSumLine(s);

@@ -34,8 +34,8 @@ void reportPlainMeans(RunState& s) {
   }
 }
 
-void reportTrimmedMeans(RunState& s, Poll& poll) {
-  const TrimmedMeans t = trimmedMeans(s.values, s.valueCount, poll);
+void reportTrimmedMeans(RunState& s, Poll& poll, LevelSumWorkers& workers) {
+  const TrimmedMeans t = trimmedMeans(s.values, s.valueCount, poll, workers);
   Results& r = s.results;
   r.trimmedMin = t.min;
   r.trimmedMax = t.max;

@@ -5,6 +5,7 @@
 
 #include "app/run_state.h"
 #include "stats/poll.h"
+#include "stats/trimmed_means.h"
 
 namespace korvanex {
 
@@ -12,7 +13,7 @@ namespace korvanex {
 // Mittelwert:", each when there is something to divide by.
 void reportPlainMeans(RunState& s);
 // The four trimmed-mean lines, of the sorted values.
-void reportTrimmedMeans(RunState& s, Poll& poll);
+void reportTrimmedMeans(RunState& s, Poll& poll, LevelSumWorkers& workers);
 // The five median and quartile lines, of the sorted values.
 void reportMediansAndQuartiles(RunState& s, Poll& poll);
 // "Geometrischer Mittelwert:" when there is a positive value; the values

@@ -28,12 +28,11 @@ void countValueLines(RunState& s) {
   openChannel("I", 1, kValuesFile);
   keyboardPoll();
   s.valueCount = 0;
-  std::string line;
   for (int lines = 0;; ++lines) {
     if (lines % kLinesPerPoll == 0) keyboardPoll();
     if (widen(s.valueCount) >= widen(kCountBeyondEveryArray)) break;
     if (atEndOfFile(1) != 0) break;
-    readLine(1, line);
+    skipLine(1);
     s.valueCount = storeSingle(widen(s.valueCount) + widen(1.0f));
   }
   keyboardPoll();

@@ -77,7 +77,8 @@ void sortExchange(benchmark::State& st) {
 }
 void trimmedFast(benchmark::State& st) {
   runStage(st, sortedArrays, [](Arrays& a) {
-    benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll));
+    LevelSumWorkers workers(kCount);
+    benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll, workers));
   });
 }
 void trimmedLevelLoop(benchmark::State& st) {

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -212,43 +211,86 @@ Single levelSum(const Single* v, int n, int k, int from) {
 constexpr int kThreadedCount = 4096;
 constexpr unsigned kMaxThreads = 4;
 
-// sums[k] for the levels 0 .. top. Worker threads only add; the keyboard is
-// polled by the calling thread between its batches.
-void computeLevelSums(const Single* v, int n, int top, Single* sums, Poll& poll) {
+}  // namespace
+
+// The work the threads share: batches of levels, taken in turn.
+struct LevelSumWorkers::Job {
+  const Single* data;
+  int n;
+  int batches;
+  BatchWidth width;
+  Single* sums;
+  std::atomic<int> next{0};
+
+  // Takes batches until none is left; false once there were none to take.
+  bool runOne() {
+    const int b = next.fetch_add(1);
+    if (b >= batches) return false;
+    width.sum(data, n, b * width.levels, sums);
+    return true;
+  }
+};
+
+LevelSumWorkers::LevelSumWorkers(Single valueCount) {
+  if (!(widen(valueCount) >= widen(static_cast<Single>(kThreadedCount)))) return;
+  const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
+  const AllocationMayFail fewerThreadsWillDo;
+  try {
+    threads_.reserve(cores);
+    for (unsigned t = 1; t < cores; ++t) {
+      threads_.emplace_back([this] {
+        for (;;) {
+          const int state = state_.load();
+          if (state == kIdle) {
+            state_.wait(kIdle);
+          } else if (state == kStopped) {
+            return;
+          } else {
+            while (job_->runOne()) {
+            }
+            return;
+          }
+        }
+      });
+    }
+  } catch (const std::system_error&) {
+    // fewer threads; the calling thread does the rest
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+LevelSumWorkers::~LevelSumWorkers() {
+  state_.store(kStopped);
+  state_.notify_all();
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+namespace {
+
+// sums[k] for the levels 0 .. top, shared with the workers. Workers only
+// add; the keyboard is polled by the calling thread between its batches.
+void computeLevelSums(const Single* v, int n, int top, Single* sums, Poll& poll,
+                      LevelSumWorkers& workers) {
   const BatchWidth width = batchWidth();
-  const int batches = (top + 1) / width.levels;
   // The values with room for the loads beyond their end.
   std::vector<Single> padded(static_cast<size_t>(n) + 1 + kWidestBatch, 0.0f);
   std::copy(v, v + n + 1, padded.begin());
-  const Single* data = padded.data();
-  std::atomic<int> next{0};
-  auto work = [&](const std::stop_token& stop) {
-    while (!stop.stop_requested()) {
-      const int b = next.fetch_add(1);
-      if (b >= batches) return;
-      width.sum(data, n, b * width.levels, sums);
+  LevelSumWorkers::Job job{padded.data(), n, (top + 1) / width.levels, width, sums};
+  // However the loop below ends (a break from a poll, too), the workers
+  // are done with the job before it goes: no batch is left to take.
+  struct Done {
+    LevelSumWorkers::Job& job;
+    LevelSumWorkers& workers;
+    ~Done() {
+      job.next.store(job.batches);
+      workers.finish();
     }
-  };
-  std::vector<std::jthread> workers;
-  if (n >= kThreadedCount) {
-    const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
-    const AllocationMayFail fewerThreadsWillDo;
-    try {
-      workers.reserve(cores);
-      for (unsigned t = 1; t < cores; ++t) workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // fewer threads; the calling thread does the rest
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  for (;;) {
-    const int b = next.fetch_add(1);
-    if (b >= batches) break;
-    width.sum(data, n, b * width.levels, sums);
-    poll();
-  }
-  for (std::jthread& w : workers) w.join();
-  for (int k = batches * width.levels; k <= top; ++k) sums[k] = levelSum(v, n, k, k + 1);
+  } done{job, workers};
+  workers.share(job);
+  while (job.runOne()) poll();
+  for (int k = job.batches * width.levels; k <= top; ++k) sums[k] = levelSum(v, n, k, k + 1);
   poll();
 }
 
@@ -312,7 +354,19 @@ void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll) {
 
 void limitLevelSumLanes(int maxLanes) { maxLanes_ = maxLanes; }
 
-TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll) {
+void LevelSumWorkers::share(Job& job) {
+  job_ = &job;
+  state_.store(kWorking);
+  state_.notify_all();
+}
+
+void LevelSumWorkers::finish() {
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll,
+                          LevelSumWorkers& workers) {
   TrimmedMeans t;
   poll();
   Single topTrimLevel = storeSingle(widen(divInt32(roundToInt32(widen(valueCount)), 2)));
@@ -329,7 +383,7 @@ TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll) {
     const int n = elementCount(valueCount);
     const int top = roundToInt32(widen(topTrimLevel));
     std::vector<Single> sums(static_cast<size_t>(top) + 1);
-    computeLevelSums(sorted.data(), n, top, sums.data(), poll);
+    computeLevelSums(sorted.data(), n, top, sums.data(), poll, workers);
     // The level mean divides a Single by the whole number n - 2k, in Wide
     // and stored: by the same double-rounding argument the binary32
     // quotient, which cannot overflow since the divisor is at least 1.

@@ -58,6 +58,7 @@ class StatisticsReportTest : public FakePlatformTest {
     prepareWeights(s.weights, s.valueCount, poll);
   }
   KeyboardPoll poll;
+  LevelSumWorkers workers{16383};
 };
 
 TEST_F(StatisticsReportTest, PlainMeanLinesByCondition) {
@@ -110,7 +111,7 @@ TEST_F(StatisticsReportTest, EachLineFollowsItsMeanAtOnce) {
 TEST_F(StatisticsReportTest, TrimmedMedianAndGeometricLinesInReportOrder) {
   RunState s = stateWith({3, 1, 2});
   sortAndWeigh(s);
-  reportTrimmedMeans(s, poll);
+  reportTrimmedMeans(s, poll, workers);
   reportMediansAndQuartiles(s, poll);
   reportGeometricMean(s, poll);
   const std::vector<std::string> want = {
@@ -138,7 +139,7 @@ TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   // Sorted, the level-0 sum reaches -6E38 at its second value.
   RunState s = stateWith({-3e38f, 3e38f, -3e38f, 1});
   sortAndWeigh(s);
-  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll); }), 6);
+  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll, workers); }), 6);
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Minimaler Stutzwert:");
 
@@ -151,7 +152,7 @@ TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   s = stateWith(values);
   sortAndWeigh(s);
   fake.keysAtTake[fake.keyTakes + 4].breakRequest = true;
-  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll); }), kExitBreak);
+  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll, workers); }), kExitBreak);
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Minimaler Stutzwert:");
 }

@@ -106,7 +106,9 @@ class FastVersusReferenceTest : public ::testing::Test {
       SCOPED_TRACE(testing::Message() << "at most " << lanes << " lanes");
       limitLevelSumLanes(lanes);
       TrimmedMeans f;
-      EXPECT_EQ(faultOf([&] { f = trimmedMeans(fast, n, poll); }), trimError) << "trimmed means";
+      LevelSumWorkers workers(n);
+      EXPECT_EQ(faultOf([&] { f = trimmedMeans(fast, n, poll, workers); }), trimError)
+          << "trimmed means";
       if (trimError == 0) {
         EXPECT_EQ(bitsOf(f.min), bitsOf(p.min));
         EXPECT_EQ(bitsOf(f.max), bitsOf(p.max));

@@ -11,7 +11,8 @@ TrimmedMeans sortAndTrim(const std::vector<Single>& values) {
   SingleArray a = arrayOf(values);
   CountingPoll poll;
   sortValues(a, countOf(values), poll);
-  return trimmedMeans(a, countOf(values), poll);
+  LevelSumWorkers workers(countOf(values));
+  return trimmedMeans(a, countOf(values), poll, workers);
 }
 
 TEST(TrimmedMeans, ExtremesMidpointAndGeometricValue) {
@@ -83,7 +84,8 @@ TEST(TrimmedMeans, BreakDuringSharedLevelSumsLeavesNoThreadBehind) {
   CountingPoll counting;
   sortValues(a, countOf(values), counting);
   BreakingPoll poll(8);
-  EXPECT_THROW(trimmedMeans(a, countOf(values), poll), BreakingPoll::Broken);
+  LevelSumWorkers workers(countOf(values));
+  EXPECT_THROW(trimmedMeans(a, countOf(values), poll, workers), BreakingPoll::Broken);
 }
 
 TEST(TrimmedMeans, WeightsAreOneAtEveryUsedIndex) {
