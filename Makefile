@@ -1,14 +1,19 @@
 # make run   builds korvanex and runs it on the example data in a scratch copy
 # make test  builds everything and runs every test
-# make install PREFIX=/usr/local   installs the program, its manual page and README
-# make package                     builds the Debian package in $(BUILD)/
+# make install PREFIX=/usr/local   installs the program (a stripped Release build),
+#                                  its manual page, README, copyright and changelog
+# make package                     builds the Debian package in $(BUILD)/ from that build
 BUILD ?= build
 SAN_BUILD ?= $(BUILD)-sanitize
+# What make install and make package ship: BUILD_TYPE=RelWithDebInfo (or any
+# other CMake build type) asks for another.
+BUILD_TYPE ?= Release
+RELEASE_BUILD ?= $(BUILD)-release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build program run test test-sanitize bench fuzz clean deps deps-program \
+.PHONY: all build program release run test test-sanitize bench fuzz clean deps deps-program \
 	install package
 
 all: build
@@ -65,14 +70,19 @@ fuzz:
 bench: build
 	$(BUILD)/korvanex_bench
 
-# DESTDIR, when given, is put in front of PREFIX (for staged installs).
-install: program
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# The program and its documents as shipped, without the tests.
+release: deps-program
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKORVANEX_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target korvanex korvanex_docs
 
-package: build
-	cd $(BUILD) && cpack -G DEB
+# DESTDIR, when given, is put in front of PREFIX (for staged installs).
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)" --strip
+
+package: release
+	cd $(RELEASE_BUILD) && cpack -G DEB -B "$(abspath $(BUILD))"
 
 # Every build folder the targets above make (the arm64 build and the example
 # run live inside $(BUILD)).
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)

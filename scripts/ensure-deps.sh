@@ -19,6 +19,7 @@ have_cmd groff || need+=(groff-base)  # the test that renders the manual page
 # tmux runs the terminal tests; without it they are skipped.
 have_cmd tmux || need+=(tmux)
 have_cmd valgrind || need+=(valgrind)  # memcheck of a complete run
+have_cmd lintian || need+=(lintian)  # the package test checks the package with it
 # CI also builds for arm64 and runs that build under qemu
 # (scripts/cross-test-aarch64.sh); elsewhere the test is skipped unless
 # these are installed.

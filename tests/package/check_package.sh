@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build tree into a scratch
-# folder, checks its contents and control fields, unpacks it into a scratch
-# root and runs the unpacked program on the example data: the result files
-# must be those of the worked example. Skipped (77) without dpkg-deb.
+# folder, checks its contents and control fields, has lintian check it (no
+# error, no warning), unpacks it into a scratch root and runs the unpacked
+# program on the example data: the result files must be those of the worked
+# example. Skipped (77) without dpkg-deb or lintian.
 set -u
 cpack=$1; config=$2; version=$3; examples=$4
-command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb is not installed"; exit 77; }
+command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb is not installed; skipped"; exit 77; }
+command -v lintian >/dev/null 2>&1 || { echo "lintian is not installed; skipped (scripts/ensure-deps.sh installs it)"; exit 77; }
 arch=$(dpkg --print-architecture)
 scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
 fail=0
@@ -19,11 +21,14 @@ if [ ! -f "$deb" ]; then
   echo "no $(basename "$deb"); cpack made:"; ls "$scratch/pkg"; exit 1
 fi
 
-# Contents: the program, executable; the manual page; the README.
+# Contents: the program, executable; the manual page and the changelog,
+# compressed; the README and the copyright file.
 dpkg-deb -c "$deb" >"$scratch/contents" || exit 1
 for want in '^-rwxr-xr-x root/root .* ./usr/bin/korvanex$' \
-            '^-rw-r--r-- root/root .* ./usr/share/man/man1/korvanex.1' \
-            '^-rw-r--r-- root/root .* ./usr/share/doc/korvanex/README.md$'; do
+            '^-rw-r--r-- root/root .* ./usr/share/man/man1/korvanex.1.gz$' \
+            '^-rw-r--r-- root/root .* ./usr/share/doc/korvanex/README.md$' \
+            '^-rw-r--r-- root/root .* ./usr/share/doc/korvanex/copyright$' \
+            '^-rw-r--r-- root/root .* ./usr/share/doc/korvanex/changelog.gz$'; do
   grep -Eq "$want" "$scratch/contents" || problem "package lacks $want"
 done
 grep '^d' "$scratch/contents" | grep -v '^drwxr-xr-x' | grep -q . &&
@@ -37,13 +42,21 @@ field() { sed -n "s/^ $1: //p" "$scratch/info"; }
 [ "$(field Package)" = korvanex ] || problem "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || problem "Version: $(field Version), expected $version"
 [ "$(field Architecture)" = "$arch" ] || problem "Architecture: $(field Architecture)"
-[ "$(field Maintainer)" = "korvanex developers" ] || problem "Maintainer: $(field Maintainer)"
+[ "$(field Maintainer)" = "korvanex developers <developers@korvanex.example>" ] ||
+  problem "Maintainer: $(field Maintainer)"
 [ -n "$(field Description)" ] || problem "no Description"
 depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/ //g')
-for lib in libc6 libstdc++6; do
-  grep -qxF "$lib" <<<"$names" || problem "Depends lacks $lib: $depends"
-done
+# The C++ runtime is linked into the program; the C library is shared.
+grep -qxF libc6 <<<"$names" || problem "Depends lacks libc6: $depends"
+
+# Debian's own checker: nothing to say, or only the overrides the package
+# carries (each with its reason).
+lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1
+lint=$?
+if [ $lint -ne 0 ] || grep -qE '^(E|W):' "$scratch/lintian"; then
+  problem "lintian (status $lint): $(cat "$scratch/lintian")"
+fi
 
 # The unpacked program on the worked example, without a terminal.
 dpkg-deb -x "$deb" "$scratch/root" || exit 1
