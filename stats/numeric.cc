@@ -114,7 +114,7 @@ int64_t roundInRange(Value x, int32_t lo, int32_t hi) {
 
 // The smallest magnitude that rounds to 2^128 in binary32: halfway between
 // the largest finite Single and 2^128, where the tie goes to the even 2^128.
-constexpr double kSingleOverflow = 0x1p128 - 0x1p103;
+[[maybe_unused]] constexpr double kSingleOverflow = 0x1p128 - 0x1p103;
 
 }  // namespace
 
