@@ -43,16 +43,16 @@ run: program
 # The tests run twice: in the normal build, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a debug build.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@bash scripts/show-skipped.sh $(BUILD)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml
+	@bash scripts/show-skipped.sh $(BUILD)/ctest-junit.xml
 	$(MAKE) --no-print-directory test-sanitize
 
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANEX_SANITIZE=ON \
 	  -DKORVANEX_TESTS_REQUIRED=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
-	@bash scripts/show-skipped.sh $(SAN_BUILD)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml
+	@bash scripts/show-skipped.sh $(SAN_BUILD)/ctest-junit.xml
 
 # Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), growing a
 # working corpus in $(FUZZ_BUILD)/corpus from the one in fuzz/corpus.

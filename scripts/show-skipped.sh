@@ -1,24 +1,22 @@
 #!/usr/bin/env bash
-# After ctest: names every test that was skipped, with the reason it gave
-# in its output, so that a skip is never silent. Usage: show-skipped.sh
-# <build folder>
+# After ctest --output-junit: names every test that was skipped, with the
+# first line it printed, which says why, so that a skip is never silent.
+# Usage: show-skipped.sh <junit file>
 set -u
-log=$1/Testing/Temporary/LastTest.log
-[ -f "$log" ] || exit 0
+junit=$1
+[ -f "$junit" ] || exit 0
 awk '
-  / Testing: / { name = $3; output = ""; reading = 0; next }
-  /^Output:$/ { reading = 1; getline; next }
-  /^<end of output>$/ { reading = 0; next }
-  reading && /: Skipped$/ { getline; if (output == "") output = $0; next }
-  reading && (/SKIPPED|[Ss]kipped|skipping/) && !/^\[  SKIPPED \]/ && !/^\[==/ {
-    if (output == "") output = $0
-    next
+  /<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7); skipped = 0 }
+  /<skipped/ { skipped = 1 }
+  /<system-out>/ && skipped {
+    line = $0
+    sub(/.*<system-out>/, "", line)
+    if (line == "") { getline line }
+    # A GoogleTest skip: its reason stands on the line after "Skipped".
+    while (line ~ /^Running main|^Note: Google Test filter|^\[/) getline line
+    if (line ~ /: Skipped$/) getline line
+    printf "skipped %s: %s\n", name, line
+    skipped = 0
   }
-  /^Test Skipped|^Skip regular expression found|^Test Passed\./ {
-    if ((/Skip/ || output != "") && !(name in shown)) {
-      shown[name] = 1
-      printf "skipped %s: %s\n", name, (output == "" ? "(no reason given)" : output)
-    }
-  }
-' "$log"
+' "$junit"
 exit 0
