@@ -252,5 +252,4 @@ void resetRunEnd() {
   std::set_new_handler(onMemoryExhausted);
 }
 
-
 }  // namespace korvanex

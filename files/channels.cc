@@ -25,19 +25,18 @@ struct Channel {
   uint32_t count = 0;     // input: valid bytes in buffer
   uint32_t position = 0;  // input: next byte; output: bytes waiting
   bool atEnd = false;
-  // An output file: its old content is replaced at the first write-out and
-  // cut off behind the new one at the close, so that until then, and after
-  // a write that found no room, the file holds its old content.
+  // An output file whose old content has not been replaced yet: the first
+  // write-out replaces it and the close cuts off what is left behind the
+  // new content, so that until then, and after a write that found no room,
+  // the file holds its old content.
   bool replacing = false;
-  bool cutAtClose = false;
   bool created = false;  // the open created the file
   bool holdsOutput = false;  // bytes were written since the last write-out
   bool atFileStart = true;   // no block read yet: a byte-order mark may lead
   uint8_t column = 0;
   uint8_t width = 255;
   std::string pathName;
-  std::string fileName;  // as found on disk, for messages
-  std::string path;      // as opened
+  std::string path;  // as opened, the name found on disk
 };
 
 namespace {
@@ -144,10 +143,10 @@ void closeReleased(std::unique_ptr<Channel> owned, uint8_t error) {
   Platform& p = platform();
   const FileFault f = p.closeFile(owned->handle);
   if (error != 0 && owned->created) p.removeFile(owned->path);
-  if (error != 0) failOnFile(error, owned->fileName, faultReason);
+  if (error != 0) failOnFile(error, leafOf(owned->path), faultReason);
   if (f != FileFault::kNone) {
     const uint8_t closeError = transferFault(f);
-    failOnFile(closeError, owned->fileName, faultReason);
+    failOnFile(closeError, leafOf(owned->path), faultReason);
   }
 }
 
@@ -156,7 +155,7 @@ void closeReleased(std::unique_ptr<Channel> owned, uint8_t error) {
 void writeOutOrFail(Channel& c) {
   const uint8_t error = writeOut(c);
   if (error == 61) closeReleased(detach(c), 61);
-  if (error != 0) failOnFile(error, c.fileName, faultReason);
+  if (error != 0) failOnFile(error, leafOf(c.path), faultReason);
 }
 
 // Stores the byte in the buffer, writing the buffer out first when it is
@@ -186,7 +185,7 @@ void closeOne(int number, bool abandoning) {
       return;
     }
     error = writeOut(*owned);
-    if (error == 0 && owned->cutAtClose) {
+    if (error == 0 && owned->mode == ChannelMode::kOutput) {
       const FileFault f = platform().truncateFile(owned->handle);
       if (f != FileFault::kNone) error = transferFault(f);
     }
@@ -339,10 +338,9 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
             : how == Opening::kReadWrite ? ChannelMode::kReadWrite
                                          : ChannelMode::kOutput;
   c->handle = handle;
-  c->replacing = c->cutAtClose = how == Opening::kOutput;
+  c->replacing = how == Opening::kOutput;
   c->created = created;
   c->pathName = resolved.pathName;
-  c->fileName = leafOf(opened);
   c->path = opened;
   channelTable[number] = std::move(c);
 }
@@ -368,7 +366,7 @@ int32_t fileLength(int number) {
   const FileFault f = platform().fileSize(c.handle, &size);
   if (f != FileFault::kNone) {
     const uint8_t error = transferFault(f);
-    failOnFile(error, c.fileName, faultReason);
+    failOnFile(error, leafOf(c.path), faultReason);
   }
   return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
@@ -406,7 +404,7 @@ bool readChannelByte(Channel& c, uint8_t* byte) {
       const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
       if (f != FileFault::kNone) {
         const uint8_t error = transferFault(f);
-        failOnFile(error, c.fileName, faultReason);
+        failOnFile(error, leafOf(c.path), faultReason);
       }
       if (got == 0) {
         c.atEnd = true;
@@ -470,7 +468,7 @@ void failOnFile(uint8_t error, std::string_view name, std::string_view reason, c
 
 void failOnChannel(const Channel& c, uint8_t error, std::string_view reason, const char* file,
                    unsigned line) {
-  failOnFile(error, c.fileName, reason, file, line);
+  failOnFile(error, leafOf(c.path), reason, file, line);
 }
 
 void resetChannels() {

@@ -1,9 +1,9 @@
 #include "stats/trimmed_means.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
-#include <atomic>
 #include <cstring>
 #include <deque>
 #include <system_error>
@@ -222,7 +222,7 @@ struct LevelSumWorkers::Job {
   Single* sums;
   std::atomic<int> next{0};
 
-  // Takes batches until none is left; false once there were none to take.
+  // Sums the next batch not yet taken; false when none was left.
   bool runOne() {
     const int b = next.fetch_add(1);
     if (b >= batches) return false;
