@@ -159,6 +159,7 @@ void beginEnding(uint16_t reason, int status) {
   } else {
     closeChannels({});
   }
+  releaseInputFiles();
   // A report that could not be written is a failed run, unless the run has
   // failed already; a reader that closed the pipe is no failure.
   const FileFault report = stdoutFault();

@@ -25,13 +25,12 @@ struct Channel {
   uint32_t count = 0;     // input: valid bytes in buffer
   uint32_t position = 0;  // input: next byte; output: bytes waiting
   bool atEnd = false;
-  // An output file whose old content has not been replaced yet: the first
-  // write-out replaces it and the close cuts off what is left behind the
-  // new content, so that until then, and after a write that found no room,
-  // the file holds its old content.
-  bool replacing = false;
-  bool created = false;  // the open created the file
+  // An output channel writes into the replacement of its file, which takes
+  // the file's place at the close; until then the file keeps its old
+  // content, and it keeps it when the run fails first.
+  bool written = false;      // output: the replacement has received bytes
   bool holdsOutput = false;  // bytes were written since the last write-out
+  bool held = false;         // input: the handle stays open for the run
   bool atFileStart = true;   // no block read yet: a byte-order mark may lead
   uint8_t column = 0;
   uint8_t width = 255;
@@ -48,7 +47,13 @@ constexpr size_t kRecordBuffer = 128;    // read-write: only ever measured
 
 std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
 // The files this run has opened for reading: none of them is ever written.
-std::vector<FileIdentity> inputFiles;
+// One handle of each stays open until the run ends, so that no file made
+// meanwhile can take over its identity.
+struct InputFile {
+  FileIdentity identity;
+  FileHandle handle;
+};
+std::vector<InputFile> inputFiles;
 
 // How a mode letter opens its file.
 enum class Opening { kInput, kOutput, kReadWrite };
@@ -119,30 +124,34 @@ std::unique_ptr<Channel> detach(Channel& c) {
   return std::move(channelTable[c.number]);
 }
 
-// Writes the waiting bytes out; the first write-out of an output file
-// replaces its start. Returns 0 or the error to raise.
+// Writes the waiting bytes out. Returns 0 or the error to raise.
 uint8_t writeOut(Channel& c) {
-  Platform& p = platform();
   if (c.position > 0) {
     size_t stored = 0;
-    const FileFault f =
-        c.replacing ? p.replaceFileStart(c.handle, c.buffer.data(), c.position, &stored)
-                    : p.writeFile(c.handle, c.buffer.data(), c.position, &stored);
+    const FileFault f = platform().writeFile(c.handle, c.buffer.data(), c.position, &stored);
     if (f != FileFault::kNone) return transferFault(f);
     if (stored < c.position) return transferFault(FileFault::kDiskFull);
     c.position = 0;
-    c.replacing = false;
+    c.written = true;
   }
   c.holdsOutput = false;
   return 0;
 }
 
-// Closes the released channel's file. A file this run created and could not
-// write is removed again: an empty result file would read as 0.
+// Closes the released channel's file. An output file takes the place of the
+// old one, unless error says the run failed on it: then the old one stays.
 void closeReleased(std::unique_ptr<Channel> owned, uint8_t error) {
   Platform& p = platform();
-  const FileFault f = p.closeFile(owned->handle);
-  if (error != 0 && owned->created) p.removeFile(owned->path);
+  FileFault f = FileFault::kNone;
+  if (owned->mode == ChannelMode::kOutput) {
+    if (error != 0) {
+      p.discardReplacement(owned->handle);
+    } else {
+      f = p.commitReplacement(owned->handle);
+    }
+  } else if (!owned->held) {
+    f = p.closeFile(owned->handle);
+  }
   if (error != 0) failOnFile(error, leafOf(owned->path), faultReason);
   if (f != FileFault::kNone) {
     const uint8_t closeError = transferFault(f);
@@ -173,64 +182,76 @@ void writeChannelByte(Channel& c, uint8_t byte) {
 
 // Writes the channel out and closes it. When the run is ending by a fault
 // or a break (abandoning), an output file that has received nothing keeps
-// its old content, or is removed if this run created it.
+// its old content, or stays missing.
 void closeOne(int number, bool abandoning) {
   if (!channelTable[number]) return;
   std::unique_ptr<Channel> owned = detach(*channelTable[number]);
   uint8_t error = 0;
   if (isOutput(*owned)) {
-    if (abandoning && owned->replacing && owned->position == 0) {
-      platform().closeFile(owned->handle);
-      if (owned->created) platform().removeFile(owned->path);
+    if (abandoning && owned->mode == ChannelMode::kOutput && !owned->written &&
+        owned->position == 0) {
+      platform().discardReplacement(owned->handle);
       return;
     }
     error = writeOut(*owned);
-    if (error == 0 && owned->mode == ChannelMode::kOutput) {
-      const FileFault f = platform().truncateFile(owned->handle);
-      if (f != FileFault::kNone) error = transferFault(f);
-    }
   }
   closeReleased(std::move(owned), error);
 }
 
-void rememberInputFile(FileHandle handle) {
+// Keeps the handle of a file opened for reading open for the run, unless a
+// handle of the same file is kept already. Returns whether it is kept.
+bool rememberInputFile(FileHandle handle) {
   FileIdentity id;
-  if (platform().fileIdentity(handle, &id) != FileFault::kNone) return;
-  if (std::find(inputFiles.begin(), inputFiles.end(), id) == inputFiles.end()) {
-    inputFiles.push_back(id);
+  if (platform().fileIdentity(handle, &id) != FileFault::kNone) return false;
+  for (const InputFile& f : inputFiles) {
+    if (f.identity == id) return false;
   }
+  inputFiles.push_back({id, handle});
+  return true;
 }
 
-bool isInputFile(FileHandle handle) {
-  FileIdentity id;
-  return platform().fileIdentity(handle, &id) == FileFault::kNone &&
-         std::find(inputFiles.begin(), inputFiles.end(), id) != inputFiles.end();
+bool isInputFile(const FileIdentity& id) {
+  if (id == FileIdentity{}) return false;
+  for (const InputFile& f : inputFiles) {
+    if (f.identity == id) return true;
+  }
+  return false;
 }
 
-// Opens the file with the access of its mode, creating it where the mode
-// does so and retrying a refused read-write open with less access. Every
-// failure ends the run with the error of its reason. openPath is the name
-// found on disk, createPath the one a new file gets.
+// Opens the file as its mode asks: for reading ("I"), for reading and
+// created empty when missing ("R"), or as the replacement of the file
+// ("O"). Every failure ends the run with the error of its reason. openPath
+// is the name found on disk, createPath the one a new file gets; *replaced
+// the identity of the file that an output replaces.
 FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
-                       std::string* openedPath, bool* created) {
+                       std::string* openedPath, FileIdentity* replaced) {
   Platform& p = platform();
-  FileAccess access = how == Opening::kInput    ? FileAccess::kRead
-                      : how == Opening::kOutput ? FileAccess::kWrite
-                                                : FileAccess::kReadWrite;
   std::string& path = *openedPath = openPath;
-  *created = false;
-  for (;;) {
-    FileHandle handle = -1;
-    const FileFault f = p.openFile(path, access, &handle);
+  FileHandle handle = -1;
+  if (how == Opening::kOutput) {
+    FileFault f = p.openReplacement(path, &handle, replaced);
+    // A new file gets the upper-case name.
+    if (f == FileFault::kNone && *replaced == FileIdentity{} && createPath != path) {
+      p.discardReplacement(handle);
+      path = createPath;
+      f = p.openReplacement(path, &handle, replaced);
+    }
     if (f == FileFault::kNone) return handle;
     if (f == FileFault::kPathNotFound) failOpen(76, f, path);
     if (uint8_t e = deviceError(f)) failOpen(e, f, path);
-    if (how == Opening::kInput) {
-      if (f == FileFault::kWriteProtected) failOpen(70, f, path);
-      failOpen(refused(f) ? refusalError(f) : 53, f, path);
-    }
-    if (f == FileFault::kFileNotFound && !*created) {
-      *created = true;
+    if (f == FileFault::kWriteProtected) failOpen(70, f, path);
+    if (f == FileFault::kNoDirectoryEntry) failOpen(67, f, path);
+    if (refused(f)) failOpen(refusalError(f), f, path);
+    failOpen(67, f, path);
+  }
+  bool created = false;
+  for (;;) {
+    const FileFault f = p.openFile(path, &handle);
+    if (f == FileFault::kNone) return handle;
+    if (f == FileFault::kPathNotFound) failOpen(76, f, path);
+    if (uint8_t e = deviceError(f)) failOpen(e, f, path);
+    if (how == Opening::kReadWrite && f == FileFault::kFileNotFound && !created) {
+      created = true;
       path = createPath;
       const FileFault c = p.createFile(path);
       if (c == FileFault::kNone) continue;
@@ -238,24 +259,11 @@ FileHandle openForMode(Opening how, const std::string& openPath, const std::stri
       if (uint8_t e = deviceError(c)) failOpen(e, c, path);
       if (c == FileFault::kWriteProtected) failOpen(70, c, path);
       if (c == FileFault::kNoDirectoryEntry) failOpen(67, c, path);
-      if (refused(c)) failOpen(75, c, path);
-      failOpen(how == Opening::kReadWrite ? 75 : 67, c, path);
-    }
-    // A read-only file, or a read-only medium, still opens for reading.
-    if (how == Opening::kReadWrite && (refused(f) || f == FileFault::kWriteProtected)) {
-      if (access == FileAccess::kReadWrite) {
-        access = FileAccess::kWrite;
-        continue;
-      }
-      if (access == FileAccess::kWrite) {
-        access = FileAccess::kRead;
-        continue;
-      }
-      failOpen(f == FileFault::kWriteProtected ? 70 : refusalError(f), f, path);
+      failOpen(75, c, path);
     }
     if (refused(f)) failOpen(refusalError(f), f, path);
     if (f == FileFault::kWriteProtected) failOpen(70, f, path);
-    failOpen(how == Opening::kReadWrite ? 75 : 67, f, path);
+    failOpen(how == Opening::kReadWrite ? 75 : 53, f, path);
   }
 }
 
@@ -310,15 +318,16 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
 
   if (currentDirectory.empty()) failOnFile(76, name, "working directory no longer exists");
   std::string opened;
-  bool created = false;
-  const FileHandle handle = openForMode(how, openPath, createPath, &opened, &created);
+  FileIdentity replaced;
+  const FileHandle handle = openForMode(how, openPath, createPath, &opened, &replaced);
+  bool held = false;
   if (how == Opening::kOutput) {
-    if (isInputFile(handle)) {
-      p.closeFile(handle);
+    if (isInputFile(replaced)) {
+      p.discardReplacement(handle);
       failOnFile(75, leafOf(opened), "The same file as an input file, not written");
     }
   } else {
-    rememberInputFile(handle);
+    held = rememberInputFile(handle);
   }
 
   std::unique_ptr<Channel> c(new (std::nothrow) Channel);
@@ -330,7 +339,11 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
     }
   }
   if (!c) {
-    p.closeFile(handle);
+    if (how == Opening::kOutput) {
+      p.discardReplacement(handle);
+    } else if (!held) {
+      p.closeFile(handle);
+    }
     failRun(7);
   }
   c->number = static_cast<uint8_t>(number);
@@ -338,8 +351,7 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
             : how == Opening::kReadWrite ? ChannelMode::kReadWrite
                                          : ChannelMode::kOutput;
   c->handle = handle;
-  c->replacing = how == Opening::kOutput;
-  c->created = created;
+  c->held = held;
   c->pathName = resolved.pathName;
   c->path = opened;
   channelTable[number] = std::move(c);
@@ -469,6 +481,22 @@ void failOnFile(uint8_t error, std::string_view name, std::string_view reason, c
 void failOnChannel(const Channel& c, uint8_t error, std::string_view reason, const char* file,
                    unsigned line) {
   failOnFile(error, leafOf(c.path), reason, file, line);
+}
+
+bool lockResultDirectory() {
+  Platform& p = platform();
+  const std::string directory = p.currentDirectory();
+  if (directory.empty()) return true;  // the opening finds the fault
+  if (p.lockDirectory(directory) != FileFault::kLockConflict) return true;
+  p.pauseBriefly();
+  return false;
+}
+
+void unlockResultDirectory() { platform().unlockDirectory(); }
+
+void releaseInputFiles() {
+  for (const InputFile& f : inputFiles) platform().closeFile(f.handle);
+  inputFiles.clear();
 }
 
 void resetChannels() {

@@ -20,13 +20,13 @@ enum class ChannelMode : uint8_t { kInput, kOutput, kReadWrite };
 struct Channel;
 
 // Opens name on channel number in mode "I" (input), "O" (output) or "R"
-// (read-write; the program only ever measures such a file). "O" and "R"
-// create a missing file; "O" replaces the content of an existing one at its
-// first write-out and cuts off the rest at the close, so an "O" file keeps
-// its old content until then, and also when the write finds no room. A
-// file opened for output that is a file this run has opened for reading
-// (under any name) is refused with error 75 before it is touched. Errors:
-// 7, 52 to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
+// (the program only ever measures such a file, which is opened for reading
+// and created empty when missing). "O" writes a new file that takes the
+// place of the old one when the channel is closed, so a reader sees the old
+// content or the new; a fault before then leaves the old content. A file
+// opened for output that is a file this run has opened for reading (under
+// any name) is refused with error 75 before it is touched. Errors: 7, 52
+// to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
 void openChannel(std::string_view mode, int number, std::string_view name);
 // Closes the listed channels; an empty list closes every open channel. A
 // number that is not open is passed over. Output waiting in a buffer is
@@ -35,8 +35,16 @@ void openChannel(std::string_view mode, int number, std::string_view name);
 void closeChannels(std::initializer_list<int> numbers);
 // Closes every channel as a run that failed or was broken off ends: output
 // waiting in a buffer is written out, but an output file that has received
-// nothing keeps its old content, and one this run created is removed again.
+// nothing keeps its old content, or stays missing.
 void abandonChannels();
+// Closes the files kept open since they were read; the last step of a run.
+void releaseInputFiles();
+// Takes the working directory for this run alone while it writes its result
+// files, so that runs in one directory take turns and a reader who takes it
+// shared sees the files of one run. False, after a brief pause, while
+// another run holds it: the caller polls the keyboard and asks again.
+bool lockResultDirectory();
+void unlockResultDirectory();
 // The file's size in bytes; an output channel is written out first. No
 // open channel with the number: error 52.
 int32_t fileLength(int number);
