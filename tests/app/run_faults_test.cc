@@ -253,6 +253,40 @@ TEST_F(RunFaultsTest, BreakWhileAResultFileIsOpenKeepsItsLine) {
   FAIL() << "no break left exactly one result file written";
 }
 
+TEST_F(RunFaultsTest, RunsInOneDirectoryTakeTurnsForTheResultFiles) {
+  // Another run holds the directory: this one waits, polling the keyboard,
+  // and writes all fifteen once it has the directory to itself.
+  fake.lockConflicts = 3;
+  EXPECT_EQ(run(), 0);
+  const long pollsWhenWaiting = fake.keyTakes;
+  EXPECT_EQ(changedFiles().size(), resultFiles.size());
+  EXPECT_FALSE(fake.directoryLocked);  // given back after the fifteenth
+  fake.keyTakes = 0;
+  fake.files = before_;
+  restart();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(pollsWhenWaiting, fake.keyTakes + 3);
+  fake.stdoutBytes.clear();
+
+  // A break while waiting ends the run and changes no result file; so does
+  // the no-values path.
+  for (const std::string values : {"1\r\n", ""}) {
+    fake.files = before_;
+    put("KORVANEX.WRT", values);
+    fake.keyTakes = 0;
+    fake.lockConflicts = 1000;
+    fake.keysAtTake[pollsWhenWaiting - 20].breakRequest = true;
+    restart();
+    EXPECT_EQ(run(), 130) << "values '" << values << "'";
+    EXPECT_EQ(changedFiles(), Files{}) << "values '" << values << "'";
+    const char* lastLine = values.empty() ? "Keine Werte vorhanden.\r\n*Unterbrochen*"
+                                          : "Normale Summe: 1 \r\n*Unterbrochen*";
+    EXPECT_THAT(fake.stdoutBytes, ::testing::EndsWith(lastLine));
+    fake.keysAtTake.clear();
+    fake.stdoutBytes.clear();
+  }
+}
+
 }  // namespace
 }  // namespace korvanex
 
