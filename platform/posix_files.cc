@@ -370,7 +370,8 @@ FileFault PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
     int fd = -1;
     int createError = 0;
     for (int clash = 0; clash < 100 && fd < 0; ++clash) {
-      r->newName = "." + place.leaf + "." + randomSuffix();
+      // Within the system's limit of 255 bytes for a name.
+      r->newName = "." + place.leaf.substr(0, 240) + "." + randomSuffix();
       fd = openPath(place.dir, r->newName.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
                     place.exists ? 0600 : 0666);
