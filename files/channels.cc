@@ -35,6 +35,7 @@ struct Channel {
   bool created = false;  // the open created the file
   bool holdsOutput = false;  // bytes were written since the last write-out
   bool atFileStart = true;   // no block read yet: a byte-order mark may lead
+  uint32_t blocksRead = 0;   // input: blocks read since the open, up to kQuietBlocks
   uint32_t passedNuls = 0;   // input: NUL bytes passed over, not yet counted
   uint8_t column = 0;
   uint8_t width = 255;
@@ -49,6 +50,7 @@ constexpr size_t kFileBuffer = 512;      // output: one result line fits many ti
 constexpr size_t kRecordBuffer = 128;    // read-write: only ever measured
 
 std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
+ReadPoll readPoll = nullptr;
 // The files this run has opened for reading: none of them is ever written.
 std::vector<FileIdentity> inputFiles;
 
@@ -269,6 +271,7 @@ size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
 
 // Reads the next block of an input channel; false at the physical end.
 bool readBlock(Channel& c) {
+  if (c.blocksRead >= kQuietBlocks && readPoll != nullptr) readPoll();
   size_t got = 0;
   const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
   if (f != FileFault::kNone) {
@@ -276,6 +279,7 @@ bool readBlock(Channel& c) {
     failOnFile(error, leafOf(c.path), faultReason);
   }
   if (got == 0) return false;
+  if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
   c.count = static_cast<uint32_t>(got);
   c.position = 0;
   if (c.atFileStart) {
@@ -475,6 +479,8 @@ std::string_view takeOrdinaryBytes(Channel& c) {
   c.position = static_cast<uint32_t>(end);
   return run;
 }
+
+void setReadPoll(ReadPoll poll) { readPoll = poll; }
 
 uint8_t transferErrorOf(FileFault f) {
   if (uint8_t e = deviceError(f)) return e;

@@ -73,6 +73,13 @@ uint32_t takePassedNuls(Channel& channel);
 std::string_view takeOrdinaryBytes(Channel& channel);
 // An input channel reads its file in blocks of this size.
 inline constexpr size_t kInputBlock = 65536;
+// Called before every block a channel reads after its first kQuietBlocks
+// (1 MiB), so that a break or a pause is taken during a long read; small
+// files are read without a call. Run control installs its keyboard poll;
+// nullptr, the default, calls nothing.
+using ReadPoll = void (*)();
+inline constexpr uint32_t kQuietBlocks = 16;
+void setReadPoll(ReadPoll poll);
 
 // The error of a read, write, cut or close that the platform refused for
 // the reason: 61 for a full disk, 70 for a lock or a read-only medium, 57,

@@ -156,6 +156,39 @@ TEST_F(LineReadingTest, NulBytesCountTowardTheLineLength) {
   }
 }
 
+// A file of NUL-padded lines (64 blocks): the run's keyboard poll is
+// called from the second megabyte on, once before every block, and a break
+// there ends the run at once.
+TEST_F(LineReadingTest, ABreakEndsALongRead) {
+  std::string content;
+  while (content.size() < 64 * kInputBlock) content += std::string(32000, '\0') + "1\r\n";
+  fake.files["/data/KORVANEX.WRT"] = content;
+  const auto skipAll = [] {
+    openChannel("I", 1, "KORVANEX.WRT");
+    while (atEndOfFile(1) == 0) skipLine(1);
+    closeChannels({1});
+  };
+  EXPECT_EQ(runEndsWith(skipAll), -1);
+  // 64 full blocks, the rest, and the read that finds the end.
+  EXPECT_EQ(fake.keyTakes, 66 - static_cast<long>(kQuietBlocks));
+
+  restart();
+  fake.bytesRead = 0;
+  fake.keysAtTake[fake.keyTakes + 1].breakRequest = true;
+  EXPECT_EQ(runEndsWith(skipAll), 130);
+  EXPECT_EQ(fake.bytesRead, kQuietBlocks * kInputBlock);
+  EXPECT_THAT(fake.stdoutBytes, testing::HasSubstr("*Unterbrochen*"));
+  EXPECT_EQ(fake.openHandles(), 0);
+
+  // A file that takes no more reads than that, the one that finds its end
+  // included, is read without a poll.
+  restart();
+  const long before = fake.keyTakes;
+  fake.files["/data/KORVANEX.WRT"] = content.substr(0, (kQuietBlocks - 1) * kInputBlock);
+  EXPECT_EQ(runEndsWith(skipAll), -1);
+  EXPECT_EQ(fake.keyTakes, before);
+}
+
 TEST_F(LineReadingTest, Faults) {
   std::string line = "old";
   fake.files["/data/KORVANEX.WRT"] = "\x1a";
