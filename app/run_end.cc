@@ -249,6 +249,7 @@ void resetRunEnd() {
   keyboardStarted_ = false;
   memoryExhausted_ = false;
   setFaultHandler(endByFault);
+  setReadPoll(keyboardPoll);
   if (memoryReserve_ == nullptr) memoryReserve_ = std::malloc(kMemoryReserve);
   std::set_new_handler(onMemoryExhausted);
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "files/path_name.h"
@@ -32,6 +34,8 @@ struct Channel {
   bool holdsOutput = false;  // bytes were written since the last write-out
   bool held = false;         // input: the handle stays open for the run
   bool atFileStart = true;   // no block read yet: a byte-order mark may lead
+  uint32_t blocksRead = 0;   // input: blocks read since the open, up to kQuietBlocks
+  uint32_t passedNuls = 0;   // input: NUL bytes passed over, not yet counted
   uint8_t column = 0;
   uint8_t width = 255;
   std::string pathName;
@@ -42,10 +46,10 @@ namespace {
 
 constexpr int kChannelCount = 256;  // 1..255; slot 0 is never a file
 constexpr size_t kFileBuffer = 512;      // output: one result line fits many times
-constexpr size_t kInputBuffer = 65536;   // input: a values file in few reads
 constexpr size_t kRecordBuffer = 128;    // read-write: only ever measured
 
 std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
+ReadPoll readPoll = nullptr;
 // The files this run has opened for reading: none of them is ever written.
 // One handle of each stays open until the run ends, so that no file made
 // meanwhile can take over its identity.
@@ -273,6 +277,38 @@ size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
   return 0;
 }
 
+// Reads the next block of an input channel; false at the physical end.
+bool readBlock(Channel& c) {
+  if (c.blocksRead >= kQuietBlocks && readPoll != nullptr) readPoll();
+  size_t got = 0;
+  const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
+  if (f != FileFault::kNone) {
+    const uint8_t error = transferFault(f);
+    failOnFile(error, leafOf(c.path), faultReason);
+  }
+  if (got == 0) return false;
+  if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
+  c.count = static_cast<uint32_t>(got);
+  c.position = 0;
+  if (c.atFileStart) {
+    c.atFileStart = false;
+    c.position = static_cast<uint32_t>(byteOrderMarkLength(c.buffer, got));
+  }
+  return true;
+}
+
+// The number of NUL bytes at the start of bytes[0, n), eight at a time.
+size_t nulRunLength(const uint8_t* bytes, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if (word != 0) break;
+  }
+  while (i < n && bytes[i] == 0) ++i;
+  return i;
+}
+
 }  // namespace
 
 void openChannel(std::string_view mode, int number, std::string_view name) {
@@ -296,7 +332,7 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
   if (channelTable[number]) failOnFile(55, name, "channel already in use");
   if (resolved.error == 68) failOnFile(68, name, "no such device");
   const size_t bufferSize = how == Opening::kReadWrite ? kRecordBuffer
-                            : how == Opening::kInput   ? kInputBuffer
+                            : how == Opening::kInput   ? kInputBlock
                                                        : kFileBuffer;
   if (how == Opening::kOutput) {
     for (const auto& other : channelTable) {
@@ -390,9 +426,7 @@ int16_t atEndOfFile(int number) {
   if (c.atEnd) return -1;
   if (c.mode == ChannelMode::kReadWrite) return 0;
   uint8_t byte;
-  if (!readChannelByte(c, &byte)) return -1;
-  unreadChannelByte(c);
-  return 0;
+  return peekChannelByte(c, &byte) ? 0 : -1;
 }
 
 void selectOutputChannel(int number) {
@@ -408,39 +442,41 @@ Channel& inputChannel(int number) {
   return c;
 }
 
-bool readChannelByte(Channel& c, uint8_t* byte) {
+bool peekChannelByte(Channel& c, uint8_t* byte) {
   if (c.atEnd) return false;
   for (;;) {
+    // A run longer than any line is looked at no further: the line it
+    // stands in is too long, whatever follows it.
+    if (c.passedNuls > kLongestLine) {
+      *byte = 0;
+      return true;
+    }
     while (c.position == c.count) {
-      size_t got = 0;
-      const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
-      if (f != FileFault::kNone) {
-        const uint8_t error = transferFault(f);
-        failOnFile(error, leafOf(c.path), faultReason);
-      }
-      if (got == 0) {
+      if (!readBlock(c)) {
         c.atEnd = true;
         return false;
       }
-      c.count = static_cast<uint32_t>(got);
-      c.position = 0;
-      if (c.atFileStart) {
-        c.atFileStart = false;
-        c.position = static_cast<uint32_t>(byteOrderMarkLength(c.buffer, got));
-      }
     }
-    const uint8_t b = c.buffer[c.position++];
+    const uint8_t b = c.buffer[c.position];
     if (b == kEndOfData) {
-      --c.position;
       c.atEnd = true;
       return false;
     }
-    // NUL bytes carry nothing: UTF-16 text of digits reads as its ASCII.
-    if (b == 0) continue;
-    *byte = b;
-    return true;
+    if (b != 0) {
+      *byte = b;
+      return true;
+    }
+    const size_t room = kLongestLine + 1 - c.passedNuls;
+    const size_t run =
+        nulRunLength(c.buffer.data() + c.position, std::min<size_t>(c.count - c.position, room));
+    c.position += static_cast<uint32_t>(run);
+    c.passedNuls += static_cast<uint32_t>(run);
   }
 }
+
+void takeChannelByte(Channel& c) { ++c.position; }
+
+uint32_t takePassedNuls(Channel& c) { return std::exchange(c.passedNuls, 0); }
 
 std::string_view takeOrdinaryBytes(Channel& c) {
   if (c.atEnd) return {};
@@ -456,9 +492,7 @@ std::string_view takeOrdinaryBytes(Channel& c) {
   return run;
 }
 
-void unreadChannelByte(Channel& c) {
-  if (c.position > 0) --c.position;
-}
+void setReadPoll(ReadPoll poll) { readPoll = poll; }
 
 uint8_t transferErrorOf(FileFault f) {
   if (uint8_t e = deviceError(f)) return e;
