@@ -218,6 +218,7 @@ FileFault FakePlatform::readFileUntraced(FileHandle handle, uint8_t* buffer, siz
   const size_t take = f.position >= content.size() ? 0 : std::min(n, content.size() - f.position);
   std::copy_n(content.data() + f.position, take, buffer);
   f.position += take;
+  bytesRead += take;
   *got = take;
   return FileFault::kNone;
 }

@@ -94,6 +94,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> trace;
   // Called after a file is closed: lets a test change files between steps.
   std::function<void(const std::string& path)> onClose;
+  size_t bytesRead = 0;  // by every readFile
   // Every writeFile call: the path and the number of bytes asked.
   std::vector<std::pair<std::string, size_t>> writes;
   int openHandles() const { return static_cast<int>(open_.size()); }

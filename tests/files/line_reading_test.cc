@@ -167,6 +167,7 @@ TEST_F(LineReadingTest, ABreakEndsALongRead) {
     openChannel("I", 1, "KORVANEX.WRT");
     while (atEndOfFile(1) == 0) skipLine(1);
     closeChannels({1});
+    releaseInputFiles();
   };
   EXPECT_EQ(runEndsWith(skipAll), -1);
   // 64 full blocks, the rest, and the read that finds the end.
