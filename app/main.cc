@@ -32,6 +32,9 @@ constexpr int kExitUsage = 2;
 int main(int argc, char** argv) {
   using korvanex::CommandLine;
   static korvanex::PosixPlatform platform;
+  // Before anything is allocated, the command line included: a failed
+  // allocation then ends the process with status 7 instead of an abort.
+  korvanex::startRun(platform);
   const CommandLine command = korvanex::parseCommandLine(argc, argv);
   switch (command.action) {
     case CommandLine::Action::kHelp:
@@ -51,7 +54,6 @@ int main(int argc, char** argv) {
       platform.exitProcess(kExitUsage);
     }
   }
-  korvanex::startRun(platform);
   // Without memory for its state the run cannot start; malloc, as even a
   // thrown bad_alloc needs memory.
   void* memory = std::malloc(sizeof(korvanex::RunState));
