@@ -31,6 +31,9 @@ constexpr int kExitUsage = 2;
 
 int main(int argc, char** argv) {
   using korvanex::CommandLine;
+  // A standard stream closed at start would be taken by the first file the
+  // run opens, and a message meant for it written into that file.
+  korvanex::PosixPlatform::openClosedStandardStreams();
   static korvanex::PosixPlatform platform;
   // Before anything is allocated, the command line included: a failed
   // allocation then ends the process with status 7 instead of an abort.
