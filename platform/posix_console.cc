@@ -156,8 +156,10 @@ bool inBackground(int fd) {
   return foreground >= 0 && foreground != ::getpgrp();
 }
 
-// The terminal as the run found it: scroll region, autowrap, the modes.
-// Only async-signal-safe calls.
+// The terminal as the run found it, as restoreConsole leaves it: scroll
+// region, autowrap, the modes, and the keys typed to the run that it has not
+// read dropped, so that they do not reach the shell. Only async-signal-safe
+// calls.
 void handBackTerminal() {
   if (screenChanged.load(std::memory_order_relaxed) && !inBackground(1)) {
     // CAN first: it cancels an escape sequence cut off by the signal.
@@ -169,7 +171,7 @@ void handBackTerminal() {
     writeAll(1, bytes, n + 1);
   }
   if (modesChanged.load(std::memory_order_relaxed) && !inBackground(0)) {
-    ::tcsetattr(0, TCSANOW, &savedModes);
+    ::tcsetattr(0, TCSAFLUSH, &savedModes);
   }
 }
 
