@@ -49,6 +49,8 @@ struct KeyRequests {
   bool printerToggle = false;  // Ctrl+Print Screen (Ctrl+P); the platform
                                // switches its printer echo itself
   bool otherKey = false;       // an ordinary key, which ends a pause
+  bool suspendRequest = false; // Ctrl+Z; the platform stops the process
+                               // itself and goes on when it is continued
 };
 
 class Platform {
