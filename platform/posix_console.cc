@@ -80,7 +80,8 @@ struct Handlers {
   bool installed = false;       // every end signal, SIGINT, SIGTSTP, SIGCONT
   bool interruptTaken = false;  // SIGINT, the break key
   bool stopTaken = false;       // SIGTSTP: Ctrl+Z stops the process through it
-  std::atomic<bool> continueTaken{false};  // SIGCONT
+  // SIGCONT; read by the handler of SIGTSTP.
+  std::atomic<bool> continueTaken{false};
   int count = 0;
   TakenSignal taken[NSIG];
 };
