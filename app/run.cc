@@ -15,11 +15,11 @@ namespace korvanex {
 
 Run* Run::active_ = nullptr;
 
-Run::Run(Platform& p)
-    : platform(p),
-      console(p),
-      channels(p),
-      report_(std::make_unique<GermanReport>(console, texts)) {
+std::unique_ptr<Report> makeGermanReport(Run& run) {
+  return std::make_unique<GermanReport>(run.console, run.texts);
+}
+
+Run::Run(Platform& p, MakeReport make) : platform(p), console(p), channels(p), report_(make(*this)) {
   channels.setReadPoll(&keyboard);
   active_ = this;
   installRunEnd(&memoryReserve_);

@@ -32,11 +32,17 @@ class KeyboardPoll : public Poll {
   Run& run_;
 };
 
+// Makes the report that a run tells what it finds; the one place where
+// the output is chosen.
+using MakeReport = std::unique_ptr<Report> (*)(Run& run);
+// The German report on the run's console.
+std::unique_ptr<Report> makeGermanReport(Run& run);
+
 class Run {
  public:
-  // A run on the platform with the German report on its console. It is
-  // the active run from here on: faults and a failed allocation end it.
-  explicit Run(Platform& platform);
+  // A run on the platform, with the report that make makes. It is the
+  // active run from here on: faults and a failed allocation end it.
+  explicit Run(Platform& platform, MakeReport make = makeGermanReport);
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
