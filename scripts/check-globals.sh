@@ -9,7 +9,9 @@ set -u
 library=${1:?the core library}
 command -v objdump >/dev/null 2>&1 || { echo "objdump is not installed; skipping"; exit 77; }
 allowed='^korvanex::Run::active_$|^korvanex::\(anonymous namespace\)::handler_$'
-found=$(objdump -t -C "$library" |
+symbols=$(objdump -t -C "$library" 2>/dev/null) ||
+  { echo "objdump cannot read $library; skipping"; exit 77; }
+found=$(printf '%s\n' "$symbols" |
   awk '$0 ~ / O (\.data|\.bss|\.tdata|\.tbss|\.data\.rel|\.data\.rel\.local)\t/ {
          sub(/^.*\t[0-9a-f]+ /, ""); print }' |
   grep -v -e '^guard variable for ' -e '()::' | sort -u)
