@@ -56,15 +56,18 @@ test-sanitize: deps
 
 # Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), growing a
 # working corpus in $(FUZZ_BUILD)/corpus from the one in fuzz/corpus.
+# Inputs of up to FUZZ_MAX_LEN bytes: a values file of 16,384 lines and a
+# line of 32 KiB both fit, as do the large seeds.
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 600
+FUZZ_MAX_LEN ?= 1048576
 fuzz:
 	KORVANEX_EXTRA_PACKAGES="clang libclang-rt-14-dev" bash scripts/ensure-deps.sh
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DKORVANEX_FUZZ=ON -DKORVANEX_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	for t in fuzz/*_fuzz.cc; do n=$$(basename $$t .cc); mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
 	  cp -n fuzz/corpus/$$n/* $(FUZZ_BUILD)/corpus/$$n/; \
-	  $(FUZZ_BUILD)/$$n -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  $(FUZZ_BUILD)/$$n -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -timeout=10 -rss_limit_mb=2048 \
 	    -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus/$$n || exit 1; done
 
 bench: build

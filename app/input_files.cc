@@ -13,7 +13,7 @@
 namespace korvanex {
 namespace {
 
-// Opens the input file read-write, which creates it empty when missing,
+// Opens the input file in mode "R", which creates it empty when missing,
 // takes its length in bytes and closes it again.
 Single inputFileLength(const char* name) {
   keyboardPoll();
@@ -28,12 +28,14 @@ Single inputFileLength(const char* name) {
 
 // Every result file exists afterwards with length 0.
 void createEmptyResultFiles() {
+  while (!lockResultDirectory()) keyboardPoll();
   for (const ResultFile& file : resultFiles) {
     keyboardPoll();
     openChannel("O", 2, file.name);
     keyboardPoll();
     closeChannels({2});
   }
+  unlockResultDirectory();
 }
 
 }  // namespace

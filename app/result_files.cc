@@ -38,9 +38,10 @@ void adjustForMissingTotal(RunState& s) {
   }
 }
 
-
 void writeResultFiles(const RunState& s) {
+  while (!lockResultDirectory()) keyboardPoll();
   for (const ResultFile& file : resultFiles) writeResultFile(s, file);
+  unlockResultDirectory();
 }
 
 }  // namespace korvanex

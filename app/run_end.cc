@@ -159,6 +159,7 @@ void beginEnding(uint16_t reason, int status) {
   } else {
     closeChannels({});
   }
+  releaseInputFiles();
   // A report that could not be written is a failed run, unless the run has
   // failed already; a reader that closed the pipe is no failure.
   const FileFault report = stdoutFault();
@@ -248,6 +249,7 @@ void resetRunEnd() {
   keyboardStarted_ = false;
   memoryExhausted_ = false;
   setFaultHandler(endByFault);
+  setReadPoll(keyboardPoll);
   if (memoryReserve_ == nullptr) memoryReserve_ = std::malloc(kMemoryReserve);
   std::set_new_handler(onMemoryExhausted);
 }

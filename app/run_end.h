@@ -53,7 +53,8 @@ class KeyboardPoll : public Poll {
 };
 
 // Back to the state at program start (for tests, which run many times);
-// installs endByFault as the handler of every fault.
+// installs endByFault as the handler of every fault and keyboardPoll as
+// the poll of long reads (setReadPoll).
 void resetRunEnd();
 
 }  // namespace korvanex

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "files/path_name.h"
@@ -25,14 +27,15 @@ struct Channel {
   uint32_t count = 0;     // input: valid bytes in buffer
   uint32_t position = 0;  // input: next byte; output: bytes waiting
   bool atEnd = false;
-  // An output file whose old content has not been replaced yet: the first
-  // write-out replaces it and the close cuts off what is left behind the
-  // new content, so that until then, and after a write that found no room,
-  // the file holds its old content.
-  bool replacing = false;
-  bool created = false;  // the open created the file
+  // An output channel writes into the replacement of its file, which takes
+  // the file's place at the close; until then the file keeps its old
+  // content, and it keeps it when the run fails first.
+  bool written = false;      // output: the replacement has received bytes
   bool holdsOutput = false;  // bytes were written since the last write-out
+  bool held = false;         // input: the handle stays open for the run
   bool atFileStart = true;   // no block read yet: a byte-order mark may lead
+  uint32_t blocksRead = 0;   // input: blocks read since the open, up to kQuietBlocks
+  uint32_t passedNuls = 0;   // input: NUL bytes passed over, not yet counted
   uint8_t column = 0;
   uint8_t width = 255;
   std::string pathName;
@@ -43,12 +46,18 @@ namespace {
 
 constexpr int kChannelCount = 256;  // 1..255; slot 0 is never a file
 constexpr size_t kFileBuffer = 512;      // output: one result line fits many times
-constexpr size_t kInputBuffer = 65536;   // input: a values file in few reads
 constexpr size_t kRecordBuffer = 128;    // read-write: only ever measured
 
 std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
+ReadPoll readPoll = nullptr;
 // The files this run has opened for reading: none of them is ever written.
-std::vector<FileIdentity> inputFiles;
+// One handle of each stays open until the run ends, so that no file made
+// meanwhile can take over its identity.
+struct InputFile {
+  FileIdentity identity;
+  FileHandle handle;
+};
+std::vector<InputFile> inputFiles;
 
 // How a mode letter opens its file.
 enum class Opening { kInput, kOutput, kReadWrite };
@@ -119,30 +128,34 @@ std::unique_ptr<Channel> detach(Channel& c) {
   return std::move(channelTable[c.number]);
 }
 
-// Writes the waiting bytes out; the first write-out of an output file
-// replaces its start. Returns 0 or the error to raise.
+// Writes the waiting bytes out. Returns 0 or the error to raise.
 uint8_t writeOut(Channel& c) {
-  Platform& p = platform();
   if (c.position > 0) {
     size_t stored = 0;
-    const FileFault f =
-        c.replacing ? p.replaceFileStart(c.handle, c.buffer.data(), c.position, &stored)
-                    : p.writeFile(c.handle, c.buffer.data(), c.position, &stored);
+    const FileFault f = platform().writeFile(c.handle, c.buffer.data(), c.position, &stored);
     if (f != FileFault::kNone) return transferFault(f);
     if (stored < c.position) return transferFault(FileFault::kDiskFull);
     c.position = 0;
-    c.replacing = false;
+    c.written = true;
   }
   c.holdsOutput = false;
   return 0;
 }
 
-// Closes the released channel's file. A file this run created and could not
-// write is removed again: an empty result file would read as 0.
+// Closes the released channel's file. An output file takes the place of the
+// old one, unless error says the run failed on it: then the old one stays.
 void closeReleased(std::unique_ptr<Channel> owned, uint8_t error) {
   Platform& p = platform();
-  const FileFault f = p.closeFile(owned->handle);
-  if (error != 0 && owned->created) p.removeFile(owned->path);
+  FileFault f = FileFault::kNone;
+  if (owned->mode == ChannelMode::kOutput) {
+    if (error != 0) {
+      p.discardReplacement(owned->handle);
+    } else {
+      f = p.commitReplacement(owned->handle);
+    }
+  } else if (!owned->held) {
+    f = p.closeFile(owned->handle);
+  }
   if (error != 0) failOnFile(error, leafOf(owned->path), faultReason);
   if (f != FileFault::kNone) {
     const uint8_t closeError = transferFault(f);
@@ -173,64 +186,76 @@ void writeChannelByte(Channel& c, uint8_t byte) {
 
 // Writes the channel out and closes it. When the run is ending by a fault
 // or a break (abandoning), an output file that has received nothing keeps
-// its old content, or is removed if this run created it.
+// its old content, or stays missing.
 void closeOne(int number, bool abandoning) {
   if (!channelTable[number]) return;
   std::unique_ptr<Channel> owned = detach(*channelTable[number]);
   uint8_t error = 0;
   if (isOutput(*owned)) {
-    if (abandoning && owned->replacing && owned->position == 0) {
-      platform().closeFile(owned->handle);
-      if (owned->created) platform().removeFile(owned->path);
+    if (abandoning && owned->mode == ChannelMode::kOutput && !owned->written &&
+        owned->position == 0) {
+      platform().discardReplacement(owned->handle);
       return;
     }
     error = writeOut(*owned);
-    if (error == 0 && owned->mode == ChannelMode::kOutput) {
-      const FileFault f = platform().truncateFile(owned->handle);
-      if (f != FileFault::kNone) error = transferFault(f);
-    }
   }
   closeReleased(std::move(owned), error);
 }
 
-void rememberInputFile(FileHandle handle) {
+// Keeps the handle of a file opened for reading open for the run, unless a
+// handle of the same file is kept already. Returns whether it is kept.
+bool rememberInputFile(FileHandle handle) {
   FileIdentity id;
-  if (platform().fileIdentity(handle, &id) != FileFault::kNone) return;
-  if (std::find(inputFiles.begin(), inputFiles.end(), id) == inputFiles.end()) {
-    inputFiles.push_back(id);
+  if (platform().fileIdentity(handle, &id) != FileFault::kNone) return false;
+  for (const InputFile& f : inputFiles) {
+    if (f.identity == id) return false;
   }
+  inputFiles.push_back({id, handle});
+  return true;
 }
 
-bool isInputFile(FileHandle handle) {
-  FileIdentity id;
-  return platform().fileIdentity(handle, &id) == FileFault::kNone &&
-         std::find(inputFiles.begin(), inputFiles.end(), id) != inputFiles.end();
+bool isInputFile(const FileIdentity& id) {
+  if (id == FileIdentity{}) return false;
+  for (const InputFile& f : inputFiles) {
+    if (f.identity == id) return true;
+  }
+  return false;
 }
 
-// Opens the file with the access of its mode, creating it where the mode
-// does so and retrying a refused read-write open with less access. Every
-// failure ends the run with the error of its reason. openPath is the name
-// found on disk, createPath the one a new file gets.
+// Opens the file as its mode asks: for reading ("I"), for reading and
+// created empty when missing ("R"), or as the replacement of the file
+// ("O"). Every failure ends the run with the error of its reason. openPath
+// is the name found on disk, createPath the one a new file gets; *replaced
+// the identity of the file that an output replaces.
 FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
-                       std::string* openedPath, bool* created) {
+                       std::string* openedPath, FileIdentity* replaced) {
   Platform& p = platform();
-  FileAccess access = how == Opening::kInput    ? FileAccess::kRead
-                      : how == Opening::kOutput ? FileAccess::kWrite
-                                                : FileAccess::kReadWrite;
   std::string& path = *openedPath = openPath;
-  *created = false;
-  for (;;) {
-    FileHandle handle = -1;
-    const FileFault f = p.openFile(path, access, &handle);
+  FileHandle handle = -1;
+  if (how == Opening::kOutput) {
+    FileFault f = p.openReplacement(path, &handle, replaced);
+    // A new file gets the upper-case name.
+    if (f == FileFault::kNone && *replaced == FileIdentity{} && createPath != path) {
+      p.discardReplacement(handle);
+      path = createPath;
+      f = p.openReplacement(path, &handle, replaced);
+    }
     if (f == FileFault::kNone) return handle;
     if (f == FileFault::kPathNotFound) failOpen(76, f, path);
     if (uint8_t e = deviceError(f)) failOpen(e, f, path);
-    if (how == Opening::kInput) {
-      if (f == FileFault::kWriteProtected) failOpen(70, f, path);
-      failOpen(refused(f) ? refusalError(f) : 53, f, path);
-    }
-    if (f == FileFault::kFileNotFound && !*created) {
-      *created = true;
+    if (f == FileFault::kWriteProtected) failOpen(70, f, path);
+    if (f == FileFault::kNoDirectoryEntry) failOpen(67, f, path);
+    if (refused(f)) failOpen(refusalError(f), f, path);
+    failOpen(67, f, path);
+  }
+  bool created = false;
+  for (;;) {
+    const FileFault f = p.openFile(path, &handle);
+    if (f == FileFault::kNone) return handle;
+    if (f == FileFault::kPathNotFound) failOpen(76, f, path);
+    if (uint8_t e = deviceError(f)) failOpen(e, f, path);
+    if (how == Opening::kReadWrite && f == FileFault::kFileNotFound && !created) {
+      created = true;
       path = createPath;
       const FileFault c = p.createFile(path);
       if (c == FileFault::kNone) continue;
@@ -238,24 +263,11 @@ FileHandle openForMode(Opening how, const std::string& openPath, const std::stri
       if (uint8_t e = deviceError(c)) failOpen(e, c, path);
       if (c == FileFault::kWriteProtected) failOpen(70, c, path);
       if (c == FileFault::kNoDirectoryEntry) failOpen(67, c, path);
-      if (refused(c)) failOpen(75, c, path);
-      failOpen(how == Opening::kReadWrite ? 75 : 67, c, path);
-    }
-    // A read-only file, or a read-only medium, still opens for reading.
-    if (how == Opening::kReadWrite && (refused(f) || f == FileFault::kWriteProtected)) {
-      if (access == FileAccess::kReadWrite) {
-        access = FileAccess::kWrite;
-        continue;
-      }
-      if (access == FileAccess::kWrite) {
-        access = FileAccess::kRead;
-        continue;
-      }
-      failOpen(f == FileFault::kWriteProtected ? 70 : refusalError(f), f, path);
+      failOpen(75, c, path);
     }
     if (refused(f)) failOpen(refusalError(f), f, path);
     if (f == FileFault::kWriteProtected) failOpen(70, f, path);
-    failOpen(how == Opening::kReadWrite ? 75 : 67, f, path);
+    failOpen(how == Opening::kReadWrite ? 75 : 53, f, path);
   }
 }
 
@@ -263,6 +275,38 @@ size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
   if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return 3;
   if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return 2;
   return 0;
+}
+
+// Reads the next block of an input channel; false at the physical end.
+bool readBlock(Channel& c) {
+  if (c.blocksRead >= kQuietBlocks && readPoll != nullptr) readPoll();
+  size_t got = 0;
+  const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
+  if (f != FileFault::kNone) {
+    const uint8_t error = transferFault(f);
+    failOnFile(error, leafOf(c.path), faultReason);
+  }
+  if (got == 0) return false;
+  if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
+  c.count = static_cast<uint32_t>(got);
+  c.position = 0;
+  if (c.atFileStart) {
+    c.atFileStart = false;
+    c.position = static_cast<uint32_t>(byteOrderMarkLength(c.buffer, got));
+  }
+  return true;
+}
+
+// The number of NUL bytes at the start of bytes[0, n), eight at a time.
+size_t nulRunLength(const uint8_t* bytes, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if (word != 0) break;
+  }
+  while (i < n && bytes[i] == 0) ++i;
+  return i;
 }
 
 }  // namespace
@@ -288,7 +332,7 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
   if (channelTable[number]) failOnFile(55, name, "channel already in use");
   if (resolved.error == 68) failOnFile(68, name, "no such device");
   const size_t bufferSize = how == Opening::kReadWrite ? kRecordBuffer
-                            : how == Opening::kInput   ? kInputBuffer
+                            : how == Opening::kInput   ? kInputBlock
                                                        : kFileBuffer;
   if (how == Opening::kOutput) {
     for (const auto& other : channelTable) {
@@ -310,15 +354,16 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
 
   if (currentDirectory.empty()) failOnFile(76, name, "working directory no longer exists");
   std::string opened;
-  bool created = false;
-  const FileHandle handle = openForMode(how, openPath, createPath, &opened, &created);
+  FileIdentity replaced;
+  const FileHandle handle = openForMode(how, openPath, createPath, &opened, &replaced);
+  bool held = false;
   if (how == Opening::kOutput) {
-    if (isInputFile(handle)) {
-      p.closeFile(handle);
+    if (isInputFile(replaced)) {
+      p.discardReplacement(handle);
       failOnFile(75, leafOf(opened), "The same file as an input file, not written");
     }
   } else {
-    rememberInputFile(handle);
+    held = rememberInputFile(handle);
   }
 
   std::unique_ptr<Channel> c(new (std::nothrow) Channel);
@@ -330,7 +375,11 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
     }
   }
   if (!c) {
-    p.closeFile(handle);
+    if (how == Opening::kOutput) {
+      p.discardReplacement(handle);
+    } else if (!held) {
+      p.closeFile(handle);
+    }
     failRun(7);
   }
   c->number = static_cast<uint8_t>(number);
@@ -338,8 +387,7 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
             : how == Opening::kReadWrite ? ChannelMode::kReadWrite
                                          : ChannelMode::kOutput;
   c->handle = handle;
-  c->replacing = how == Opening::kOutput;
-  c->created = created;
+  c->held = held;
   c->pathName = resolved.pathName;
   c->path = opened;
   channelTable[number] = std::move(c);
@@ -378,9 +426,7 @@ int16_t atEndOfFile(int number) {
   if (c.atEnd) return -1;
   if (c.mode == ChannelMode::kReadWrite) return 0;
   uint8_t byte;
-  if (!readChannelByte(c, &byte)) return -1;
-  unreadChannelByte(c);
-  return 0;
+  return peekChannelByte(c, &byte) ? 0 : -1;
 }
 
 void selectOutputChannel(int number) {
@@ -396,39 +442,41 @@ Channel& inputChannel(int number) {
   return c;
 }
 
-bool readChannelByte(Channel& c, uint8_t* byte) {
+bool peekChannelByte(Channel& c, uint8_t* byte) {
   if (c.atEnd) return false;
   for (;;) {
+    // A run longer than any line is looked at no further: the line it
+    // stands in is too long, whatever follows it.
+    if (c.passedNuls > kLongestLine) {
+      *byte = 0;
+      return true;
+    }
     while (c.position == c.count) {
-      size_t got = 0;
-      const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
-      if (f != FileFault::kNone) {
-        const uint8_t error = transferFault(f);
-        failOnFile(error, leafOf(c.path), faultReason);
-      }
-      if (got == 0) {
+      if (!readBlock(c)) {
         c.atEnd = true;
         return false;
       }
-      c.count = static_cast<uint32_t>(got);
-      c.position = 0;
-      if (c.atFileStart) {
-        c.atFileStart = false;
-        c.position = static_cast<uint32_t>(byteOrderMarkLength(c.buffer, got));
-      }
     }
-    const uint8_t b = c.buffer[c.position++];
+    const uint8_t b = c.buffer[c.position];
     if (b == kEndOfData) {
-      --c.position;
       c.atEnd = true;
       return false;
     }
-    // NUL bytes carry nothing: UTF-16 text of digits reads as its ASCII.
-    if (b == 0) continue;
-    *byte = b;
-    return true;
+    if (b != 0) {
+      *byte = b;
+      return true;
+    }
+    const size_t room = kLongestLine + 1 - c.passedNuls;
+    const size_t run =
+        nulRunLength(c.buffer.data() + c.position, std::min<size_t>(c.count - c.position, room));
+    c.position += static_cast<uint32_t>(run);
+    c.passedNuls += static_cast<uint32_t>(run);
   }
 }
+
+void takeChannelByte(Channel& c) { ++c.position; }
+
+uint32_t takePassedNuls(Channel& c) { return std::exchange(c.passedNuls, 0); }
 
 std::string_view takeOrdinaryBytes(Channel& c) {
   if (c.atEnd) return {};
@@ -444,9 +492,7 @@ std::string_view takeOrdinaryBytes(Channel& c) {
   return run;
 }
 
-void unreadChannelByte(Channel& c) {
-  if (c.position > 0) --c.position;
-}
+void setReadPoll(ReadPoll poll) { readPoll = poll; }
 
 uint8_t transferErrorOf(FileFault f) {
   if (uint8_t e = deviceError(f)) return e;
@@ -469,6 +515,22 @@ void failOnFile(uint8_t error, std::string_view name, std::string_view reason, c
 void failOnChannel(const Channel& c, uint8_t error, std::string_view reason, const char* file,
                    unsigned line) {
   failOnFile(error, leafOf(c.path), reason, file, line);
+}
+
+bool lockResultDirectory() {
+  Platform& p = platform();
+  const std::string directory = p.currentDirectory();
+  if (directory.empty()) return true;  // the opening finds the fault
+  if (p.lockDirectory(directory) != FileFault::kLockConflict) return true;
+  p.pauseBriefly();
+  return false;
+}
+
+void unlockResultDirectory() { platform().unlockDirectory(); }
+
+void releaseInputFiles() {
+  for (const InputFile& f : inputFiles) platform().closeFile(f.handle);
+  inputFiles.clear();
 }
 
 void resetChannels() {

@@ -4,6 +4,7 @@
 // ends the run through failRun; nothing is returned to the caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -20,13 +21,13 @@ enum class ChannelMode : uint8_t { kInput, kOutput, kReadWrite };
 struct Channel;
 
 // Opens name on channel number in mode "I" (input), "O" (output) or "R"
-// (read-write; the program only ever measures such a file). "O" and "R"
-// create a missing file; "O" replaces the content of an existing one at its
-// first write-out and cuts off the rest at the close, so an "O" file keeps
-// its old content until then, and also when the write finds no room. A
-// file opened for output that is a file this run has opened for reading
-// (under any name) is refused with error 75 before it is touched. Errors:
-// 7, 52 to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
+// (the program only ever measures such a file, which is opened for reading
+// and created empty when missing). "O" writes a new file that takes the
+// place of the old one when the channel is closed, so a reader sees the old
+// content or the new; a fault before then leaves the old content. A file
+// opened for output that is a file this run has opened for reading (under
+// any name) is refused with error 75 before it is touched. Errors: 7, 52
+// to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
 void openChannel(std::string_view mode, int number, std::string_view name);
 // Closes the listed channels; an empty list closes every open channel. A
 // number that is not open is passed over. Output waiting in a buffer is
@@ -35,8 +36,16 @@ void openChannel(std::string_view mode, int number, std::string_view name);
 void closeChannels(std::initializer_list<int> numbers);
 // Closes every channel as a run that failed or was broken off ends: output
 // waiting in a buffer is written out, but an output file that has received
-// nothing keeps its old content, and one this run created is removed again.
+// nothing keeps its old content, or stays missing.
 void abandonChannels();
+// Closes the files kept open since they were read; the last step of a run.
+void releaseInputFiles();
+// Takes the working directory for this run alone while it writes its result
+// files, so that runs in one directory take turns and a reader who takes it
+// shared sees the files of one run. False, after a brief pause, while
+// another run holds it: the caller polls the keyboard and asks again.
+bool lockResultDirectory();
+void unlockResultDirectory();
 // The file's size in bytes; an output channel is written out first. No
 // open channel with the number: error 52.
 int32_t fileLength(int number);
@@ -50,18 +59,35 @@ void selectOutputChannel(int number);
 // Byte access for line reading: the open channel of that number, or error
 // 52; an output channel is error 62 for readLine.
 Channel& inputChannel(int number);
-// Delivers the next byte into *byte, or returns false at the end (the
-// physical end or the first Ctrl-Z). NUL bytes are passed over, and so is a
-// byte-order mark (EF BB BF, FF FE or FE FF) at the very start of the file.
-// A refused read: error 70 or 75, the channel stays open.
-bool readChannelByte(Channel& channel, uint8_t* byte);
+// No line is longer than this many bytes, NUL bytes included.
+inline constexpr uint32_t kLongestLine = 32766;
+// Reports the next byte into *byte without taking it, or returns false at
+// the end (the physical end or the first Ctrl-Z). A byte-order mark (EF BB
+// BF, FF FE or FE FF) at the very start of the file is passed over. So are
+// NUL bytes, whole runs at a time, but they are counted (takePassedNuls):
+// they carry nothing, yet count toward the length of the line they stand
+// in. No more NULs are passed over than a line can hold: once more than
+// kLongestLine wait uncounted, *byte is 0 and nothing is passed. A refused
+// read: error 70 or 75, the channel stays open.
+bool peekChannelByte(Channel& channel, uint8_t* byte);
+// Takes the byte peekChannelByte reported (never the 0 of a long NUL run).
+void takeChannelByte(Channel& channel);
+// The NUL bytes passed over since the last call.
+uint32_t takePassedNuls(Channel& channel);
 // The bytes from the read position on that are none of NUL, LF, CR and
 // Ctrl-Z, up to the end of the block read ahead, delivered at once; empty
 // when the next byte is one of those or a new block must be read first
-// (readChannelByte does both). Valid until the next read of the channel.
+// (peekChannelByte does both). Valid until the next read of the channel.
 std::string_view takeOrdinaryBytes(Channel& channel);
-// The byte last delivered will be delivered again.
-void unreadChannelByte(Channel& channel);
+// An input channel reads its file in blocks of this size.
+inline constexpr size_t kInputBlock = 65536;
+// Called before every block a channel reads after its first kQuietBlocks
+// (1 MiB), so that a break or a pause is taken during a long read; small
+// files are read without a call. Run control installs its keyboard poll;
+// nullptr, the default, calls nothing.
+using ReadPoll = void (*)();
+inline constexpr uint32_t kQuietBlocks = 16;
+void setReadPoll(ReadPoll poll);
 
 // The error of a read, write, cut or close that the platform refused for
 // the reason: 61 for a full disk, 70 for a lock or a read-only medium, 57,

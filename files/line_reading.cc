@@ -9,25 +9,41 @@
 namespace korvanex {
 namespace {
 
-constexpr size_t kMaxLine = 32766;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 
+// Adds n bytes to the length of the line; a line over kLongestLine bytes,
+// NUL bytes included, ends the run with error 5.
+void addToLength(size_t& length, size_t n) {
+  length += n;
+  if (length > kLongestLine) failRun(5);
+}
+
 // Takes the next line of the channel up to and with its line end, into
 // target unless that is null. The bytes come from the channel's buffer in
-// runs; a line over kMaxLine bytes ends the run with error 5.
+// runs; the NUL bytes among them are not kept, but count toward the
+// line's length.
 void takeLine(int channel, std::string* target) {
   Channel& c = inputChannel(channel);
   uint8_t byte;
-  if (!readChannelByte(c, &byte)) failOnChannel(c, 62, "input past end of file");
+  if (!peekChannelByte(c, &byte)) failOnChannel(c, 62, "input past end of file");
   // Into the target's own storage, which a reader of many lines keeps.
   if (target != nullptr) target->clear();
   size_t length = 0;
   for (;;) {
+    // The NULs in front of the byte; after a run longer than any line the
+    // byte is a 0 that this ends on.
+    addToLength(length, takePassedNuls(c));
+    takeChannelByte(c);
     if (byte == kCr || byte == kLf) {
-      // The other line-end byte directly behind belongs to this line end.
+      // The other line-end byte directly behind belongs to this line end,
+      // and so do the NULs in between; NULs before any other byte belong to
+      // the next line.
       const uint8_t partner = byte == kCr ? kLf : kCr;
-      if (readChannelByte(c, &byte) && byte != partner) unreadChannelByte(c);
+      if (peekChannelByte(c, &byte) && byte == partner) {
+        takeChannelByte(c);
+        takePassedNuls(c);
+      }
       return;
     }
     // The byte and the ordinary bytes behind it in one piece; the rest
@@ -37,9 +53,11 @@ void takeLine(int channel, std::string* target) {
       target->push_back(static_cast<char>(byte));
       target->append(run);
     }
-    length += 1 + run.size();
-    if (length > kMaxLine) failRun(5);
-    if (!readChannelByte(c, &byte)) return;
+    addToLength(length, 1 + run.size());
+    if (!peekChannelByte(c, &byte)) {
+      addToLength(length, takePassedNuls(c));  // NULs at the end of the last line
+      return;
+    }
   }
 }
 

@@ -114,37 +114,95 @@ std::string FakePlatform::matchNameIgnoringCase(const std::string& dir,
   return matches == 1 ? found : name;
 }
 
-FileFault FakePlatform::openFileUntraced(const std::string& path, FileAccess access,
-                                 FileHandle* handle) {
+FileIdentity FakePlatform::identityOf(const std::string& path) const {
+  auto alias = sameFileAs.find(path);
+  const std::string& file = alias == sameFileAs.end() ? path : alias->second;
+  return FileIdentity{1, std::hash<std::string>{}(file)};
+}
+
+// What refuses an open of the file at path, or kNone.
+FileFault FakePlatform::openCheck(const std::string& path, bool writing) const {
   if (path == failOpenPath && failOpenWith != FileFault::kNone) return failOpenWith;
   if (!directoryExists(path)) return FileFault::kPathNotFound;
   // A directory opens for nothing.
   if (std::find(directories.begin(), directories.end(), path) != directories.end()) {
     return FileFault::kAccessDenied;
   }
-  if (!files.count(path)) return FileFault::kFileNotFound;
-  if (access != FileAccess::kRead && writeProtected) return FileFault::kWriteProtected;
-  if (access != FileAccess::kRead && readOnly[path]) return FileFault::kAccessDenied;
-  if (access == FileAccess::kWrite &&
-      std::find(foreignLinks.begin(), foreignLinks.end(), path) != foreignLinks.end()) {
+  if (std::find(foreignLinks.begin(), foreignLinks.end(), path) != foreignLinks.end()) {
     return FileFault::kForeignLink;
   }
+  if (!files.count(path)) return FileFault::kFileNotFound;
+  if (writing && writeProtected) return FileFault::kWriteProtected;
+  auto ro = readOnly.find(path);
+  if (writing && ro != readOnly.end() && ro->second) return FileFault::kAccessDenied;
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::openFileUntraced(const std::string& path, FileHandle* handle) {
+  if (const FileFault f = openCheck(path, false); f != FileFault::kNone) return f;
   *handle = nextHandle_++;
-  open_[*handle] = OpenFile{path, access, 0};
+  open_[*handle] = OpenFile{path, false, 0, {}};
   return FileFault::kNone;
 }
 
 FileFault FakePlatform::createFileUntraced(const std::string& path) {
   if (path == failCreatePath && failCreateWith != FileFault::kNone) return failCreateWith;
   if (!directoryExists(path)) return FileFault::kPathNotFound;
+  if (std::find(foreignLinks.begin(), foreignLinks.end(), path) != foreignLinks.end()) {
+    return FileFault::kForeignLink;
+  }
+  if (files.count(path)) return FileFault::kNone;
   if (writeProtected) return FileFault::kWriteProtected;
   files.emplace(path, "");
   return FileFault::kNone;
 }
 
+FileFault FakePlatform::openReplacementUntraced(const std::string& path, FileHandle* handle,
+                                                FileIdentity* replaced) {
+  *replaced = {};
+  const FileFault f = openCheck(path, true);
+  if (f == FileFault::kFileNotFound) {
+    if (path == failCreatePath && failCreateWith != FileFault::kNone) return failCreateWith;
+    if (writeProtected) return FileFault::kWriteProtected;
+  } else if (f != FileFault::kNone) {
+    return f;
+  } else {
+    *replaced = identityOf(path);
+  }
+  *handle = nextHandle_++;
+  open_[*handle] = OpenFile{path, true, 0, {}};
+  return FileFault::kNone;
+}
+
+FileFault FakePlatform::commitReplacementUntraced(FileHandle handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end() || !it->second.replacing) return FileFault::kOther;
+  const OpenFile f = std::move(it->second);
+  open_.erase(it);
+  auto old = files.find(f.path);
+  if (f.path == failClosePath && failCloseWith != FileFault::kNone) {
+    if (diskFreeBytes != SIZE_MAX) diskFreeBytes += f.bytes.size();
+    return failCloseWith;
+  }
+  if (diskFreeBytes != SIZE_MAX && old != files.end()) diskFreeBytes += old->second.size();
+  files[f.path] = f.bytes;
+  if (onClose) onClose(f.path);
+  return FileFault::kNone;
+}
+
+void FakePlatform::discardReplacement(FileHandle handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end() || !it->second.replacing) return;
+  const std::string path = it->second.path;
+  if (diskFreeBytes != SIZE_MAX) diskFreeBytes += it->second.bytes.size();
+  open_.erase(it);
+  discarded.push_back(path);
+  note("discardReplacement", path, FileFault::kNone);
+}
+
 FileFault FakePlatform::closeFileUntraced(FileHandle handle) {
   auto it = open_.find(handle);
-  if (it == open_.end()) return FileFault::kOther;
+  if (it == open_.end() || it->second.replacing) return FileFault::kOther;
   const std::string path = it->second.path;
   open_.erase(it);
   if (onClose) onClose(path);
@@ -155,7 +213,7 @@ FileFault FakePlatform::closeFileUntraced(FileHandle handle) {
 FileFault FakePlatform::readFileUntraced(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
   OpenFile& f = open_.at(handle);
   if (f.path == failReadPath && failReadWith != FileFault::kNone) return failReadWith;
-  if (f.access == FileAccess::kWrite) return FileFault::kAccessDenied;
+  if (f.replacing) return FileFault::kAccessDenied;
   const std::string& content = files[f.path];
   const size_t take = f.position >= content.size() ? 0 : std::min(n, content.size() - f.position);
   std::copy_n(content.data() + f.position, take, buffer);
@@ -170,74 +228,42 @@ FileFault FakePlatform::writeFileUntraced(FileHandle handle, const uint8_t* byte
   OpenFile& f = open_.at(handle);
   writes.emplace_back(f.path, n);
   if (f.path == failWritePath && failWriteWith != FileFault::kNone) return failWriteWith;
-  if (f.access == FileAccess::kRead) return FileFault::kAccessDenied;
-  std::string& content = files[f.path];
-  const size_t over = f.position < content.size() ? std::min(n, content.size() - f.position) : 0;
+  if (!f.replacing) return FileFault::kAccessDenied;
   const size_t room = diskFull ? 0 : diskFreeBytes;
-  const size_t put = over + std::min(n - over, room);
-  if (diskFreeBytes != SIZE_MAX) diskFreeBytes -= put - over;
-  if (content.size() < f.position + put) content.resize(f.position + put);
-  std::copy_n(reinterpret_cast<const char*>(bytes), put, content.begin() + static_cast<long>(f.position));
-  f.position += put;
+  const size_t put = std::min(n, room);
+  if (diskFreeBytes != SIZE_MAX) diskFreeBytes -= put;
+  f.bytes.append(reinterpret_cast<const char*>(bytes), put);
   *stored = put;
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::replaceFileStartUntraced(FileHandle handle, const uint8_t* bytes, size_t n,
-                                        size_t* stored) {
-  OpenFile& f = open_.at(handle);
-  const size_t oldSize = files[f.path].size();
-  if (n <= oldSize) return writeFileUntraced(handle, bytes, n, stored);
-  f.position = oldSize;
-  size_t tail = 0;
-  const FileFault fault = writeFileUntraced(handle, bytes + oldSize, n - oldSize, &tail);
-  if (fault != FileFault::kNone || tail < n - oldSize) {
-    f.position = oldSize;
-    truncateFileUntraced(handle);
-    f.position = 0;
-    *stored = 0;
-    return fault;
-  }
-  f.position = 0;
-  size_t head = 0;
-  const FileFault g = oldSize == 0 ? FileFault::kNone : writeFileUntraced(handle, bytes, oldSize, &head);
-  f.position = n;
-  *stored = g == FileFault::kNone ? n : 0;
-  return g;
-}
-
-FileFault FakePlatform::truncateFileUntraced(FileHandle handle) {
-  OpenFile& f = open_.at(handle);
-  if (f.path == failTruncatePath && failTruncateWith != FileFault::kNone) return failTruncateWith;
-  if (f.access == FileAccess::kRead) return FileFault::kAccessDenied;
-  std::string& content = files[f.path];
-  if (diskFreeBytes != SIZE_MAX && content.size() > f.position) {
-    diskFreeBytes += content.size() - f.position;
-  }
-  content.resize(f.position);
-  return FileFault::kNone;
-}
-
 FileFault FakePlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
-  const std::string& path = open_.at(handle).path;
-  auto alias = sameFileAs.find(path);
-  const std::string& file = alias == sameFileAs.end() ? path : alias->second;
-  identity->device = 1;
-  identity->inode = std::hash<std::string>{}(file);
-  return FileFault::kNone;
-}
-
-FileFault FakePlatform::removeFileUntraced(const std::string& path) {
-  if (!files.erase(path)) return FileFault::kFileNotFound;
-  removed.push_back(path);
+  *identity = identityOf(open_.at(handle).path);
   return FileFault::kNone;
 }
 
 FileFault FakePlatform::fileSizeUntraced(FileHandle handle, int64_t* size) {
-  *size = static_cast<int64_t>(files[open_.at(handle).path].size());
+  const OpenFile& f = open_.at(handle);
+  *size = static_cast<int64_t>(f.replacing ? f.bytes.size() : files[f.path].size());
   return FileFault::kNone;
 }
 
+FileFault FakePlatform::lockDirectory(const std::string& path) {
+  FileFault f = FileFault::kNone;
+  if (lockConflicts > 0) {
+    --lockConflicts;
+    f = FileFault::kLockConflict;
+  } else {
+    directoryLocked = true;
+  }
+  note("lockDirectory", path, f);
+  return f;
+}
+
+void FakePlatform::unlockDirectory() {
+  directoryLocked = false;
+  note("unlockDirectory", directory, FileFault::kNone);
+}
 
 // Every output and file operation, as the golden trace records it.
 FileFault FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
@@ -247,17 +273,29 @@ FileFault FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
   return f;
 }
 
-FileFault FakePlatform::openFile(const std::string& path, FileAccess access, FileHandle* handle) {
-  const std::string traced = path;
-  const FileFault f = openFileUntraced(path, access, handle);
-  note("openFile", traced, f);
+FileFault FakePlatform::openFile(const std::string& path, FileHandle* handle) {
+  const FileFault f = openFileUntraced(path, handle);
+  note("openFile", path, f);
   return f;
 }
 
 FileFault FakePlatform::createFile(const std::string& path) {
-  const std::string traced = path;
   const FileFault f = createFileUntraced(path);
-  note("createFile", traced, f);
+  note("createFile", path, f);
+  return f;
+}
+
+FileFault FakePlatform::openReplacement(const std::string& path, FileHandle* handle,
+                                        FileIdentity* replaced) {
+  const FileFault f = openReplacementUntraced(path, handle, replaced);
+  note("openReplacement", path, f);
+  return f;
+}
+
+FileFault FakePlatform::commitReplacement(FileHandle handle) {
+  const std::string traced = pathOf(handle);
+  const FileFault f = commitReplacementUntraced(handle);
+  note("commitReplacement", traced, f);
   return f;
 }
 
@@ -279,27 +317,6 @@ FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_
   const std::string traced = pathOf(handle);
   const FileFault f = writeFileUntraced(handle, bytes, n, stored);
   note("writeFile", traced, f);
-  return f;
-}
-
-FileFault FakePlatform::replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n, size_t* stored) {
-  const std::string traced = pathOf(handle);
-  const FileFault f = replaceFileStartUntraced(handle, bytes, n, stored);
-  note("replaceFileStart", traced, f);
-  return f;
-}
-
-FileFault FakePlatform::truncateFile(FileHandle handle) {
-  const std::string traced = pathOf(handle);
-  const FileFault f = truncateFileUntraced(handle);
-  note("truncateFile", traced, f);
-  return f;
-}
-
-FileFault FakePlatform::removeFile(const std::string& path) {
-  const std::string traced = path;
-  const FileFault f = removeFileUntraced(path);
-  note("removeFile", traced, f);
   return f;
 }
 

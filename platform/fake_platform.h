@@ -62,35 +62,39 @@ class FakePlatform : public Platform {
   bool writeProtected = false;           // the medium refuses every write access
   std::vector<std::string> directories = {"/data"};
   // Fault switches: the named call on the named path fails with the fault.
+  // An open is openFile or openReplacement of a file that exists, a create
+  // createFile or openReplacement of one that does not, a close closeFile or
+  // commitReplacement.
   std::string failOpenPath;
   FileFault failOpenWith = FileFault::kNone;
   std::string failCreatePath;
   FileFault failCreateWith = FileFault::kNone;
   std::string failWritePath;
   FileFault failWriteWith = FileFault::kNone;
-  // Free space: bytes written over a file's old content need none, bytes
-  // beyond its end take it, and a cut gives it back.
+  std::string failClosePath;
+  FileFault failCloseWith = FileFault::kNone;
+  std::string failReadPath;
+  FileFault failReadWith = FileFault::kNone;
+  // Free space: every byte of a new file takes it, and a replaced file
+  // gives its own back.
   bool diskFull = false;            // no free space at all
   size_t diskFreeBytes = SIZE_MAX;  // this much free space
-  // Symbolic links that another user owns: a write open of them fails.
+  // Symbolic links that another user owns: an open of them fails.
   std::vector<std::string> foreignLinks;
   // Second names of files: path -> the path of the file it names.
   std::map<std::string, std::string> sameFileAs;
-  std::vector<std::string> removed;  // every removeFile, in order
+  std::vector<std::string> discarded;  // every replacement discarded, in order
+  // lockDirectory reports this many conflicts before it takes the lock.
+  int lockConflicts = 0;
+  bool directoryLocked = false;
   // While tracing, one line for every output and file operation: what it
   // was, on which file, the keyboard polls so far, the length of standard
   // output and of the file afterwards, and its fault.
   bool tracing = false;
   std::vector<std::string> trace;
-  size_t bytesRead = 0;              // by every readFile
   // Called after a file is closed: lets a test change files between steps.
   std::function<void(const std::string& path)> onClose;
-  std::string failClosePath;
-  FileFault failCloseWith = FileFault::kNone;
-  std::string failReadPath;
-  FileFault failReadWith = FileFault::kNone;
-  std::string failTruncatePath;
-  FileFault failTruncateWith = FileFault::kNone;
+  size_t bytesRead = 0;  // by every readFile
   // Every writeFile call: the path and the number of bytes asked.
   std::vector<std::pair<std::string, size_t>> writes;
   int openHandles() const { return static_cast<int>(open_.size()); }
@@ -118,41 +122,44 @@ class FakePlatform : public Platform {
   std::string currentDirectory() override { return directory; }
   std::string matchNameIgnoringCase(const std::string& dir,
                                     const std::string& name) override;
-  FileFault openFile(const std::string& path, FileAccess access,
-                     FileHandle* handle) override;
+  FileFault openFile(const std::string& path, FileHandle* handle) override;
   FileFault createFile(const std::string& path) override;
+  FileFault openReplacement(const std::string& path, FileHandle* handle,
+                            FileIdentity* replaced) override;
+  FileFault commitReplacement(FileHandle handle) override;
+  void discardReplacement(FileHandle handle) override;
   FileFault closeFile(FileHandle handle) override;
   FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
   FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                       size_t* stored) override;
-  FileFault replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
-                             size_t* stored) override;
-  FileFault truncateFile(FileHandle handle) override;
   FileFault fileIdentity(FileHandle handle, FileIdentity* identity) override;
-  FileFault removeFile(const std::string& path) override;
   FileFault fileSize(FileHandle handle, int64_t* size) override;
+  FileFault lockDirectory(const std::string& path) override;
+  void unlockDirectory() override;
   std::string describeFault(FileFault f) override { return faultDescription(f); }
   FileFault changeDirectory(const std::string& path) override;
 
  private:
   struct OpenFile {
     std::string path;
-    FileAccess access;
-    size_t position = 0;
+    bool replacing = false;  // a handle of openReplacement
+    size_t position = 0;     // reading
+    std::string bytes;       // the new content, until the commit
   };
   bool directoryExists(const std::string& path) const;
+  FileIdentity identityOf(const std::string& path) const;
+  FileFault openCheck(const std::string& path, bool writing) const;
   std::string pathOf(FileHandle handle) const;
   void note(const char* op, const std::string& path, FileFault f);
   FileFault writeStdoutUntraced(const uint8_t* bytes, size_t n);
-  FileFault openFileUntraced(const std::string& path, FileAccess access, FileHandle* handle);
+  FileFault openFileUntraced(const std::string& path, FileHandle* handle);
   FileFault createFileUntraced(const std::string& path);
+  FileFault openReplacementUntraced(const std::string& path, FileHandle* handle,
+                                    FileIdentity* replaced);
+  FileFault commitReplacementUntraced(FileHandle handle);
   FileFault closeFileUntraced(FileHandle handle);
   FileFault readFileUntraced(FileHandle handle, uint8_t* buffer, size_t n, size_t* got);
   FileFault writeFileUntraced(FileHandle handle, const uint8_t* bytes, size_t n, size_t* stored);
-  FileFault replaceFileStartUntraced(FileHandle handle, const uint8_t* bytes, size_t n,
-                                     size_t* stored);
-  FileFault truncateFileUntraced(FileHandle handle);
-  FileFault removeFileUntraced(const std::string& path);
   FileFault fileSizeUntraced(FileHandle handle, int64_t* size);
 
   int width_;

@@ -25,15 +25,13 @@ enum class FileFault : uint8_t {
   kBadMedium,         // a medium the drive cannot read
   kDeviceFault,       // any other fault of the device
   kClosedByReader,    // the reading end of a pipe was closed
-  kForeignLink,       // a symbolic link that another user owns, not followed for writing
+  kForeignLink,       // a symbolic link that another user owns, not followed
   kOther,             // any other reason
 };
 
 // A short English description of the reason, as a person reads it in a
 // message on standard error: "No space left on device".
 const char* faultDescription(FileFault f);
-
-enum class FileAccess : uint8_t { kRead, kWrite, kReadWrite };
 
 using FileHandle = int;
 
@@ -97,7 +95,12 @@ class Platform {
   // Ends the process with the status; never returns.
   [[noreturn]] virtual void exitProcess(int status) = 0;
 
-  // Files. Paths are absolute and as the system spells them.
+  // Files. Paths are absolute and as the system spells them. A symbolic link
+  // on the way to a file is followed only when it belongs to the user the
+  // program runs as or to root, each link of a chain judged on its own
+  // (kForeignLink otherwise), so that nobody can point a file the program
+  // reads or writes at a file of the user's. Every check is made on what
+  // was opened, never on a name looked at before.
   // The working directory as an absolute path; empty when it cannot be
   // found (it was removed while the program ran in it).
   virtual std::string currentDirectory() = 0;
@@ -105,32 +108,44 @@ class Platform {
   // ignored, if exactly one does and name itself does not exist; else name.
   virtual std::string matchNameIgnoringCase(const std::string& directory,
                                             const std::string& name) = 0;
-  // Opens an existing file. For writing alone, a name that is a symbolic
-  // link is followed only when the link belongs to the user the program
-  // runs as (kForeignLink otherwise), so that nobody can point a file the
-  // program writes at a file of the user's.
-  virtual FileFault openFile(const std::string& path, FileAccess access,
-                             FileHandle* handle) = 0;
-  // Creates the file, empty; fails if the path cannot be created.
+  // Opens an existing file for reading.
+  virtual FileFault openFile(const std::string& path, FileHandle* handle) = 0;
+  // Creates the file, empty, when nothing is there: exclusively, never over
+  // an existing file. kNone when the file exists already.
   virtual FileFault createFile(const std::string& path) = 0;
+  // Begins to replace the file at path, or to make it when it is missing:
+  // the bytes written to *handle go into a new file beside it, which
+  // commitReplacement puts in its place in one step, so that a reader sees
+  // the old content or the new and nothing between. The file under the name
+  // must be one the program may write; *replaced is its identity ({} when
+  // there is none). Where the directory takes no new file, and for a file
+  // that is not a regular file (a device, a pipe), the bytes go into the
+  // file itself: the first write then leaves the old content when it finds
+  // no room, and the commit cuts off what is left of the old.
+  virtual FileFault openReplacement(const std::string& path, FileHandle* handle,
+                                    FileIdentity* replaced) = 0;
+  // Puts the new file in place and closes the handle. On failure the new
+  // file is removed and the old one stays as it was.
+  virtual FileFault commitReplacement(FileHandle handle) = 0;
+  // Removes the new file unseen, leaving the old one as it was, and closes
+  // the handle.
+  virtual void discardReplacement(FileHandle handle) = 0;
+  // Closes a handle of openFile.
   virtual FileFault closeFile(FileHandle handle) = 0;
   virtual FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n,
                              size_t* got) = 0;
+  // Writes to a handle of openReplacement. A full medium stores fewer
+  // bytes than asked (*stored says how many) and returns kNone.
   virtual FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                               size_t* stored) = 0;
-  // Writes the n bytes over the start of the file, whose position stands at
-  // its start, so that a lack of space leaves the old content: the part
-  // beyond the old end is written first, and cut off again when it does not
-  // fit (*stored is then 0); only then are the old bytes overwritten. A file
-  // that is not a regular file is written as by writeFile. Afterwards the
-  // position is behind the bytes stored.
-  virtual FileFault replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
-                                     size_t* stored) = 0;
-  // Cuts the file off at the current position.
-  virtual FileFault truncateFile(FileHandle handle) = 0;
   virtual FileFault fileIdentity(FileHandle handle, FileIdentity* identity) = 0;
-  virtual FileFault removeFile(const std::string& path) = 0;
   virtual FileFault fileSize(FileHandle handle, int64_t* size) = 0;
+  // Takes the directory for this process alone, against other runs that
+  // take it too: kLockConflict while another holds it, kNone when it is
+  // taken, and kNone also where the directory cannot be locked at all.
+  // Held until unlockDirectory or the end of the process.
+  virtual FileFault lockDirectory(const std::string& path) = 0;
+  virtual void unlockDirectory() = 0;
   // The system's own words for the fault that the last failed file call or
   // standard output write returned: "Permission denied"; the description
   // of f when the system gave none.

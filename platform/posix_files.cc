@@ -2,13 +2,18 @@
 // program's reasons in faultOf, and nowhere else.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cctype>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix_platform.h"
 
@@ -123,61 +128,367 @@ std::string PosixPlatform::matchNameIgnoringCase(const std::string& directory,
   return matches == 1 ? found : name;
 }
 
-FileFault PosixPlatform::openFile(const std::string& path, FileAccess access,
-                                  FileHandle* handle) {
-  const int flags = access == FileAccess::kRead    ? O_RDONLY
-                    : access == FileAccess::kWrite ? O_WRONLY
-                                                   : O_RDWR;
-  lastErrno_ = 0;
-  const std::string systemPath = shortened(path);
-  // A link that someone else planted could point a file the program writes
-  // at any file the user may write. The link is looked at again after the
-  // open, in case it was swapped in between.
-  struct stat link {};
-  const bool checkLink = access == FileAccess::kWrite &&
-                         ::lstat(systemPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-  if (checkLink && link.st_uid != ::geteuid()) return FileFault::kForeignLink;
-  // Opened without blocking, so that a named pipe nobody reads from cannot
-  // hold the run at its open (it fails as a device that is not ready);
-  // reading and writing block as usual.
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the system allows on one path
+// How often a name that changes under the program (a file swapped for a
+// link, removed, created) is looked up again before the change is the answer.
+constexpr int kAttempts = 8;
+
+int openPath(int dir, const char* name, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(systemPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return missingFault(systemPath, lastErrno_ = errno, false);
-  if (checkLink) {
-    struct stat again {};
-    if (::lstat(systemPath.c_str(), &again) != 0 || again.st_ino != link.st_ino ||
-        again.st_dev != link.st_dev) {
-      ::close(fd);
-      return FileFault::kForeignLink;
+  return fd;
+}
+
+// Where a path leads: the directory that holds its last part, and that part,
+// which is no symbolic link. dir is a descriptor of the directory itself,
+// so what is done there cannot be sent elsewhere by renaming a directory.
+struct Place {
+  int dir = -1;
+  std::string leaf;
+  bool exists = false;
+  Place() = default;
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+  ~Place() { reset(); }
+  void reset() {
+    if (dir >= 0) ::close(dir);
+    dir = -1;
+  }
+};
+
+bool trustedLink(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+// Walks the path part by part without letting the system follow any link:
+// each link is opened as itself, judged by its owner and read, and its
+// target walked in turn. Returns 0 or the errno of the failure; -1 for a
+// link that another user owns.
+int resolve(const std::string& path, Place* place) {
+  place->reset();
+  std::vector<std::string> parts;  // what is left to walk, last part first
+  auto push = [&parts](const std::string& text) {
+    size_t end = text.size();
+    while (end > 0) {
+      const size_t slash = text.rfind('/', end - 1);
+      const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+      if (end > begin) parts.push_back(text.substr(begin, end - begin));
+      if (slash == std::string::npos) break;
+      end = slash;
     }
+  };
+  auto restart = [place](bool fromRoot) {
+    place->reset();
+    place->dir = openPath(AT_FDCWD, fromRoot ? "/" : ".", O_PATH | O_DIRECTORY);
+    return place->dir >= 0;
+  };
+  if (!restart(!path.empty() && path[0] == '/')) return errno;
+  push(path);
+  if (parts.empty()) parts.push_back(".");
+  int links = 0;
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.back());
+    parts.pop_back();
+    const bool last = parts.empty();
+    if (part == "." && !last) continue;
+    const int fd = openPath(place->dir, part.c_str(), O_PATH | O_NOFOLLOW);
+    if (fd < 0) {
+      if (errno == ENOENT && last) {
+        place->leaf = part;
+        place->exists = false;
+        return 0;
+      }
+      return errno == ENOENT ? ENOTDIR : errno;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (!trustedLink(st)) {
+        ::close(fd);
+        return -1;
+      }
+      if (++links > kMaxLinks) {
+        ::close(fd);
+        return ELOOP;
+      }
+      std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      const ssize_t n = ::readlinkat(fd, "", target.data(), target.size());
+      const int error = errno;
+      ::close(fd);
+      if (n < 0) return error;
+      if (static_cast<size_t>(n) >= target.size()) return ELOOP;  // changed while read
+      target.resize(static_cast<size_t>(n));
+      if (target.empty()) return ENOENT;
+      push(target);
+      if (target[0] == '/' && !restart(true)) return errno;
+      if (parts.empty()) parts.push_back(".");
+      continue;
+    }
+    if (last) {
+      ::close(fd);
+      place->leaf = part;
+      place->exists = true;
+      return 0;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return ENOTDIR;
+    }
+    ::close(place->dir);
+    place->dir = fd;
   }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    lastErrno_ = EISDIR;
-    return FileFault::kAccessDenied;
+  return 0;
+}
+
+// The fault of a failed walk or open. A missing directory on the way is a
+// missing path, as ENOTDIR and ELOOP are.
+FileFault placeFault(int error, bool creating) {
+  if (error < 0) return FileFault::kForeignLink;
+  return PosixPlatform::faultOf(error, creating);
+}
+
+// Six characters for the name of a new file; unique enough with the
+// exclusive create, which tries again on a clash.
+std::string randomSuffix() {
+  static constexpr char kChars[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) {
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    bits = static_cast<uint64_t>(ts.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+           static_cast<uint64_t>(::getpid()) << 32;
   }
-  *handle = fd;
-  return FileFault::kNone;
+  std::string s(6, 'x');
+  for (char& c : s) {
+    c = kChars[bits % 62];
+    bits /= 62;
+  }
+  return s;
+}
+
+// Writes the n bytes over the start of a file whose position stands at its
+// start, so that a lack of space leaves the old content: the part beyond
+// the old end is written first, and cut off again when it does not fit
+// (*stored is then 0); only then are the old bytes overwritten.
+int writeOverStart(int fd, off_t oldSize, const uint8_t* bytes, size_t n, size_t* stored);
+
+}  // namespace
+
+FileFault PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
+  lastErrno_ = 0;
+  const std::string systemPath = shortened(path);
+  for (int attempt = 0;; ++attempt) {
+    Place place;
+    const int error = resolve(systemPath, &place);
+    if (error != 0) return placeFault(lastErrno_ = error, false);
+    if (!place.exists) {
+      lastErrno_ = ENOENT;
+      return FileFault::kFileNotFound;
+    }
+    // Opened without blocking, so that a named pipe nobody writes to cannot
+    // hold the run at its open; reading blocks as usual.
+    const int fd = openPath(place.dir, place.leaf.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      // Swapped for a link or removed since the walk: look again.
+      if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
+      return placeFault(lastErrno_ = errno, false);
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      lastErrno_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      ::close(fd);
+      return faultOf(lastErrno_, false);
+    }
+    *handle = fd;
+    return FileFault::kNone;
+  }
 }
 
 FileFault PosixPlatform::createFile(const std::string& path) {
   lastErrno_ = 0;
-  const std::string systemPath = shortened(path);
-  int fd;
-  do {
-    fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  Place place;
+  const int error = resolve(shortened(path), &place);
+  if (error != 0) return placeFault(lastErrno_ = error, true);
+  if (place.exists) return FileFault::kNone;
+  const int fd = openPath(place.dir, place.leaf.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
   if (fd < 0) {
-    if (errno == EEXIST) return FileFault::kNone;
-    return missingFault(systemPath, lastErrno_ = errno, true);
+    if (errno == EEXIST) return FileFault::kNone;  // made meanwhile: judged when opened
+    return placeFault(lastErrno_ = errno, true);
   }
-  if (::close(fd) != 0) return faultOf(lastErrno_ = errno, true);
+  if (::close(fd) != 0 && errno != EINTR) return faultOf(lastErrno_ = errno, true);
   return FileFault::kNone;
+}
+
+FileFault PosixPlatform::openReplacement(const std::string& path, FileHandle* handle,
+                                         FileIdentity* replaced) {
+  lastErrno_ = 0;
+  *replaced = {};
+  const std::string systemPath = shortened(path);
+  for (int attempt = 0;; ++attempt) {
+    auto r = std::make_unique<Replacement>();
+    Place place;
+    const int error = resolve(systemPath, &place);
+    if (error != 0) return placeFault(lastErrno_ = error, true);
+    struct stat st {};
+    if (place.exists) {
+      // The file under the name must be one the run may write, and it is
+      // judged as it is opened: a link put in its place fails the open.
+      r->target = openPath(place.dir, place.leaf.c_str(),
+                           O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+      if (r->target < 0) {
+        if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
+        return placeFault(lastErrno_ = errno, false);
+      }
+      if (::fstat(r->target, &st) != 0) return faultOf(lastErrno_ = errno, false);
+      const int status = ::fcntl(r->target, F_GETFL);
+      if (status >= 0) ::fcntl(r->target, F_SETFL, status & ~O_NONBLOCK);
+      replaced->device = static_cast<uint64_t>(st.st_dev);
+      replaced->inode = static_cast<uint64_t>(st.st_ino);
+      if (!S_ISREG(st.st_mode)) {
+        // A device or a pipe takes the bytes itself.
+        r->inPlace = true;
+        r->regular = false;
+        *handle = r->target;
+        r->target = -1;
+        replacements_[*handle] = std::move(r);
+        return FileFault::kNone;
+      }
+      r->oldSize = st.st_size;
+    }
+    // The new file: private until its mode is set, never through a link.
+    int fd = -1;
+    int createError = 0;
+    for (int clash = 0; clash < 100 && fd < 0; ++clash) {
+      // Within the system's limit of 255 bytes for a name.
+      r->newName = "." + place.leaf.substr(0, 240) + "." + randomSuffix();
+      fd = openPath(place.dir, r->newName.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
+                    place.exists ? 0600 : 0666);
+      createError = fd < 0 ? errno : 0;
+      if (fd < 0 && createError != EEXIST) break;
+    }
+    if (fd < 0) {
+      const bool noNewFile =
+          createError == EACCES || createError == EPERM || createError == EROFS;
+      if (place.exists && noNewFile) {
+        // The directory takes no new file, but the file can be written: in
+        // place, as the file allows.
+        r->inPlace = true;
+        r->newName.clear();
+        *handle = r->target;
+        r->target = -1;
+        replacements_[*handle] = std::move(r);
+        return FileFault::kNone;
+      }
+      if (createError == ENOENT && attempt < kAttempts) continue;
+      return placeFault(lastErrno_ = createError, !place.exists);
+    }
+    if (place.exists) {
+      // The old file's owner and group where the run may give them (root,
+      // or a group of the runner's), then its mode.
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+          ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Owned by the runner, as any file the run makes.
+      }
+      if (::fchmod(fd, st.st_mode & 07777) != 0) {
+        lastErrno_ = errno;
+        ::close(fd);
+        ::unlinkat(place.dir, r->newName.c_str(), 0);
+        return faultOf(lastErrno_, false);
+      }
+    }
+    r->dir = place.dir;
+    place.dir = -1;
+    r->leaf = place.leaf;
+    *handle = fd;
+    replacements_[fd] = std::move(r);
+    return FileFault::kNone;
+  }
+}
+
+PosixPlatform::Replacement::~Replacement() {
+  if (target >= 0) ::close(target);
+  if (dir >= 0) ::close(dir);
+}
+
+FileFault PosixPlatform::commitReplacement(FileHandle handle) {
+  lastErrno_ = 0;
+  auto it = replacements_.find(handle);
+  if (it == replacements_.end()) return faultOf(lastErrno_ = EBADF, false);
+  std::unique_ptr<Replacement> r = std::move(it->second);
+  replacements_.erase(it);
+  if (r->inPlace) {
+    int error = 0;
+    if (r->regular) {
+      // Whatever is left of the old content behind the new goes.
+      struct stat st {};
+      const off_t here = ::lseek(handle, 0, SEEK_CUR);
+      if (here < 0 || ::fstat(handle, &st) != 0) {
+        error = errno;
+      } else if (st.st_size > here) {
+        while (::ftruncate(handle, here) != 0) {
+          if (errno != EINTR) {
+            error = errno;
+            break;
+          }
+        }
+      }
+    }
+    if (::close(handle) != 0 && errno != EINTR && error == 0) error = errno;
+    return faultOf(lastErrno_ = error, false);
+  }
+  // Closed first: a fault the system reports only at the close keeps the
+  // old file.
+  if (::close(handle) != 0 && errno != EINTR) {
+    lastErrno_ = errno;
+    ::unlinkat(r->dir, r->newName.c_str(), 0);
+    return faultOf(lastErrno_, false);
+  }
+  if (::renameat(r->dir, r->newName.c_str(), r->dir, r->leaf.c_str()) == 0) {
+    return FileFault::kNone;
+  }
+  lastErrno_ = errno;
+  const bool refused = lastErrno_ == EPERM || lastErrno_ == EACCES;
+  ::unlinkat(r->dir, r->newName.c_str(), 0);
+  if (!refused || r->target < 0) return faultOf(lastErrno_, false);
+  // A directory that takes new files but will not let this run replace
+  // the file (sticky, the file another user's): in place after all.
+  lastErrno_ = 0;
+  size_t stored = 0;
+  int error = writeOverStart(r->target, r->oldSize, reinterpret_cast<const uint8_t*>(r->bytes.data()),
+                             r->bytes.size(), &stored);
+  if (error == 0 && stored < r->bytes.size()) error = ENOSPC;
+  if (error == 0 && r->oldSize > static_cast<off_t>(stored)) {
+    while (::ftruncate(r->target, static_cast<off_t>(stored)) != 0) {
+      if (errno != EINTR) {
+        error = errno;
+        break;
+      }
+    }
+  }
+  if (::close(r->target) != 0 && errno != EINTR && error == 0) error = errno;
+  r->target = -1;
+  return faultOf(lastErrno_ = error, false);
+}
+
+void PosixPlatform::discardReplacement(FileHandle handle) {
+  auto it = replacements_.find(handle);
+  if (it == replacements_.end()) return;
+  std::unique_ptr<Replacement> r = std::move(it->second);
+  replacements_.erase(it);
+  ::close(handle);
+  if (!r->newName.empty()) ::unlinkat(r->dir, r->newName.c_str(), 0);
 }
 
 FileFault PosixPlatform::closeFile(FileHandle handle) {
@@ -198,62 +509,76 @@ FileFault PosixPlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, 
   }
 }
 
-FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
-                                   size_t* stored) {
-  lastErrno_ = 0;
+namespace {
+
+// Writes all n bytes; returns 0 or the errno. *stored: how many went out.
+int writeAll(int fd, const uint8_t* bytes, size_t n, size_t* stored) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::write(handle, bytes + done, n - done);
+    const ssize_t w = ::write(fd, bytes + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      const FileFault f = faultOf(lastErrno_ = errno, false);
       *stored = done;
-      // A full medium stores less than asked; the caller sees that.
-      if (f == FileFault::kDiskFull) return FileFault::kNone;
-      return f;
+      return errno;
     }
     if (w == 0) break;
     done += static_cast<size_t>(w);
   }
   *stored = done;
-  return FileFault::kNone;
+  return 0;
 }
 
-FileFault PosixPlatform::replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
-                                         size_t* stored) {
-  lastErrno_ = 0;
-  struct stat st {};
-  if (::fstat(handle, &st) != 0) return faultOf(lastErrno_ = errno, false);
-  const size_t oldSize = static_cast<size_t>(st.st_size);
-  if (!S_ISREG(st.st_mode) || n <= oldSize) return writeFile(handle, bytes, n, stored);
+int writeOverStart(int fd, off_t oldSize, const uint8_t* bytes, size_t n, size_t* stored) {
   *stored = 0;
+  const size_t old = static_cast<size_t>(oldSize);
+  if (n <= old) {
+    if (::lseek(fd, 0, SEEK_SET) < 0) return errno;
+    return writeAll(fd, bytes, n, stored);
+  }
   // The new end first: if it does not fit, nothing old has changed yet.
-  if (::lseek(handle, static_cast<off_t>(oldSize), SEEK_SET) < 0) {
-    return faultOf(lastErrno_ = errno, false);
-  }
+  if (::lseek(fd, oldSize, SEEK_SET) < 0) return errno;
   size_t tail = 0;
-  const FileFault f = writeFile(handle, bytes + oldSize, n - oldSize, &tail);
-  const int tailErrno = lastErrno_;
-  if (f != FileFault::kNone || tail < n - oldSize) {
-    while (::ftruncate(handle, static_cast<off_t>(oldSize)) != 0 && errno == EINTR) {
+  const int error = writeAll(fd, bytes + old, n - old, &tail);
+  if (error != 0 || tail < n - old) {
+    while (::ftruncate(fd, oldSize) != 0 && errno == EINTR) {
     }
-    ::lseek(handle, 0, SEEK_SET);
-    lastErrno_ = tailErrno;
-    return f;
+    return error;
   }
-  if (oldSize > 0) {
-    if (::lseek(handle, 0, SEEK_SET) < 0) return faultOf(lastErrno_ = errno, false);
-    size_t head = 0;
-    const FileFault g = writeFile(handle, bytes, oldSize, &head);
-    if (g != FileFault::kNone) return g;
-    if (head < oldSize) {
-      *stored = head;
-      return FileFault::kNone;
-    }
+  if (::lseek(fd, 0, SEEK_SET) < 0) return errno;
+  size_t head = 0;
+  const int g = writeAll(fd, bytes, old, &head);
+  if (g != 0) return g;
+  if (head < old) {
+    *stored = head;
+    return 0;
   }
   *stored = n;
-  if (::lseek(handle, static_cast<off_t>(n), SEEK_SET) < 0) return faultOf(lastErrno_ = errno, false);
-  return FileFault::kNone;
+  if (::lseek(fd, static_cast<off_t>(n), SEEK_SET) < 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+                                   size_t* stored) {
+  lastErrno_ = 0;
+  *stored = 0;
+  auto it = replacements_.find(handle);
+  Replacement* r = it == replacements_.end() ? nullptr : it->second.get();
+  int error;
+  if (r != nullptr && r->inPlace && r->regular && !r->started) {
+    // The first bytes in place go over the old start, which they leave as
+    // it was when they find no room.
+    error = writeOverStart(handle, r->oldSize, bytes, n, stored);
+    if (error == 0 && *stored == n) r->started = true;
+  } else {
+    error = writeAll(handle, bytes, n, stored);
+  }
+  if (r != nullptr && !r->inPlace) r->bytes.append(reinterpret_cast<const char*>(bytes), *stored);
+  if (error == 0) return FileFault::kNone;
+  const FileFault f = faultOf(lastErrno_ = error, false);
+  // A full medium stores less than asked; the caller sees that.
+  return f == FileFault::kDiskFull ? FileFault::kNone : f;
 }
 
 FileFault PosixPlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
@@ -265,22 +590,21 @@ FileFault PosixPlatform::fileIdentity(FileHandle handle, FileIdentity* identity)
   return FileFault::kNone;
 }
 
-FileFault PosixPlatform::removeFile(const std::string& path) {
+FileFault PosixPlatform::lockDirectory(const std::string& path) {
   lastErrno_ = 0;
-  if (::unlink(shortened(path).c_str()) != 0) return faultOf(lastErrno_ = errno, false);
+  if (lockFd_ < 0) lockFd_ = openPath(AT_FDCWD, shortened(path).c_str(), O_RDONLY | O_DIRECTORY);
+  // A directory the run cannot open or lock is written without the lock.
+  if (lockFd_ < 0) return FileFault::kNone;
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return FileFault::kNone;
+  if (errno == EWOULDBLOCK || errno == EINTR) return FileFault::kLockConflict;
+  ::close(lockFd_);
+  lockFd_ = -1;
   return FileFault::kNone;
 }
 
-FileFault PosixPlatform::truncateFile(FileHandle handle) {
-  // A device or pipe as an output file has nothing to cut.
-  lastErrno_ = 0;
-  struct stat st {};
-  if (::fstat(handle, &st) == 0 && !S_ISREG(st.st_mode)) return FileFault::kNone;
-  const off_t here = ::lseek(handle, 0, SEEK_CUR);
-  if (here < 0) return faultOf(lastErrno_ = errno, false);
-  if (st.st_size <= here) return FileFault::kNone;  // nothing behind the position
-  if (::ftruncate(handle, here) != 0) return faultOf(lastErrno_ = errno, false);
-  return FileFault::kNone;
+void PosixPlatform::unlockDirectory() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
 }
 
 FileFault PosixPlatform::fileSize(FileHandle handle, int64_t* size) {
@@ -292,7 +616,7 @@ FileFault PosixPlatform::fileSize(FileHandle handle, int64_t* size) {
 }
 
 std::string PosixPlatform::describeFault(FileFault f) {
-  return lastErrno_ != 0 ? std::string(std::strerror(lastErrno_)) : faultDescription(f);
+  return lastErrno_ > 0 ? std::string(std::strerror(lastErrno_)) : faultDescription(f);
 }
 
 FileFault PosixPlatform::changeDirectory(const std::string& path) {

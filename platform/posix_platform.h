@@ -3,6 +3,12 @@
 // file calls with errno sorted into FileFault in one table.
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
 #include "platform/platform.h"
 
 namespace korvanex {
@@ -34,18 +40,19 @@ class PosixPlatform : public Platform {
   std::string currentDirectory() override;
   std::string matchNameIgnoringCase(const std::string& directory,
                                     const std::string& name) override;
-  FileFault openFile(const std::string& path, FileAccess access,
-                     FileHandle* handle) override;
+  FileFault openFile(const std::string& path, FileHandle* handle) override;
   FileFault createFile(const std::string& path) override;
+  FileFault openReplacement(const std::string& path, FileHandle* handle,
+                            FileIdentity* replaced) override;
+  FileFault commitReplacement(FileHandle handle) override;
+  void discardReplacement(FileHandle handle) override;
   FileFault closeFile(FileHandle handle) override;
   FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
   FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                       size_t* stored) override;
-  FileFault replaceFileStart(FileHandle handle, const uint8_t* bytes, size_t n,
-                             size_t* stored) override;
-  FileFault truncateFile(FileHandle handle) override;
   FileFault fileIdentity(FileHandle handle, FileIdentity* identity) override;
-  FileFault removeFile(const std::string& path) override;
+  FileFault lockDirectory(const std::string& path) override;
+  void unlockDirectory() override;
   FileFault fileSize(FileHandle handle, int64_t* size) override;
   std::string describeFault(FileFault f) override;
   FileFault changeDirectory(const std::string& path) override;
@@ -60,6 +67,23 @@ class PosixPlatform : public Platform {
   int width_ = 80;
   int lines_ = 25;
   int lastErrno_ = 0;  // of the last failed file call or stdout write
+
+  // A file being replaced: the new file's name beside the old one, in the
+  // directory that dir holds open; or, in place, the file itself.
+  struct Replacement {
+    int dir = -1;
+    std::string leaf;     // the name that the new file takes
+    std::string newName;  // the new file's name until then
+    int target = -1;      // the old file, opened for writing, while it is there
+    off_t oldSize = 0;
+    bool inPlace = false;
+    bool regular = true;
+    bool started = false;  // in place: the old start has been written over
+    std::string bytes;     // what the new file received, should it go in place
+    ~Replacement();
+  };
+  std::map<FileHandle, std::unique_ptr<Replacement>> replacements_;
+  int lockFd_ = -1;  // the directory locked by lockDirectory
 };
 
 }  // namespace korvanex

@@ -80,17 +80,20 @@ TEST_F(RunFaultsTest, DiskFullWhileTheFirstResultFileIsWritten) {
   EXPECT_EQ(changedFiles(), Files{});
   EXPECT_EQ(fake.openHandles(), 0);
 
-  // A result file the run created is removed again rather than left empty.
+  // A missing result file is not made rather than left empty.
   restart();
+  fake.discarded.clear();
   fake.files.erase(path("KORVANEX.ARI"));
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(fake.files.count(path("KORVANEX.ARI")), 0u);
-  EXPECT_EQ(fake.removed, std::vector<std::string>{path("KORVANEX.ARI")});
+  EXPECT_EQ(fake.discarded, std::vector<std::string>{path("KORVANEX.ARI")});
 }
 
 TEST_F(RunFaultsTest, DiskFullHalfwayLeavesTheEarlierFilesNewAndTheRestOld) {
   for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
-  fake.diskFreeBytes = 3;  // ARI, GEO and HAR fit, QRA does not
+  // A new line takes room until the old one it replaces gives its own back:
+  // ARI, GEO and HAR fit, QRA does not.
+  fake.diskFreeBytes = 6;
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"},
                                    {"KORVANEX.GEO", "23\r\n"},
@@ -175,7 +178,7 @@ TEST_F(RunFaultsTest, FileFaultNamesTheFileOnStandardError) {
   fake.stderrBytes.clear();
   fake.readOnly.clear();
   for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
-  fake.diskFreeBytes = 1;
+  fake.diskFreeBytes = 4;  // the new ARI; the old one's 3 bytes are too few for GEO
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(fake.stderrBytes, "korvanex: KORVANEX.GEO: No space left on device\n");
 }
@@ -250,6 +253,40 @@ TEST_F(RunFaultsTest, BreakWhileAResultFileIsOpenKeepsItsLine) {
   FAIL() << "no break left exactly one result file written";
 }
 
+TEST_F(RunFaultsTest, RunsInOneDirectoryTakeTurnsForTheResultFiles) {
+  // Another run holds the directory: this one waits, polling the keyboard,
+  // and writes all fifteen once it has the directory to itself.
+  fake.lockConflicts = 3;
+  EXPECT_EQ(run(), 0);
+  const long pollsWhenWaiting = fake.keyTakes;
+  EXPECT_EQ(changedFiles().size(), resultFiles.size());
+  EXPECT_FALSE(fake.directoryLocked);  // given back after the fifteenth
+  fake.keyTakes = 0;
+  fake.files = before_;
+  restart();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(pollsWhenWaiting, fake.keyTakes + 3);
+  fake.stdoutBytes.clear();
+
+  // A break while waiting ends the run and changes no result file; so does
+  // the no-values path.
+  for (const std::string values : {"1\r\n", ""}) {
+    fake.files = before_;
+    put("KORVANEX.WRT", values);
+    fake.keyTakes = 0;
+    fake.lockConflicts = 1000;
+    fake.keysAtTake[pollsWhenWaiting - 20].breakRequest = true;
+    restart();
+    EXPECT_EQ(run(), 130) << "values '" << values << "'";
+    EXPECT_EQ(changedFiles(), Files{}) << "values '" << values << "'";
+    const char* lastLine = values.empty() ? "Keine Werte vorhanden.\r\n*Unterbrochen*"
+                                          : "Normale Summe: 1 \r\n*Unterbrochen*";
+    EXPECT_THAT(fake.stdoutBytes, ::testing::EndsWith(lastLine));
+    fake.keysAtTake.clear();
+    fake.stdoutBytes.clear();
+  }
+}
+
 }  // namespace
 }  // namespace korvanex
 
@@ -281,9 +318,9 @@ TEST_F(RunLimitsTest, ValuesFileOf200MegabytesInAFewLines) {
 TEST_F(RunLimitsTest, ValuesFileThatGrowsBetweenThePasses) {
   int closes = 0;
   fake.onClose = [&](const std::string& p) {
-    // The values file is closed after its length is taken and after the
-    // first pass; then a line is added.
-    if (p == path("KORVANEX.WRT") && ++closes == 2) fake.files[p] += "5\r\n";
+    // The values file is closed after the first pass (the handle that took
+    // its length stays open for the run); then a line is added.
+    if (p == path("KORVANEX.WRT") && ++closes == 1) fake.files[p] += "5\r\n";
   };
   EXPECT_EQ(run(), 9);
   EXPECT_EQ(messageLine(), "Index au\xE1" "erhalb des Bereichs");
@@ -293,7 +330,7 @@ TEST_F(RunLimitsTest, ValuesFileThatGrowsBetweenThePasses) {
 TEST_F(RunLimitsTest, ValuesFileThatShrinksBetweenThePassesCountsWhatIsLeft) {
   int closes = 0;
   fake.onClose = [&](const std::string& p) {
-    if (p == path("KORVANEX.WRT") && ++closes == 2) fake.files[p] = "1\r\n3\r\n";
+    if (p == path("KORVANEX.WRT") && ++closes == 1) fake.files[p] = "1\r\n3\r\n";
   };
   EXPECT_EQ(run(), 0);
   EXPECT_NE(fake.stdoutBytes.find("Messwerte: 2 \r\n"), std::string::npos);

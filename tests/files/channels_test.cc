@@ -39,7 +39,7 @@ TEST_F(ChannelTest, OpeningCreatesAndEmptiesByMode) {
 
   fake.files[kDat] = "12\r\n";
   fake.readOnly[kDat] = true;
-  openChannel("r", 1, "KORVANEX.DAT");  // the third attempt, read access only
+  openChannel("r", 1, "KORVANEX.DAT");  // read, which a read-only file allows
   EXPECT_EQ(fileLength(1), 4);
   closeChannels({1});
   EXPECT_EQ(fake.files.at(kDat), "12\r\n");
@@ -51,12 +51,16 @@ TEST_F(ChannelTest, OpeningCreatesAndEmptiesByMode) {
   EXPECT_EQ(errorOf([] { openChannel("O", 2, "SUB\\KORVANEX.ARI"); }), 76);
   EXPECT_EQ(errorOf([] { openChannel("O", 2, "KORVANEX.DAT"); }), 75);  // read-only
 
-  // "O" keeps the old content until the first write-out, then empties it.
+  // "O" keeps the old content until the close, which puts the new in its
+  // place.
   fake.files[kAri] = "old content";
   openChannel("O", 2, "KORVANEX.ARI");
+  selectOutputChannel(2);
+  printText("1");
+  EXPECT_EQ(fileLength(2), 1);
   EXPECT_EQ(fake.files.at(kAri), "old content");
   closeChannels({2});
-  EXPECT_EQ(fake.files.at(kAri), "");
+  EXPECT_EQ(fake.files.at(kAri), "1");
   EXPECT_EQ(fake.openHandles(), 0);
 }
 
@@ -108,14 +112,13 @@ TEST_F(ChannelTest, OpenFaultsBySortedReason) {
       {"O", true, FileFault::kTooManyOpen, kNone, 67},
       {"O", true, FileFault::kOther, kNone, 67},
       {"O", true, FileFault::kDeviceFault, kNone, 57},
-      {"R", true, FileFault::kAccessDenied, kNone, 75},  // after all three attempts
+      {"R", true, FileFault::kAccessDenied, kNone, 75},
       {"R", true, FileFault::kLockConflict, kNone, 70},
       {"R", true, FileFault::kTooManyOpen, kNone, 75},
       {"R", true, FileFault::kOther, kNone, 75},
       {"R", true, FileFault::kNotReady, kNone, 71},
       {"O", false, kNone, FileFault::kNoDirectoryEntry, 67},
       {"O", false, kNone, FileFault::kAccessDenied, 75},
-      {"O", false, kNone, FileFault::kLockConflict, 75},
       {"O", false, kNone, FileFault::kOther, 67},
       {"O", false, kNone, FileFault::kWriteProtected, 70},
       {"R", false, kNone, FileFault::kNoDirectoryEntry, 67},
@@ -261,7 +264,7 @@ TEST_F(ChannelTest, EveryEndOfTheRunWritesOutAndCloses) {
   fake.files[kGeo] = "old";
   openChannel("O", 2, "KORVANEX.ARI");
   openChannel("O", 3, "KORVANEX.GEO");  // only opened: keeps its content
-  openChannel("O", 5, "KORVANEX.HAR");  // only created: removed again
+  openChannel("O", 5, "KORVANEX.HAR");  // missing and only opened: not made
   selectOutputChannel(2);
   printText("12");
   EXPECT_EQ(runEndsWith([] { failRun(53); }), 53);
@@ -295,22 +298,24 @@ TEST_F(ChannelTest, FaultWhileClosingIsReportedAndClosingGoesOn) {
   EXPECT_EQ(fake.openHandles(), 0);
   restart();
 
-  // A refused close raises its error after the release, also on closeChannels.
+  // A refused close raises its error after the release, also on
+  // closeChannels; the new content does not take the old one's place.
   fake.failWritePath.clear();
   fake.failClosePath = kAri;
   fake.failCloseWith = FileFault::kLockConflict;
+  fake.files[kAri] = "old";
   openChannel("O", 2, "KORVANEX.ARI");
   printTo(2, "3");
   EXPECT_EQ(runEndsWith([] { closeChannels({2}); }), 70);
-  EXPECT_EQ(fake.files.at(kAri), "3\r\n");
+  EXPECT_EQ(fake.files.at(kAri), "old");
   EXPECT_EQ(fake.openHandles(), 0);
   EXPECT_EQ(fake.stdoutBytes.find("Zugriff nicht gestattet"),
             fake.stdoutBytes.rfind("Zugriff nicht gestattet"));  // once
 }
 
 TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
-  // A full medium releases the channel at once; the file it created is
-  // removed again, and one that existed keeps its old content.
+  // A full medium releases the channel at once; a missing file is not
+  // made, and one that existed keeps its old content.
   fake.diskFreeBytes = 100;
   openChannel("O", 2, "KORVANEX.ARI");
   EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 61);
@@ -339,17 +344,6 @@ TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
   EXPECT_NE(fake.stdoutBytes.find(text, first + 1), std::string::npos);
   EXPECT_EQ(fake.openHandles(), 0);
   restart();
-
-  // A refused cut of the old content behind the new is a refused write.
-  fake.failWritePath.clear();
-  fake.files[kGeo] = "old";
-  fake.failTruncatePath = kGeo;
-  fake.failTruncateWith = FileFault::kDeviceFault;
-  openChannel("O", 3, "KORVANEX.GEO");
-  printTo(3, "1");
-  EXPECT_EQ(fileLength(3), 3);  // written out, not yet cut
-  EXPECT_EQ(runEndsWith([] { closeChannels({3}); }), 57);
-  EXPECT_EQ(fake.files.at(kGeo), "1\r\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 namespace korvanex {
 namespace {
 
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 class LineReadingTest : public FakePlatformTest {
@@ -83,6 +84,110 @@ TEST_F(LineReadingTest, LongLinesAcrossBlocksAndTheLengthLimit) {
   openChannel("I", 1, "KORVANEX.WRT");
   std::string line;
   EXPECT_EQ(runEndsWith([&] { readLine(1, line); }), 5);
+}
+
+// NUL bytes are not kept, but count toward the line they stand in; after a
+// line's end they belong to the next line, between CR and LF to none.
+TEST_F(LineReadingTest, NulBytesCountTowardTheLineLength) {
+  const auto nuls = [](size_t n) { return std::string(n, '\0'); };
+  const std::string third(10922, '3');  // with twice as many NULs: 32,766
+  std::string mixed;
+  for (char digit : third) mixed.append({'\0', digit, '\0'});
+  // Three lines of 20,000 digits: the next line starts 60,003 bytes in,
+  // and its NULs run across the end of the first block.
+  const std::string lead = [] {
+    std::string s;
+    for (int i = 0; i < 3; ++i) s += std::string(20000, '1') + "\n";
+    return s;
+  }();
+  const Lines leadLines(3, std::string(20000, '1'));
+  const auto withLead = [&](Lines more) {
+    Lines all = leadLines;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  // Text as UTF-16 (little-endian, with its byte-order mark) writes it.
+  const auto utf16 = [](const std::string& text) {
+    std::string s = "\xFF\xFE";
+    for (char ch : text) s.append({ch, '\0'});
+    return s;
+  };
+  struct Case {
+    std::string content;
+    Lines lines;  // read to the end, or
+    int error;    // the run ends with this error
+  };
+  const Case cases[] = {
+      {mixed + "\r\n9", {third, "9"}, 0},
+      {mixed + "3", {}, 5},
+      {"\0"s + mixed + "\n", {}, 5},
+      {"1\0\0" "2.\0" "5\0\r\n"s, {"12.5"}, 0},
+      {nuls(32765) + "7\r\n", {"7"}, 0},
+      {nuls(32766) + "7\r\n", {}, 5},
+      {lead + nuls(32765) + "7", withLead({"7"}), 0},
+      {lead + nuls(32766) + "7", {}, 5},
+      // NULs at the end of the last line count; after it they make no line
+      // unless they are too many for one.
+      {"7" + nuls(32765), {"7"}, 0},
+      {"7" + nuls(32766), {}, 5},
+      {"7\n" + nuls(32766), {"7"}, 0},
+      {"7\n" + nuls(32767), {}, 5},
+      {nuls(40000), {}, 5},
+      {"7\r" + nuls(32765) + "8", {"7", "8"}, 0},
+      {"7\r" + nuls(32766) + "8", {}, 5},
+      {std::string(32766, '7') + "\r" + nuls(100) + "\n8", {std::string(32766, '7'), "8"}, 0},
+      // A UTF-16 line: a NUL behind each character and the one behind the
+      // LF before it.
+      {utf16("1\r\n" + std::string(16382, '7') + "\r\n"), {"1", std::string(16382, '7')}, 0},
+      {utf16("1\r\n" + std::string(16383, '7') + "\r\n"), {}, 5},
+  };
+  for (const Case& c : cases) {
+    restart();
+    Lines lines;
+    const int status = runEndsWith([&] { lines = linesOf(c.content); });
+    const std::string shown = testing::PrintToString(c.content.substr(0, 40)) + " (" +
+                              std::to_string(c.content.size()) + " bytes)";
+    if (c.error == 0) {
+      EXPECT_EQ(status, -1) << shown;
+      EXPECT_EQ(lines, c.lines) << shown;
+    } else {
+      EXPECT_EQ(status, c.error) << shown;
+    }
+  }
+}
+
+// A file of NUL-padded lines (64 blocks): the run's keyboard poll is
+// called from the second megabyte on, once before every block, and a break
+// there ends the run at once.
+TEST_F(LineReadingTest, ABreakEndsALongRead) {
+  std::string content;
+  while (content.size() < 64 * kInputBlock) content += std::string(32000, '\0') + "1\r\n";
+  fake.files["/data/KORVANEX.WRT"] = content;
+  const auto skipAll = [] {
+    openChannel("I", 1, "KORVANEX.WRT");
+    while (atEndOfFile(1) == 0) skipLine(1);
+    closeChannels({1});
+    releaseInputFiles();
+  };
+  EXPECT_EQ(runEndsWith(skipAll), -1);
+  // 64 full blocks, the rest, and the read that finds the end.
+  EXPECT_EQ(fake.keyTakes, 66 - static_cast<long>(kQuietBlocks));
+
+  restart();
+  fake.bytesRead = 0;
+  fake.keysAtTake[fake.keyTakes + 1].breakRequest = true;
+  EXPECT_EQ(runEndsWith(skipAll), 130);
+  EXPECT_EQ(fake.bytesRead, kQuietBlocks * kInputBlock);
+  EXPECT_THAT(fake.stdoutBytes, testing::HasSubstr("*Unterbrochen*"));
+  EXPECT_EQ(fake.openHandles(), 0);
+
+  // A file that takes no more reads than that, the one that finds its end
+  // included, is read without a poll.
+  restart();
+  const long before = fake.keyTakes;
+  fake.files["/data/KORVANEX.WRT"] = content.substr(0, (kQuietBlocks - 1) * kInputBlock);
+  EXPECT_EQ(runEndsWith(skipAll), -1);
+  EXPECT_EQ(fake.keyTakes, before);
 }
 
 TEST_F(LineReadingTest, Faults) {

@@ -96,29 +96,38 @@ for kind in hard symbolic; do
   holds "$kind link to the values file" "$d/KORVANEX.HAR" -
 done
 
-# A write that finds no room: a file that held a result keeps it, a file
-# the run created is removed again, the earlier files hold their new line.
-# The disk is a small file system filled up; each existing result file has
-# its page already, so only a new file needs room.
+# A write that finds no room leaves the file as it was: a file that held a
+# result keeps it, a missing one stays missing, the earlier files hold their
+# new line, and no new file is left beside them. The disk is a small file
+# system filled up; each new line takes a page until the old file it
+# replaces gives its own back, so the three missing files before QRA get the
+# three pages left free and QRA finds none.
 mkdir "$scratch/small"
 if mount -t tmpfs -o size=256k tmpfs "$scratch/small" 2>/dev/null; then
-  for missing in ARI QRA; do
-    d="$scratch/small/$missing"; mkdir "$d"
+  for stop in ARI QRA; do
+    d="$scratch/small/$stop"; mkdir "$d"
     cp "$examples/KORVANEX.DAT" "$examples/KORVANEX.WRT" "$d/"
+    missing=ARI; [ $stop = QRA ] && missing="ARI GEO HAR"
     for f in ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM; do
-      [ $f = "$missing" ] || printf '1\r\n' >"$d/KORVANEX.$f"
+      case " $missing " in *" $f "*) ;; *) printf '1\r\n' >"$d/KORVANEX.$f" ;; esac
     done
-    dd if=/dev/zero of="$scratch/small/fill.$missing" bs=4096 2>/dev/null
+    for pad in $missing; do head -c 4096 /dev/zero >"$scratch/small/pad.$pad"; done
+    dd if=/dev/zero of="$scratch/small/fill.$stop" bs=4096 2>/dev/null
+    [ $stop = QRA ] && rm "$scratch/small"/pad.*
     run "$d"
-    expect "full disk at $missing" 61 "korvanex: KORVANEX.$missing: No space left on device"
-    holds "full disk at $missing" "$d/KORVANEX.$missing" -
-    if [ $missing = QRA ]; then
+    expect "full disk at $stop" 61 "korvanex: KORVANEX.$stop: No space left on device"
+    if [ $stop = QRA ]; then
       holds "full disk at QRA" "$d/KORVANEX.ARI" 25
       holds "full disk at QRA" "$d/KORVANEX.HAR" 22
+      holds "full disk at QRA" "$d/KORVANEX.QRA" 1
+    else
+      holds "full disk at ARI" "$d/KORVANEX.ARI" -
     fi
-    holds "full disk at $missing" "$d/KORVANEX.QRB" 1
-    holds "full disk at $missing" "$d/KORVANEX.SUM" 1
-    rm -f "$scratch/small/fill.$missing"
+    holds "full disk at $stop" "$d/KORVANEX.QRB" 1
+    holds "full disk at $stop" "$d/KORVANEX.SUM" 1
+    leftover=$(find "$d" -name '.KORVANEX.*')
+    [ -z "$leftover" ] || fail "full disk at $stop: left behind: $leftover"
+    rm -f "$scratch/small"/fill.* "$scratch/small"/pad.*
   done
   umount "$scratch/small"
 else

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/posix_platform.h"
 
@@ -76,27 +80,26 @@ TEST(PosixFaultTest, SortsErrnoIntoReasons) {
   }
 }
 
-TEST_F(PosixFilesTest, CreateWriteTruncateReadAndSize) {
+// Writes text into a replacement of name and commits it.
+FileFault replace(PosixPlatform& p, const std::string& path, const std::string& text) {
+  FileHandle h = -1;
+  FileIdentity replaced;
+  const FileFault f = p.openReplacement(path, &h, &replaced);
+  if (f != FileFault::kNone) return f;
+  size_t stored = 0;
+  p.writeFile(h, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &stored);
+  return p.commitReplacement(h);
+}
+
+TEST_F(PosixFilesTest, CreateReadAndSize) {
   ASSERT_EQ(platform_.createFile(path("NEW.TXT")), FileFault::kNone);
   EXPECT_EQ(platform_.createFile(path("NEW.TXT")), FileFault::kNone);  // exists: kept
+  put("NEW.TXT", "12\r\n");
   FileHandle h = -1;
-  ASSERT_EQ(platform_.openFile(path("NEW.TXT"), FileAccess::kWrite, &h), FileFault::kNone);
-  size_t stored = 0;
-  ASSERT_EQ(platform_.writeFile(h, reinterpret_cast<const uint8_t*>("12\r\n"), 4, &stored),
-            FileFault::kNone);
-  EXPECT_EQ(stored, 4u);
+  ASSERT_EQ(platform_.openFile(path("NEW.TXT"), &h), FileFault::kNone);
   int64_t size = -1;
   EXPECT_EQ(platform_.fileSize(h, &size), FileFault::kNone);
   EXPECT_EQ(size, 4);
-  EXPECT_EQ(platform_.closeFile(h), FileFault::kNone);
-
-  put("OLD.TXT", "old content");
-  ASSERT_EQ(platform_.openFile(path("OLD.TXT"), FileAccess::kWrite, &h), FileFault::kNone);
-  EXPECT_EQ(platform_.truncateFile(h), FileFault::kNone);  // at the start: empties
-  EXPECT_EQ(platform_.closeFile(h), FileFault::kNone);
-  EXPECT_EQ(contentOf("OLD.TXT"), "");
-
-  ASSERT_EQ(platform_.openFile(path("NEW.TXT"), FileAccess::kRead, &h), FileFault::kNone);
   uint8_t buffer[512];
   size_t got = 0;
   EXPECT_EQ(platform_.readFile(h, buffer, 3, &got), FileFault::kNone);
@@ -105,62 +108,173 @@ TEST_F(PosixFilesTest, CreateWriteTruncateReadAndSize) {
   EXPECT_EQ(got, 1u);
   EXPECT_EQ(platform_.readFile(h, buffer, sizeof buffer, &got), FileFault::kNone);
   EXPECT_EQ(got, 0u);
-  EXPECT_NE(platform_.writeFile(h, buffer, 1, &stored), FileFault::kNone);  // opened to read
   EXPECT_EQ(platform_.closeFile(h), FileFault::kNone);
 }
 
-TEST_F(PosixFilesTest, NamedPipeWithoutReaderDoesNotHoldTheOpen) {
+// The names in the directory, the hidden ones included.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PosixFilesTest, ReplacementTakesThePlaceOfTheOldFileInOneStep) {
+  put("OLD.TXT", "old content");
+  fs::permissions(path("OLD.TXT"), fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read);
+  struct stat before {};
+  ASSERT_EQ(::stat(path("OLD.TXT").c_str(), &before), 0);
+
+  FileHandle h = -1;
+  FileIdentity replaced;
+  ASSERT_EQ(platform_.openReplacement(path("OLD.TXT"), &h, &replaced), FileFault::kNone);
+  EXPECT_EQ(replaced, (FileIdentity{before.st_dev, before.st_ino}));
+  size_t stored = 0;
+  ASSERT_EQ(platform_.writeFile(h, reinterpret_cast<const uint8_t*>("25\r\n"), 4, &stored),
+            FileFault::kNone);
+  EXPECT_EQ(stored, 4u);
+  // Until the commit the old file is there, whole, beside the new one.
+  EXPECT_EQ(contentOf("OLD.TXT"), "old content");
+  ASSERT_EQ(entries(dir_).size(), 2u);
+  EXPECT_EQ(entries(dir_)[0].rfind(".OLD.TXT.", 0), 0u);
+  ASSERT_EQ(platform_.commitReplacement(h), FileFault::kNone);
+  EXPECT_EQ(contentOf("OLD.TXT"), "25\r\n");
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"OLD.TXT"});
+  struct stat after {};
+  ASSERT_EQ(::stat(path("OLD.TXT").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);  // the old file's mode
+
+  // A new file; and a discarded replacement leaves nothing.
+  ASSERT_EQ(replace(platform_, path("NEW.TXT"), "7\r\n"), FileFault::kNone);
+  EXPECT_EQ(contentOf("NEW.TXT"), "7\r\n");
+  ASSERT_EQ(platform_.openReplacement(path("OLD.TXT"), &h, &replaced), FileFault::kNone);
+  platform_.writeFile(h, reinterpret_cast<const uint8_t*>("9"), 1, &stored);
+  platform_.discardReplacement(h);
+  ASSERT_EQ(platform_.openReplacement(path("GONE.TXT"), &h, &replaced), FileFault::kNone);
+  EXPECT_EQ(replaced, FileIdentity{});
+  platform_.discardReplacement(h);
+  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
+  EXPECT_EQ(contentOf("OLD.TXT"), "25\r\n");
+}
+
+TEST_F(PosixFilesTest, LinksOfTheRunnerAreFollowedAndTheirTargetReplaced) {
+  fs::create_directory(dir_ / "SUB");
+  put("SUB/TARGET", "old");
+  // A chain: LINK -> HOP -> SUB/TARGET, each link the runner's.
+  fs::create_symlink("SUB/TARGET", dir_ / "HOP");
+  fs::create_symlink("HOP", dir_ / "LINK");
+  ASSERT_EQ(replace(platform_, path("LINK"), "new"), FileFault::kNone);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "LINK"));
+  EXPECT_EQ(contentOf("SUB/TARGET"), "new");
+  EXPECT_EQ(entries(dir_ / "SUB"), std::vector<std::string>{"TARGET"});
+  // A link to nothing: created where it points, for reading as for writing.
+  fs::create_symlink("SUB/MADE", dir_ / "DANGLING");
+  ASSERT_EQ(platform_.createFile(path("DANGLING")), FileFault::kNone);
+  EXPECT_TRUE(fs::exists(dir_ / "SUB/MADE"));
+  FileHandle h = -1;
+  ASSERT_EQ(platform_.openFile(path("DANGLING"), &h), FileFault::kNone);
+  platform_.closeFile(h);
+  // Too many links, and a loop.
+  fs::create_symlink("LOOP", dir_ / "LOOP");
+  EXPECT_EQ(platform_.openFile(path("LOOP"), &h), FileFault::kPathNotFound);
+}
+
+TEST_F(PosixFilesTest, LinkOfAnotherUserIsNeverFollowed) {
+  put("SECRET", "secret");
+  fs::create_symlink(path("SECRET"), dir_ / "KORVANEX.WRT");
+  fs::create_symlink(path("SECRET"), dir_ / "KORVANEX.ARI");
+  fs::create_directory(dir_ / "SUB");
+  fs::create_symlink(path("SECRET"), dir_ / "SUB/LAST");
+  fs::create_symlink("SUB/LAST", dir_ / "FIRST");  // the runner's link to a foreign one
+  const uid_t other = ::geteuid() == 0 ? 12345 : ::geteuid();
+  if (other == ::geteuid() ||
+      ::lchown((dir_ / "KORVANEX.WRT").c_str(), other, other) != 0 ||
+      ::lchown((dir_ / "KORVANEX.ARI").c_str(), other, other) != 0 ||
+      ::lchown((dir_ / "SUB/LAST").c_str(), other, other) != 0) {
+    GTEST_SKIP() << "needs root to give a link to another user";
+  }
+  FileHandle h = -1;
+  FileIdentity replaced;
+  EXPECT_EQ(platform_.openFile(path("KORVANEX.WRT"), &h), FileFault::kForeignLink);
+  EXPECT_EQ(platform_.createFile(path("KORVANEX.WRT")), FileFault::kForeignLink);
+  EXPECT_EQ(platform_.openReplacement(path("KORVANEX.ARI"), &h, &replaced),
+            FileFault::kForeignLink);
+  EXPECT_EQ(platform_.openFile(path("FIRST"), &h), FileFault::kForeignLink);
+  EXPECT_EQ(platform_.describeFault(FileFault::kForeignLink),
+            "Symbolic link owned by another user, not followed");
+  EXPECT_EQ(contentOf("SECRET"), "secret");
+}
+
+TEST_F(PosixFilesTest, DevicesAndPipesAreWrittenInPlace) {
   ASSERT_EQ(::mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
   FileHandle h = -1;
-  EXPECT_EQ(platform_.openFile(path("PIPE"), FileAccess::kWrite, &h), FileFault::kNotReady);
-  ASSERT_EQ(platform_.openFile(path("PIPE"), FileAccess::kReadWrite, &h), FileFault::kNone);
-  int64_t size = -1;
-  EXPECT_EQ(platform_.fileSize(h, &size), FileFault::kNone);
-  EXPECT_EQ(size, 0);
-  EXPECT_EQ(platform_.closeFile(h), FileFault::kNone);
+  FileIdentity replaced;
+  // Nobody reads: the open fails at once instead of waiting.
+  EXPECT_EQ(platform_.openReplacement(path("PIPE"), &h, &replaced), FileFault::kNotReady);
+  ASSERT_EQ(platform_.openFile(path("PIPE"), &h), FileFault::kNone);
+  platform_.closeFile(h);
+  if (platform_.openReplacement("/dev/full", &h, &replaced) != FileFault::kNone) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  size_t stored = 99;
+  const uint8_t bytes[4] = {'1', '2', 13, 10};
+  EXPECT_EQ(platform_.writeFile(h, bytes, 4, &stored), FileFault::kNone);
+  EXPECT_EQ(stored, 0u);  // a full medium stores less
+  EXPECT_EQ(platform_.commitReplacement(h), FileFault::kNone);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST_F(PosixFilesTest, DirectoryIsLockedAgainstOtherRuns) {
+  PosixPlatform other;
+  EXPECT_EQ(platform_.lockDirectory(dir_.string()), FileFault::kNone);
+  EXPECT_EQ(other.lockDirectory(dir_.string()), FileFault::kLockConflict);
+  platform_.unlockDirectory();
+  EXPECT_EQ(other.lockDirectory(dir_.string()), FileFault::kNone);
+  other.unlockDirectory();
+  // A directory that cannot be locked is written without the lock.
+  EXPECT_EQ(platform_.lockDirectory(path("NONE")), FileFault::kNone);
+  platform_.unlockDirectory();
 }
 
 TEST_F(PosixFilesTest, MissingFilesAndDirectories) {
   FileHandle h = -1;
-  EXPECT_EQ(platform_.openFile(path("NONE.TXT"), FileAccess::kRead, &h), FileFault::kFileNotFound);
-  EXPECT_EQ(platform_.openFile(path("SUB/NONE.TXT"), FileAccess::kReadWrite, &h),
-            FileFault::kPathNotFound);
+  FileIdentity replaced;
+  EXPECT_EQ(platform_.openFile(path("NONE.TXT"), &h), FileFault::kFileNotFound);
+  EXPECT_EQ(platform_.openFile(path("SUB/NONE.TXT"), &h), FileFault::kPathNotFound);
   EXPECT_EQ(platform_.createFile(path("SUB/NONE.TXT")), FileFault::kPathNotFound);
+  EXPECT_EQ(platform_.openReplacement(path("SUB/NONE.TXT"), &h, &replaced),
+            FileFault::kPathNotFound);
   put("FILE", "x");
-  EXPECT_EQ(platform_.openFile(path("FILE/X"), FileAccess::kRead, &h), FileFault::kPathNotFound);
+  EXPECT_EQ(platform_.openFile(path("FILE/X"), &h), FileFault::kPathNotFound);
   EXPECT_EQ(platform_.createFile(path("FILE/X")), FileFault::kPathNotFound);
   // A directory opens for nothing.
   fs::create_directory(dir_ / "DIR");
-  EXPECT_EQ(platform_.openFile(path("DIR"), FileAccess::kRead, &h), FileFault::kAccessDenied);
-  EXPECT_EQ(platform_.openFile(path("DIR"), FileAccess::kWrite, &h), FileFault::kAccessDenied);
+  EXPECT_EQ(platform_.openFile(path("DIR"), &h), FileFault::kAccessDenied);
+  EXPECT_EQ(platform_.openReplacement(path("DIR"), &h, &replaced), FileFault::kAccessDenied);
 }
 
 TEST_F(PosixFilesTest, ReadOnlyFileAndDirectory) {
   put("RO.TXT", "7");
   fs::permissions(path("RO.TXT"), fs::perms::owner_read);
   FileHandle h = -1;
-  if (platform_.openFile(path("RO.TXT"), FileAccess::kReadWrite, &h) == FileFault::kNone) {
-    platform_.closeFile(h);
+  FileIdentity replaced;
+  if (platform_.openReplacement(path("RO.TXT"), &h, &replaced) == FileFault::kNone) {
+    platform_.discardReplacement(h);
     GTEST_SKIP() << "permissions do not apply to this user";
   }
-  EXPECT_EQ(platform_.openFile(path("RO.TXT"), FileAccess::kWrite, &h), FileFault::kAccessDenied);
-  ASSERT_EQ(platform_.openFile(path("RO.TXT"), FileAccess::kRead, &h), FileFault::kNone);
+  EXPECT_EQ(platform_.openReplacement(path("RO.TXT"), &h, &replaced), FileFault::kAccessDenied);
+  ASSERT_EQ(platform_.openFile(path("RO.TXT"), &h), FileFault::kNone);
   platform_.closeFile(h);
+  // A directory that takes no new file: a file that may be written is
+  // written in place, and the rest of its old content cut off.
+  put("RW.TXT", "old content");
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(platform_.createFile(path("NEW.TXT")), FileFault::kAccessDenied);
-}
-
-TEST_F(PosixFilesTest, FullMediumStoresLess) {
-  FileHandle h = -1;
-  if (platform_.openFile("/dev/full", FileAccess::kWrite, &h) != FileFault::kNone) {
-    GTEST_SKIP() << "no /dev/full";
-  }
-  EXPECT_EQ(platform_.truncateFile(h), FileFault::kNone);  // nothing to cut on a device
-  size_t stored = 99;
-  const uint8_t bytes[4] = {'1', '2', 13, 10};
-  EXPECT_EQ(platform_.writeFile(h, bytes, 4, &stored), FileFault::kNone);
-  EXPECT_EQ(stored, 0u);
-  platform_.closeFile(h);
+  EXPECT_EQ(replace(platform_, path("NEW.TXT"), "1"), FileFault::kAccessDenied);
+  EXPECT_EQ(replace(platform_, path("RW.TXT"), "25\r\n"), FileFault::kNone);
+  EXPECT_EQ(contentOf("RW.TXT"), "25\r\n");
 }
 
 TEST_F(PosixFilesTest, NamesMatchWhenCaseIsIgnored) {
@@ -191,10 +305,11 @@ TEST_F(PosixFilesTest, WorkingDirectoryDeeperThanThePathLimit) {
   EXPECT_GT(cwd.size(), 5000u);
   EXPECT_EQ(platform_.createFile(cwd + "/KORVANEX.ARI"), FileFault::kNone);
   FileHandle h = -1;
-  EXPECT_EQ(platform_.openFile(cwd + "/KORVANEX.ARI", FileAccess::kReadWrite, &h), FileFault::kNone);
+  EXPECT_EQ(platform_.openFile(cwd + "/KORVANEX.ARI", &h), FileFault::kNone);
   platform_.closeFile(h);
+  EXPECT_EQ(replace(platform_, cwd + "/KORVANEX.ARI", "1"), FileFault::kNone);
   EXPECT_EQ(platform_.matchNameIgnoringCase(cwd, "korvanex.ari"), "KORVANEX.ARI");
-  EXPECT_EQ(platform_.openFile(cwd + "/NONE", FileAccess::kRead, &h), FileFault::kFileNotFound);
+  EXPECT_EQ(platform_.openFile(cwd + "/NONE", &h), FileFault::kFileNotFound);
   fs::remove("KORVANEX.ARI");
   for (; depth > 0; --depth) {
     fs::current_path("..");
