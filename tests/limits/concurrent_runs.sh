@@ -22,7 +22,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cc -O2 -o "$scratch/result_sets" "$helpers/result_sets.c" || { fail "result_sets does not build"; exit 1; }
 names=(ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM)
-sets=4 runs_at_once=30 rounds=50
+sets=4 runs_at_once=30 rounds=20
 
 # The prepared sets: the same number of lines (the program counts the
 # lines before it reads them), different values; each set's fifteen

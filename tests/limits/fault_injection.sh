@@ -74,19 +74,43 @@ checked=0
 
 # inject CALL ACTION N: one run with the N-th call of CALL made to ACTION;
 # every finding names the injection, the call it hit and what was seen.
+# In place (a directory the runner may not write, files the runner may):
+# the runner's run, with the shim set only for korvanex, not for setpriv.
+in_place=
+prepare() {
+  rm -rf "$1"; cp -a "$scratch/old" "$1"; rm -f "$scratch/traces/trace"
+  if [ -n "$in_place" ]; then chown -R $runner:$runner "$1"; chown root:root "$1"; chmod 555 "$1"; fi
+}
+korvanex_with() {  # DIR VARIABLE=VALUE...
+  local d=$1; shift
+  if [ -n "$in_place" ]; then
+    (cd "$d" && exec setpriv --reuid=$runner --regid=$runner --clear-groups \
+       env LD_PRELOAD="$scratch/shim.so" KX_FAULT_TRACE="$scratch/traces/trace" "$@" "$binary")
+  else
+    (cd "$d" && exec env LD_PRELOAD="$scratch/shim.so" KX_FAULT_TRACE="$scratch/traces/trace" "$@" "$binary")
+  fi
+}
+mkdir -m 1777 "$scratch/traces"
+
 inject() {
   local call=$1 action=$2 n=$3 d="$scratch/run" status hit="" marks leftovers what
-  rm -rf "$d"; cp -a "$scratch/old" "$d"; rm -f "$scratch/trace"
+  prepare "$d"
   # (The shell's own notice of a killed run goes to /dev/null.)
-  { (cd "$d" && KX_FAULT_CALL=$call KX_FAULT_AT=$n KX_FAULT_DO=$action KX_FAULT_TRACE="$scratch/trace" \
-       LD_PRELOAD="$scratch/shim.so" exec "$binary" </dev/null >"$scratch/out" 2>"$scratch/err"); } 2>/dev/null
+  { korvanex_with "$d" KX_FAULT_CALL="$call" KX_FAULT_AT="$n" KX_FAULT_DO="$action" \
+      </dev/null >"$scratch/out" 2>"$scratch/err"; } 2>/dev/null
   status=$?
   checked=$((checked + 1))
-  [ -f "$scratch/trace" ] && hit=$(grep -v ' passed$' "$scratch/trace" | head -1)
+  [ -f "$scratch/traces/trace" ] && hit=$(grep -v ' passed$' "$scratch/traces/trace" | head -1)
   marks=$("$scratch/result_sets" once "$d" "$scratch/old" "$scratch/new" 2>"$scratch/torn")
-  leftovers=$(cd "$d" && ls -A | grep -v -x -e KORVANEX.DAT -e KORVANEX.WRT $(printf -- '-e KORVANEX.%s ' "${names[@]}"))
-  what="$call $action at call $n (${hit:-not reached}): status $status, files $marks (0 old, 1 new), stderr '$(head -c 300 "$scratch/err")'"
-  [ -s "$scratch/torn" ] && fail "$what: a file holds neither line: $(tr '\n' ' ' <"$scratch/torn")"
+  local dotfiles=("$d"/.[!.]*) err_text=""
+  [ -e "${dotfiles[0]}" ] && leftovers=${dotfiles[*]##*/} || leftovers=""
+  read -r -d '' err_text <"$scratch/err"
+  what="${in_place:+in place: }$call $action at call $n (${hit:-not reached}): status $status, files $marks (0 old, 1 new), stderr '${err_text%$'\n'}'"
+  # Written in place, a file whose cut (ftruncate) fails keeps the rest of
+  # its old line behind the new one: there is nothing left to undo it with.
+  if [ -s "$scratch/torn" ] && ! { [ -n "$in_place" ] && [ "$call" = ftruncate ] && [ "$status" = 57 ]; }; then
+    fail "$what: a file holds neither line: $(tr '\n' ' ' <"$scratch/torn")"
+  fi
   [[ "$marks" =~ ^1*0*$ ]] || [[ "$marks" == *X* ]] || fail "$what: an old file before a new one"
   local new=${marks%%0*}; new=${#new}
   if [ "$action" = KILL ] && [ -n "$hit" ]; then
@@ -110,18 +134,21 @@ inject() {
   if [ "$action" = SHORT ]; then
     [ "$status" = 0 ] || fail "$what: a short write is not an error"
   elif [[ "$leaf" =~ $result_name ]]; then
-    # A failed write, close, fsync, fchmod or rename of a result file means
-    # its line may not be stored: that must end the run. Another call may
-    # fail harmlessly, but if the run ends by it, it ends the same way.
-    local name=${BASH_REMATCH[1]} i; i=$(index_of "$name")
-    [ "$status" = 0 ] && [[ " fstat lseek ftruncate open " == *" $call "* ]] && return
-    [ "$status" = "$(status_of "$action")" ] || fail "$what: status, expected $(status_of "$action")"
-    grep -q "^korvanex: KORVANEX.$name: " "$scratch/err" || fail "$what: the message does not name KORVANEX.$name"
+    # A failed write, fsync, fchmod or rename of a result file, or the close
+    # of one written to, means its line may not be stored: that must end
+    # the run. Another call may fail harmlessly, but if the run ends by
+    # it, it ends the same way.
+    local name=${BASH_REMATCH[1]} i fn problems=""; i=$(index_of "$name")
+    fn=${hit#* }; fn=${fn%% *}
+    [ "$status" = 0 ] && { [[ " fstat lseek ftruncate open " == *" $call "* ]] || [ "$fn" = close ]; } && return
+    [ "$status" = "$(status_of "$action")" ] || problems+="; expected status $(status_of "$action")"
+    grep -q "^korvanex: KORVANEX.$name: " "$scratch/err" || problems+="; the message does not name KORVANEX.$name"
     # Before the rename the file keeps its old line; a fault on the file
     # under its own name may come after it.
     if [ "$new" != "$i" ] && { [[ "$leaf" == .* ]] || [ "$new" != $((i + 1)) ]; }; then
-      fail "$what: $new files new, expected the $i before KORVANEX.$name"
+      problems+="; expected the $i files before KORVANEX.$name new"
     fi
+    [ -z "$problems" ] || fail "$what${problems/#;/:}"
   elif [[ "$leaf" =~ ^KORVANEX\.(DAT|WRT)$ ]]; then
     [ "$status" = 0 ] || [ "$new" = 0 ] || fail "$what: a fault of an input file, yet result files written"
   elif [ "$path" = "$scratch/out" ] && [ "$call" = write ]; then
@@ -135,16 +162,26 @@ injections=(
   "close EIO" "fsync EIO" "rename EIO" "fchmod EPERM" "open EIO" "open EACCES"
 )
 for call in write fstat ftruncate lseek close fsync rename fchmod open; do injections+=("$call KILL"); done
-for injection in "${injections[@]}"; do
-  read -r call action <<<"$injection"
-  rm -f "$scratch/trace"
-  (cd "$scratch/new" && KX_FAULT_CALL=$call KX_FAULT_AT=0 KX_FAULT_TRACE="$scratch/trace" \
-     LD_PRELOAD="$scratch/shim.so" exec "$binary" </dev/null >/dev/null 2>&1)
-  calls=$( [ -f "$scratch/trace" ] && wc -l <"$scratch/trace" || echo 0)
-  before=$failures
-  for ((n = 1; n <= calls; n++)); do inject "$call" "$action" "$n"; done
-  echo "$call $action: $calls calls, $((failures - before)) findings"
-done
+# run_injections INJECTION...: each at every call that a run without a
+# fault makes of its function.
+run_injections() {
+  local injection call action calls n before
+  for injection in "$@"; do
+    read -r call action <<<"$injection"
+    prepare "$scratch/count"
+    korvanex_with "$scratch/count" KX_FAULT_CALL="$call" KX_FAULT_AT=0 </dev/null >/dev/null 2>&1
+    calls=$( [ -f "$scratch/traces/trace" ] && wc -l <"$scratch/traces/trace" || echo 0)
+    before=$failures
+    for ((n = 1; n <= calls; n++)); do inject "$call" "$action" "$n"; done
+    echo "${in_place:+in place: }$call $action: $calls calls, $((failures - before)) findings"
+  done
+}
+run_injections "${injections[@]}"
+# Written in place, a file cannot be both old and new at a kill; the
+# errors still leave it whole (but for a failed cut, above).
+in_place=yes
+run_injections "write ENOSPC" "write EIO" "fstat EIO" "ftruncate EIO" "lseek EIO"
+in_place=
 
 # --- The file size limit: 2 bytes lets no result line through, 0 blocks
 # no byte. A file that held a line keeps it; one that did not exist is

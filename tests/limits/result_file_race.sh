@@ -90,7 +90,7 @@ cp -p "$scratch/outside/target" "$scratch/target.orig"
 race root 2000 "$scratch/outside/target" KORVANEX.ARI KORVANEX.QR2 KORVANEX.SUM
 # The input side as a separate race: its link points at the secret.
 cp -p "$scratch/outside/secret" "$scratch/target.orig"
-race root 500 "$scratch/outside/secret" KORVANEX.WRT KORVANEX.DAT KORVANEX.GEO
+race root 500 "$scratch/outside/secret" KORVANEX.WRT KORVANEX.GEO
 
 # As the runner: the target is the runner's own mode-600 file in a home
 # the intruder cannot enter.

@@ -7,7 +7,8 @@
  *   KX_FAULT_DO     an errno name (ENOSPC, EIO, EFBIG, EPERM, EACCES),
  *                   SHORT (a write stores half of what was asked), or KILL
  *   KX_FAULT_TRACE  a file that gets one line per call of the group:
- *                   "<n> <function> <path> <what happened>"
+ *                   "<n> <function> <path> <what happened>", the function
+ *                   "close-after-write" for a descriptor written to
  * Writes to standard error pass untouched and uncounted, so that the
  * program's messages always arrive. Built with cc -shared -fPIC -ldl. */
 #define _GNU_SOURCE
@@ -108,13 +109,27 @@ static int decide(const char *grp, const char *fn, const char *path, int *err) {
   int err_ = 0;                                  \
   if (decide(grp, fn, path_, &err_) == kFail) { errno = err_; return -1; }
 
+/* The descriptors written to since they were opened: a failed close of
+ * one of them may have lost what was written, so the trace names it. */
+static unsigned char written[4096];
+
 ssize_t write(int fd, const void *buf, size_t n) {
   static ssize_t (*f)(int, const void *, size_t);
   if (!f) f = real("write");
   if (fd == 2) return f(fd, buf, n);
+  if (fd >= 0 && fd < 4096) written[fd] = 1;
   FD_CALL("write", "write", fd);
   if (act_ == kShort && n > 1) return f(fd, buf, n / 2);
   return f(fd, buf, n);
+}
+
+int close(int fd) {
+  static int (*f)(int);
+  if (!f) f = real("close");
+  const int wrote = fd >= 0 && fd < 4096 && written[fd];
+  if (fd >= 0 && fd < 4096) written[fd] = 0;
+  FD_CALL("close", wrote ? "close-after-write" : "close", fd);
+  return f(fd);
 }
 
 #define FD_WRAP(ret, fn, grp, params, args, fd) \
@@ -131,7 +146,6 @@ FD_WRAP(int, ftruncate, "ftruncate", (int fd, off_t len), (fd, len), fd)
 FD_WRAP(int, ftruncate64, "ftruncate", (int fd, off64_t len), (fd, len), fd)
 FD_WRAP(off_t, lseek, "lseek", (int fd, off_t off, int whence), (fd, off, whence), fd)
 FD_WRAP(off64_t, lseek64, "lseek", (int fd, off64_t off, int whence), (fd, off, whence), fd)
-FD_WRAP(int, close, "close", (int fd), (fd), fd)
 FD_WRAP(int, fsync, "fsync", (int fd), (fd), fd)
 FD_WRAP(int, fdatasync, "fsync", (int fd), (fd), fd)
 FD_WRAP(int, fchmod, "fchmod", (int fd, mode_t mode), (fd, mode), fd)
