@@ -30,15 +30,15 @@ as_runner() { setpriv --reuid=$runner --regid=$runner --clear-groups "$@"; }
 # content.
 fingerprint() { stat -c '%s %y %z' "$1"; md5sum <"$1"; }
 
-# race WHO RUNS TARGET NAME...: korvanex run RUNS times by WHO (root or
-# runner) in a fresh sticky world-writable directory, while the intruder
-# swaps each NAME with his link to TARGET. Before each run the bait and the
+# race WHO MODE RUNS TARGET NAME...: korvanex run RUNS times by WHO (root
+# or runner) in a fresh world-writable directory of that MODE, while the
+# intruder swaps each NAME with his link to TARGET. Before each run the bait and the
 # link are laid out anew, so that a run that replaced a name with its own
 # file does not end the race for the runs after it.
 race() {
-  local who=$1 runs=$2 target=$3; shift 3
+  local who=$1 mode=$2 runs=$3 target=$4; shift 4
   local d="$scratch/shared-$who" i status secret_runs
-  mkdir "$d"; chmod 1777 "$d"
+  mkdir "$d"; chmod "$mode" "$d"
   printf '10\r\n' >"$d/KORVANEX.DAT"; printf '1\r\n2\r\n3\r\n4\r\n' >"$d/KORVANEX.WRT"
   [ "$who" = runner ] && chown $runner:$runner "$d/KORVANEX.DAT" "$d/KORVANEX.WRT"
   "$scratch/swap_links" plant "$d" $intruder "$target" "$@" || { fail "$who: no bait"; return; }
@@ -67,7 +67,7 @@ race() {
   kill "$swapper"; wait "$swapper" 2>/dev/null; swapper=
   local summary="" s
   for s in "${!statuses[@]}"; do summary+=" status $s: ${statuses[$s]}"; done
-  echo "$who, $runs runs, swapping $*:$summary"
+  echo "$who, mode $mode, $runs runs, swapping $*:$summary"
   for s in "${!statuses[@]}"; do
     [ "$s" = 0 ] || [ "$s" = 75 ] || fail "$who: ${statuses[$s]} runs ended with status $s"
   done
@@ -87,10 +87,10 @@ mkdir "$scratch/outside"
 printf '4711.5\n4712.5\n' >"$scratch/outside/secret"; chmod 600 "$scratch/outside/secret"
 printf 'root file, 4711\n' >"$scratch/outside/target"; chmod 644 "$scratch/outside/target"
 cp -p "$scratch/outside/target" "$scratch/target.orig"
-race root 2000 "$scratch/outside/target" KORVANEX.ARI KORVANEX.QR2 KORVANEX.SUM
+race root 1777 2000 "$scratch/outside/target" KORVANEX.ARI KORVANEX.QR2 KORVANEX.SUM
 # The input side as a separate race: its link points at the secret.
 cp -p "$scratch/outside/secret" "$scratch/target.orig"
-race root 500 "$scratch/outside/secret" KORVANEX.WRT KORVANEX.GEO
+race root 1777 300 "$scratch/outside/secret" KORVANEX.WRT KORVANEX.GEO
 
 # As the runner: the target is the runner's own mode-600 file in a home
 # the intruder cannot enter.
@@ -98,7 +98,10 @@ mkdir -m 700 "$scratch/home"; chown $runner:$runner "$scratch/home"
 printf 'own file, 4711\n' >"$scratch/home/own"; chmod 600 "$scratch/home/own"
 chown $runner:$runner "$scratch/home/own"
 cp -p "$scratch/home/own" "$scratch/target.orig"
-race runner 1000 "$scratch/home/own" KORVANEX.ARI KORVANEX.HAR KORVANEX.ANZ KORVANEX.SUM
+race runner 1777 1000 "$scratch/home/own" KORVANEX.ARI KORVANEX.HAR KORVANEX.ANZ KORVANEX.SUM
+# Without the sticky bit, where the kernel's guard of links in sticky
+# directories (fs.protected_symlinks) does not stand in for the program's.
+race runner 0777 300 "$scratch/home/own" KORVANEX.ARI KORVANEX.SUM
 
 # A link planted at an input file's name is not followed, not even by
 # root, and the file it points at never reaches the report.
