@@ -31,7 +31,13 @@ constexpr int kExitUsage = 2;
 
 int main(int argc, char** argv) {
   using korvanex::CommandLine;
+  // A standard stream closed at start would be taken by the first file the
+  // run opens, and a message meant for it written into that file.
+  korvanex::PosixPlatform::openClosedStandardStreams();
   static korvanex::PosixPlatform platform;
+  // Before anything is allocated, the command line included: a failed
+  // allocation then ends the process with status 7 instead of an abort.
+  korvanex::startRun(platform);
   const CommandLine command = korvanex::parseCommandLine(argc, argv);
   switch (command.action) {
     case CommandLine::Action::kHelp:
@@ -51,7 +57,6 @@ int main(int argc, char** argv) {
       platform.exitProcess(kExitUsage);
     }
   }
-  korvanex::startRun(platform);
   // Without memory for its state the run cannot start; malloc, as even a
   // thrown bad_alloc needs memory.
   void* memory = std::malloc(sizeof(korvanex::RunState));

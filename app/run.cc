@@ -44,6 +44,7 @@ void startRun(Platform& p) {
 
 
 void runKorvanex(RunState& s) {
+  beginRun();
   KeyboardPoll poll;
   printBanner();
   keyboardPoll();

@@ -107,14 +107,18 @@ bool keyboardStarted_ = false;
 constexpr size_t kMemoryReserve = 64 * 1024;
 void* memoryReserve_ = nullptr;
 bool memoryExhausted_ = false;
+bool runBegun_ = false;
 
-// An allocation failed: error 7 through the normal ending. Should the ending
-// itself run out again, the process ends without more output.
+// An allocation failed: before the run has begun (the command line, the
+// working directory, the run's state) the program could not start; in the
+// run it is error 7 through the normal ending. Should the ending itself run
+// out again, the process ends without more output.
 void onMemoryExhausted() {
   if (!memoryExhausted_) {
     memoryExhausted_ = true;
     std::free(memoryReserve_);
     memoryReserve_ = nullptr;
+    if (!runBegun_) failStartup();
     failRun(7);
   }
   Platform& p = platform();
@@ -227,6 +231,8 @@ void failStartup() {
   std::abort();  // exitProcess does not return
 }
 
+void beginRun() { runBegun_ = true; }
+
 void keyboardPoll() {
   Platform& p = platform();
   if (!keyboardStarted_) {
@@ -248,6 +254,7 @@ void resetRunEnd() {
   exitStatus_ = -1;
   keyboardStarted_ = false;
   memoryExhausted_ = false;
+  runBegun_ = false;
   setFaultHandler(endByFault);
   setReadPoll(keyboardPoll);
   if (memoryReserve_ == nullptr) memoryReserve_ = std::malloc(kMemoryReserve);

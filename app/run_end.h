@@ -36,6 +36,9 @@ inline constexpr int kExitBreak = 130;
 [[noreturn]] void endRun();
 // The start-up failure: message line of 9802, no prompt, status 7.
 [[noreturn]] void failStartup();
+// The run proper begins: a failed allocation is error 7 of the run from
+// here on, and the start-up failure before.
+void beginRun();
 
 // The text of a message id in code page 437, or the text of 10FF when the
 // id has none.
@@ -53,8 +56,8 @@ class KeyboardPoll : public Poll {
 };
 
 // Back to the state at program start (for tests, which run many times);
-// installs endByFault as the handler of every fault and keyboardPoll as
-// the poll of long reads (setReadPoll).
+// installs endByFault as the handler of every fault and of a failed
+// allocation, and keyboardPoll as the poll of long reads (setReadPoll).
 void resetRunEnd();
 
 }  // namespace korvanex

@@ -44,11 +44,13 @@ struct FileIdentity {
 
 // Requests that the keyboard handler recorded since they were last taken.
 struct KeyRequests {
-  bool breakRequest = false;   // Ctrl+Break (Ctrl+C on a terminal)
-  bool pauseRequest = false;   // Ctrl+Num Lock (Ctrl+S)
-  bool printerToggle = false;  // Ctrl+Print Screen (Ctrl+P); the platform
-                               // switches its printer echo itself
-  bool otherKey = false;       // an ordinary key, which ends a pause
+  bool breakRequest = false;    // Ctrl+Break (Ctrl+C on a terminal)
+  bool pauseRequest = false;    // Ctrl+Num Lock (Ctrl+S)
+  bool printerToggle = false;   // Ctrl+Print Screen (Ctrl+P); the platform
+                                // switches its printer echo itself
+  bool otherKey = false;        // an ordinary key, which ends a pause
+  bool suspendRequest = false;  // Ctrl+Z; the platform stops the process
+                                // itself and goes on when it is continued
 };
 
 class Platform {

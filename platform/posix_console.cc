@@ -2,7 +2,8 @@
 // by escape sequences, the keyboard read from it in non-canonical mode, the
 // printer echo through the print spooler, and the end of the process. The
 // terminal is handed back as it was found at every end, also when a signal
-// ends the process.
+// ends the process, and for the time the process is stopped (Ctrl+Z): a
+// continue takes it again for the keys and the drawing.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,9 +38,17 @@ constexpr long kBriefPauseNanos = 20L * 1000 * 1000;
 std::atomic<bool> interruptSeen{false};
 std::atomic<bool> screenChanged{false};
 std::atomic<bool> modesChanged{false};
+// The run holds the terminal: a continue after a stop takes it again. Off
+// from the start of the end on, so that a stop during the end cannot leave
+// the terminal in key mode.
+std::atomic<bool> terminalHeld{false};
+// A stop handed the screen back: the drawing forgets the terminal's scroll
+// region and cursor.
+std::atomic<bool> screenHandedBack{false};
 std::atomic<int> cursorLineNow{1};
 std::atomic<int> cursorColumnNow{1};
 termios savedModes{};
+termios keyModes{};
 
 // The signals a handler can catch whose default action ends the process,
 // with a core or without; the real-time signals SIGRTMIN..SIGRTMAX join
@@ -68,8 +77,11 @@ struct TakenSignal {
   struct sigaction before;
 };
 struct Handlers {
-  bool installed = false;       // every end signal and SIGINT
+  bool installed = false;       // every end signal, SIGINT, SIGTSTP, SIGCONT
   bool interruptTaken = false;  // SIGINT, the break key
+  bool stopTaken = false;       // SIGTSTP: Ctrl+Z stops the process through it
+  // SIGCONT; read by the handler of SIGTSTP.
+  std::atomic<bool> continueTaken{false};
   int count = 0;
   TakenSignal taken[NSIG];
 };
@@ -136,11 +148,21 @@ int64_t monotonicMicros() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// Puts the terminal back and ends the process by the same signal as its
-// default action would (a core where that dumps one), so the parent sees how
-// it ended. Only async-signal-safe calls.
-extern "C" void onEndSignal(int signal) {
-  if (screenChanged.load(std::memory_order_relaxed)) {
+// Whether the terminal on fd hands its keys to another process group: a run
+// continued in the background leaves the terminal to the shell. A terminal
+// that is not the process's own (output redirected to another one) has no
+// such group, and is the run's. Async-signal-safe.
+bool inBackground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground >= 0 && foreground != ::getpgrp();
+}
+
+// The terminal as the run found it, as restoreConsole leaves it: scroll
+// region, autowrap, the modes, and the keys typed to the run that it has not
+// read dropped, so that they do not reach the shell. Only async-signal-safe
+// calls.
+void handBackTerminal() {
+  if (screenChanged.load(std::memory_order_relaxed) && !inBackground(1)) {
     // CAN first: it cancels an escape sequence cut off by the signal.
     char bytes[33];
     bytes[0] = '\x18';
@@ -149,7 +171,32 @@ extern "C" void onEndSignal(int signal) {
                                           bytes + 1);
     writeAll(1, bytes, n + 1);
   }
-  if (modesChanged.load(std::memory_order_relaxed)) ::tcsetattr(0, TCSANOW, &savedModes);
+  if (modesChanged.load(std::memory_order_relaxed) && !inBackground(0)) {
+    ::tcsetattr(0, TCSAFLUSH, &savedModes);
+  }
+}
+
+// Key mode again after a stop, and the drawing's autowrap off with the
+// cursor where the run left it; the screen's text stays as it is. Only
+// async-signal-safe calls.
+void retakeTerminal() {
+  if (!terminalHeld.load(std::memory_order_relaxed)) return;
+  if (modesChanged.load(std::memory_order_relaxed) && !inBackground(0)) {
+    ::tcsetattr(0, TCSANOW, &keyModes);
+  }
+  if (screenChanged.load(std::memory_order_relaxed) && !inBackground(1)) {
+    char bytes[32];
+    const size_t n = terminalRetakeBytes(cursorLineNow.load(std::memory_order_relaxed),
+                                         cursorColumnNow.load(std::memory_order_relaxed), bytes);
+    writeAll(1, bytes, n);
+  }
+}
+
+// Puts the terminal back and ends the process by the same signal as its
+// default action would (a core where that dumps one), so the parent sees how
+// it ended. Only async-signal-safe calls.
+extern "C" void onEndSignal(int signal) {
+  handBackTerminal();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -164,27 +211,69 @@ extern "C" void onEndSignal(int signal) {
 
 extern "C" void onInterrupt(int) { interruptSeen.store(true, std::memory_order_relaxed); }
 
+// A stop (Ctrl+Z, kill -TSTP): hands the terminal back, stops the process by
+// the signal's default action, and once it is continued takes its handler
+// back; the terminal is taken again by the handler of SIGCONT, pending by
+// then, or here if there is none. Only async-signal-safe calls.
+extern "C" void onStop(int) {
+  const int savedErrno = errno;
+  handBackTerminal();
+  if (screenChanged.load(std::memory_order_relaxed)) {
+    screenHandedBack.store(true, std::memory_order_relaxed);
+  }
+  struct sigaction byDefault {}, mine {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(SIGTSTP, &byDefault, &mine);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  // Stopped until continued; a process group without a parent shell to
+  // continue it is not stopped at all, and goes on at once.
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  if (!handlers.continueTaken.load(std::memory_order_relaxed) ||
+      sigismember(&pending, SIGCONT) != 1) {
+    retakeTerminal();
+  }
+  errno = savedErrno;
+}
+
+// Also a continue after a stop the program could not catch (SIGSTOP).
+extern "C" void onContinue(int) {
+  const int savedErrno = errno;
+  retakeTerminal();
+  errno = savedErrno;
+}
+
 // Installs handler for the signal if the signal still has its default
 // action: one ignored when the program started stays ignored (a run started
 // in the background keeps ignoring SIGINT), one with a handler already (a
-// sanitizer's runtime) keeps it. An end handler runs with every other signal
-// blocked, so that a second end signal cannot cut into it.
-void takeSignal(int signal, void (*handler)(int)) {
-  if (handlers.count == NSIG) return;
+// sanitizer's runtime) keeps it. A handler that sets the terminal runs with
+// every other signal blocked, so that a second one cannot cut into it.
+// Returns whether the handler was taken.
+bool takeSignal(int signal, void (*handler)(int)) {
+  if (handlers.count == NSIG) return false;
   TakenSignal& t = handlers.taken[handlers.count];
-  if (::sigaction(signal, nullptr, &t.before) != 0) return;
-  if ((t.before.sa_flags & SA_SIGINFO) != 0 || t.before.sa_handler != SIG_DFL) return;
+  if (::sigaction(signal, nullptr, &t.before) != 0) return false;
+  if ((t.before.sa_flags & SA_SIGINFO) != 0 || t.before.sa_handler != SIG_DFL) return false;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sa.sa_flags = SA_ONSTACK;
-  if (handler == onEndSignal) {
-    sigfillset(&sa.sa_mask);
-  } else {
+  if (handler == onInterrupt) {
     sigemptyset(&sa.sa_mask);
+  } else {
+    sigfillset(&sa.sa_mask);
   }
-  if (::sigaction(signal, &sa, nullptr) != 0) return;
+  if (::sigaction(signal, &sa, nullptr) != 0) return false;
   t.signal = signal;
   ++handlers.count;
+  return true;
 }
 
 // Ctrl+C breaks the run wherever the run is started from.
@@ -211,6 +300,8 @@ void installHandlers() {
 #ifdef SIGRTMIN
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) takeSignal(signal, onEndSignal);
 #endif
+  handlers.continueTaken.store(takeSignal(SIGCONT, onContinue), std::memory_order_relaxed);
+  handlers.stopTaken = takeSignal(SIGTSTP, onStop);
   handlers.installed = true;
 }
 
@@ -228,6 +319,8 @@ void restoreHandlers() {
   }
   handlers.installed = false;
   handlers.interruptTaken = false;
+  handlers.stopTaken = false;
+  handlers.continueTaken.store(false, std::memory_order_relaxed);
 }
 
 // The terminal's own handling of Ctrl+C, Ctrl+S, Ctrl+Z and of line editing
@@ -235,14 +328,25 @@ void restoreHandlers() {
 void enterKeyMode() {
   if (modesChanged.load(std::memory_order_relaxed) || ::isatty(0) != 1) return;
   if (::tcgetattr(0, &savedModes) != 0) return;
-  termios modes = savedModes;
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  modes.c_cc[VMIN] = 0;
-  modes.c_cc[VTIME] = 0;
+  keyModes = savedModes;
+  keyModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  keyModes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  keyModes.c_cc[VMIN] = 0;
+  keyModes.c_cc[VTIME] = 0;
   modesChanged.store(true, std::memory_order_relaxed);
+  terminalHeld.store(true, std::memory_order_relaxed);
   installHandlers();
-  ::tcsetattr(0, TCSANOW, &modes);
+  ::tcsetattr(0, TCSANOW, &keyModes);
+}
+
+// Ctrl+Z typed in key mode: the process stops as the terminal would have
+// stopped it, through the handler that hands the terminal back, and goes on
+// here when it is continued. False when the stop is not the program's to
+// take (SIGTSTP was ignored at start): then Ctrl+Z is an ordinary key.
+bool suspendProcess() {
+  if (!handlers.stopTaken) return false;
+  ::raise(SIGTSTP);
+  return true;
 }
 
 void readWaitingKeys() {
@@ -329,8 +433,10 @@ TerminalScreen* drawingScreen(bool terminal, int width, int lines) {
   if (!screenChanged.load(std::memory_order_relaxed)) {
     installHandlers();
     screen->begin();
+    terminalHeld.store(true, std::memory_order_relaxed);
     screenChanged.store(true, std::memory_order_relaxed);
   }
+  if (screenHandedBack.exchange(false, std::memory_order_relaxed)) screen->resume();
   return &*screen;
 }
 
@@ -447,6 +553,7 @@ KeyRequests PosixPlatform::takeKeyRequests() {
   r.otherKey = keys.otherKey;
   r.printerToggle = keys.printerToggle;
   if (keys.printerToggle) togglePrinter();
+  if (keys.suspendRequest && !suspendProcess()) r.otherKey = true;
   return r;
 }
 
@@ -471,6 +578,11 @@ void PosixPlatform::waitForKey() {
     }
     uint8_t bytes[64];
     const ssize_t n = ::read(0, bytes, sizeof bytes);
+    // Ctrl+Z stops the process; the key that ends the wait comes after.
+    if (n > 0 && std::memchr(bytes, kSuspendKey, static_cast<size_t>(n)) != nullptr &&
+        suspendProcess()) {
+      continue;
+    }
     if (n > 0) return;
     // Nothing to read although poll said so: the terminal hung up, or input
     // that is not a terminal has ended.
@@ -524,6 +636,7 @@ void PosixPlatform::echoToPrinter(const uint8_t* bytes, size_t n) {
 }
 
 void PosixPlatform::restoreConsole() {
+  terminalHeld.store(false, std::memory_order_relaxed);
   flushScreen();
   if (screen && screenChanged.load(std::memory_order_relaxed)) {
     screen->end();

@@ -19,6 +19,31 @@
 
 namespace korvanex {
 
+// Opening takes the lowest free descriptor, so the streams are opened in
+// order. Where /dev/null cannot be opened (a bare chroot), a pipe with its
+// other end closed takes its place: it reads as empty, and a write to it fails
+// as to a reader that has gone away, which the run takes as no fault.
+void PosixPlatform::openClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0) {
+      if (null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+      continue;
+    }
+    int ends[2];
+    if (::pipe(ends) != 0) continue;
+    const int kept = fd == 0 ? ends[0] : ends[1];
+    if (kept != fd) ::dup2(kept, fd);
+    for (const int end : ends) {
+      if (end != fd) ::close(end);
+    }
+  }
+}
+
 // The one table from errno to the program's reasons. ENOENT is a missing
 // file here; openFile and createFile turn it into a missing path when the
 // directory itself is not there.

@@ -57,6 +57,12 @@ class PosixPlatform : public Platform {
   std::string describeFault(FileFault f) override;
   FileFault changeDirectory(const std::string& path) override;
 
+  // Opens /dev/null on each of standard input, output and error that is
+  // closed, so that no file the run opens later takes descriptor 0, 1 or 2
+  // and receives what is meant for a standard stream. Called first thing,
+  // before anything else opens a file.
+  static void openClosedStandardStreams();
+
   // Sorts an errno value into the program's reasons. creating says whether
   // the failing call was creating a file.
   static FileFault faultOf(int error, bool creating);

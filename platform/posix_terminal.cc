@@ -8,6 +8,8 @@ namespace {
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kCtrlP = 0x10;
 constexpr uint8_t kCtrlS = 0x13;
+// Default colours, autowrap off.
+constexpr char kTakeOver[] = "\x1b[0m\x1b[?7l";
 
 // Decimal digits of a positive value into out; returns the new end.
 char* appendNumber(char* out, int value) {
@@ -48,10 +50,16 @@ size_t terminalRestoreBytes(int line, int column, char out[32]) {
   return static_cast<size_t>(p - out);
 }
 
+size_t terminalRetakeBytes(int line, int column, char out[32]) {
+  char* p = std::copy(kTakeOver, kTakeOver + sizeof kTakeOver - 1, out);
+  p = appendPlacement(p, std::clamp(line, 1, 9999), std::clamp(column, 1, 9999));
+  return static_cast<size_t>(p - out);
+}
+
 TerminalScreen::TerminalScreen(int width, int lines, Charset charset)
     : width_(width), lines_(lines), charset_(charset) {}
 
-void TerminalScreen::begin() { pending_ += "\x1b[0m\x1b[?7l"; }
+void TerminalScreen::begin() { pending_ += kTakeOver; }
 
 void TerminalScreen::place(int line, int column) {
   if (line == line_ && column == column_) return;
@@ -108,6 +116,13 @@ void TerminalScreen::end() {
   column_ = wantedColumn_;
 }
 
+void TerminalScreen::resume() {
+  regionTop_ = 0;
+  regionBottom_ = 0;
+  line_ = 0;
+  column_ = 0;
+}
+
 void KeyDecoder::add(const uint8_t* bytes, size_t n) {
   if (next_ == keys_.size()) {
     keys_.clear();
@@ -128,6 +143,9 @@ KeyRequests KeyDecoder::take() {
       r.printerToggle = true;
     } else if (key == kCtrlS) {
       r.pauseRequest = true;
+      break;
+    } else if (key == kSuspendKey) {
+      r.suspendRequest = true;
       break;
     } else {
       r.otherKey = true;

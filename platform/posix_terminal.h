@@ -33,6 +33,11 @@ class TerminalScreen {
   // Back to the terminal's defaults: whole-screen scrolling, autowrap on,
   // the cursor where the program last put it.
   void end();
+  // The terminal was handed back and taken again behind the screen's back
+  // (a stop and a continue): its scroll region is the whole screen, and
+  // where its cursor stands is not known, so the next scroll sets the
+  // region again and the next text places the cursor.
+  void resume();
 
   std::string& pending() { return pending_; }
   int cursorLine() const { return wantedLine_; }
@@ -53,22 +58,33 @@ class TerminalScreen {
   std::string pending_;
 };
 
+// Ctrl+Z: in key mode the terminal sends it as a byte instead of stopping
+// the program, which then stops itself.
+inline constexpr uint8_t kSuspendKey = 0x1A;
+
 // Appends ESC [ line ; column H; also safe in a signal handler.
 void appendCursorPlacement(std::string& out, int line, int column);
 // The bytes that hand the terminal back at an end: whole-screen scrolling,
 // autowrap on, cursor at (line, column). Writes at most 32 bytes to out and
 // returns their number; uses no allocation, so a signal handler may call it.
 size_t terminalRestoreBytes(int line, int column, char out[32]);
+// The bytes that take the terminal again after it was handed back for a
+// stop: default colours, autowrap off, cursor at (line, column). Writes at
+// most 32 bytes and returns their number; safe in a signal handler.
+size_t terminalRetakeBytes(int line, int column, char out[32]);
 
 // Keys read from the terminal, turned into the requests of the keyboard
 // poll: Ctrl+C is the break, Ctrl+S the pause, Ctrl+P the printer toggle,
-// every other byte an ordinary key. A pause and the keys after it are never
-// taken together: the keys typed after a pause must still be there to end it.
+// Ctrl+Z the suspend, every other byte an ordinary key. A pause or a
+// suspend and the keys after it are never taken together: the keys typed
+// after a pause must still be there to end it, those after a suspend were
+// typed after the program went on.
 class KeyDecoder {
  public:
   void add(const uint8_t* bytes, size_t n);
-  // The requests of the oldest keys, up to and including the first pause
-  // (or up to a second printer toggle); the rest waits for the next call.
+  // The requests of the oldest keys, up to and including the first pause or
+  // suspend (or up to a second printer toggle); the rest waits for the next
+  // call.
   KeyRequests take();
   bool empty() const { return next_ == keys_.size(); }
   void clear();

@@ -1,5 +1,6 @@
 #include "app/run_end.h"
 
+#include <new>
 #include <string>
 
 #include "tests/test_support.h"
@@ -115,6 +116,26 @@ TEST_F(FakePlatformTest, StartupFailureHasNoLocationAndStatus7) {
   EXPECT_EQ(runEndsWith([] { failStartup(); }), 7);
   EXPECT_EQ(fake.screenLine(2).substr(0, 34), "Speicherkapazit\x84t reicht nicht aus");
   EXPECT_EQ(fake.keyWaits, 0);
+}
+
+// What a failed allocation ends with depends on whether the run proper has
+// begun: before it (the command line, the working directory) the program
+// could not start; in it, error 7 names the place.
+TEST_F(FakePlatformTest, FailedAllocationBeforeTheRunIsTheStartupFailure) {
+  const std::string outOfMemory = "\r\nSpeicherkapazit\x84t reicht nicht aus";
+  for (const bool begun : {false, true}) {
+    restart();
+    fake.stdoutBytes.clear();
+    if (begun) beginRun();
+    EXPECT_EQ(runEndsWith([] { std::get_new_handler()(); }), 7) << begun;
+    if (begun) {
+      EXPECT_THAT(fake.stdoutBytes,
+                  ::testing::MatchesRegex(outOfMemory + " in Zeile .* an Adresse " +
+                                          kLocationPattern + "\r\n"));
+    } else {
+      EXPECT_EQ(fake.stdoutBytes, outOfMemory + "\r\n");
+    }
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # lets the process load up to the most it needs: at each limit the run
 # either goes through or ends with error 7 and its message line through the
 # normal end of the run, never by an abort; the result files written by
-# then hold their new line, the rest their old one.
+# then hold their new line, the rest their old one. Then the same for starts
+# with arguments at the least limits that load the program.
 set -u
 binary=$(realpath "$1")
 scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
@@ -54,5 +55,46 @@ done
 [ "$went_through" -gt 0 ] || fail "no limit let the run go through"
 [ "$out_of_memory" -gt 0 ] || fail "no limit ran out of memory"
 
+# With arguments, from the least limit that loads the program up to the first
+# that lets the example go through: the command line is read under the
+# memory handler too, so every start gives its usual answer or error 7 and
+# its message line, never an abort. Each form: arguments|status when memory
+# suffices.
+mkdir "$scratch/example"
+cp "$2/KORVANEX.DAT" "$2/KORVANEX.WRT" "$scratch/example/" || fail "no example data"
+"$binary" --help >"$scratch/help.out" 2>&1 </dev/null || fail "--help without a limit"
+loaded=0; args_out_of_memory=0; through_at=""
+for limit in $(seq 3000 20 8000); do
+  while IFS='|' read -r args usual; do
+    # shellcheck disable=SC2086
+    (ulimit -v "$limit" && exec "$binary" $args </dev/null >"$scratch/args.out" 2>"$scratch/args.err")
+    status=$?
+    if [ "$status" = 127 ] && grep -q 'error while loading shared libraries' "$scratch/args.err"; then
+      continue
+    fi
+    loaded=1
+    if [ "$status" = 7 ]; then
+      args_out_of_memory=$((args_out_of_memory + 1))
+      tail -n 1 "$scratch/args.out" | grep -q $'^Speicherkapazit\x84t reicht nicht aus' ||
+        fail "$limit KiB, '$args': no message line: $(tail -n 1 "$scratch/args.out")"
+    elif [ "$status" != "$usual" ]; then
+      fail "$limit KiB, '$args': status $status: $(head -c 200 "$scratch/args.err")"
+    elif [ "$args" = --help ] && ! cmp -s "$scratch/args.out" "$scratch/help.out"; then
+      fail "$limit KiB, --help: the usage differs"
+    elif [ "${args#-C}" != "$args" ]; then
+      through_at=$limit
+    fi
+  done <<CASES
+-C $scratch/example|0
+--help|0
+--frobnicate|2
+CASES
+  [ -n "$through_at" ] && break
+done
+[ "$loaded" = 1 ] || fail "no limit up to 8000 KiB loaded the program"
+[ "$args_out_of_memory" -gt 0 ] || fail "with arguments, no limit ran out of memory"
+[ -n "$through_at" ] || fail "with -C, no limit up to 8000 KiB let the run go through"
+
 [ "$failures" = 0 ] || exit 1
-echo "all checks passed ($out_of_memory limits out of memory, $went_through went through)"
+echo "all checks passed ($out_of_memory limits out of memory, $went_through went through;"
+echo "with arguments $args_out_of_memory starts out of memory, -C went through from $through_at KiB)"

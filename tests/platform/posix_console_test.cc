@@ -170,6 +170,23 @@ TEST_F(TerminalScreenTest, BlanksWholeLines) {
   EXPECT_EQ(take(), "\x1b[24;1H\x1b[2K\x1b[25;1H\x1b[2K");
 }
 
+// After a stop the terminal scrolls the whole screen again and its cursor
+// may stand anywhere: the next scroll sets the region again, the next text
+// places the cursor, and taking the terminal back puts autowrap off and the
+// cursor where the run left it.
+TEST_F(TerminalScreenTest, AfterAStopTheRegionAndTheCursorAreSetAgain) {
+  screen.scrollUp(1, 24);
+  put(24, 1, "a");
+  take();
+  screen.resume();
+  put(24, 2, "b");
+  screen.scrollUp(1, 24);
+  EXPECT_EQ(take(), "\x1b[24;2Hb\x1b[1;24r\x1b[24;1H\x1b" "D");
+  char bytes[32];
+  const size_t n = terminalRetakeBytes(9, 39, bytes);
+  EXPECT_EQ(std::string(bytes, n), "\x1b[0m\x1b[?7l\x1b[9;39H");
+}
+
 TEST_F(TerminalScreenTest, EndsWithTheTerminalsDefaultsAndTheCursorWhereTheRunLeftIt) {
   screen.scrollUp(1, 24);
   screen.moveCursor(24, 15);
@@ -181,12 +198,14 @@ TEST_F(TerminalScreenTest, EndsWithTheTerminalsDefaultsAndTheCursorWhereTheRunLe
   EXPECT_EQ(std::string(bytes, n), "\x1b[r\x1b[?7h\x1b[7;1H");
 }
 
-KeyRequests keys(bool breakRequest, bool pauseRequest, bool printerToggle, bool otherKey) {
+KeyRequests keys(bool breakRequest, bool pauseRequest, bool printerToggle, bool otherKey,
+                 bool suspendRequest = false) {
   KeyRequests r;
   r.breakRequest = breakRequest;
   r.pauseRequest = pauseRequest;
   r.printerToggle = printerToggle;
   r.otherKey = otherKey;
+  r.suspendRequest = suspendRequest;
   return r;
 }
 
@@ -208,6 +227,10 @@ TEST(KeyDecoderTest, KeysBecomeRequestsAndAPauseWaitsForTheKeysAfterIt) {
       // Two printer toggles must not cancel out within one take.
       {"\x10\x10", {keys(false, false, true, false), keys(false, false, true, false)}},
       {"\x10" "a\x03", {keys(true, false, true, true)}},
+      // The keys after Ctrl+Z were typed after the program went on.
+      {"a\x1a\x03",
+       {keys(false, false, false, true, true), keys(true, false, false, false)}},
+      {"\x13\x1a", {keys(false, true, false, false), keys(false, false, false, false, true)}},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder;
@@ -220,6 +243,7 @@ TEST(KeyDecoderTest, KeysBecomeRequestsAndAPauseWaitsForTheKeysAfterIt) {
       EXPECT_EQ(got.pauseRequest, want.pauseRequest) << "take " << i;
       EXPECT_EQ(got.printerToggle, want.printerToggle) << "take " << i;
       EXPECT_EQ(got.otherKey, want.otherKey) << "take " << i;
+      EXPECT_EQ(got.suspendRequest, want.suspendRequest) << "take " << i;
     }
     EXPECT_TRUE(decoder.empty());
   }

@@ -4,7 +4,8 @@
 # region set, autowrap off): the terminal is handed back as it was and the
 # process ends by the signal, status 128 + signal number in the shell. One
 # signal of each kind the handlers take: the terminating ones, those whose
-# default dumps a core (QUIT, ABRT, SEGV), and the real-time range.
+# default dumps a core (QUIT, ABRT, SEGV), and the real-time range. Keys
+# typed to korvanex do not reach the shell after it.
 source "$(dirname "$0")/lib.sh"
 
 # at_prompt NAME: a run stopped at the key prompt; sets $pid.
@@ -52,6 +53,23 @@ if at_prompt ignored_USR1; then
   ended_by TERM
 fi
 pane_setup=""
+
+# Keys typed to korvanex that it has not read yet were meant for it: the
+# signal's end drops them, as a normal end does, so that the shell after it
+# reads none of them. Typed while korvanex is stopped, so that it cannot read
+# them before the signal; the signal then comes before the continue.
+pane_after="timeout --foreground 1 cat >typed.after"
+if at_prompt typed_ahead; then
+  kill -s STOP "$pid"
+  tmux -S "$socket" send-keys "echo typed" Enter
+  sleep 0.3
+  kill -s TERM "$pid"
+  kill -s CONT "$pid"
+  ended_by TERM
+  [ -s "$run/work/typed.after" ] &&
+    fail "the shell read keys typed to korvanex: $(cat "$run/work/typed.after")"
+fi
+pane_after=""
 
 ls "$scratch"/*/work | grep -q '^core' && fail "a run left a core file"
 finish

@@ -4,6 +4,7 @@
 #   $run/work    the working directory (the data files)
 #   $run/status  exit status of korvanex, written when it has ended
 #   $run/before, $run/after  stty -g of the terminal around the run
+#   $run/stopped  while korvanex is stopped (with $pane_jobs): stty -g then
 set -u
 binary=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -45,6 +46,10 @@ new_run() {
 # korvanex starts only when release_run is called, so that keys sent before
 # reach it as keys typed while it starts (not as signals of the terminal).
 # The pane stays open after the run, so the screen stays as the run left it.
+# With $pane_jobs set, a shell with job control runs korvanex as a job of
+# its own: when it stops, the shell writes $run/stopped and continues it
+# with fg once continue_run is called. $pane_after, if set, runs in the pane
+# after korvanex has ended, before $run/status appears.
 start_run() {
   local width=$1 lines=$2 ahead=${3:-}
   [ -n "$socket" ] && tmux -S "$socket" kill-server >/dev/null 2>&1
@@ -53,25 +58,48 @@ start_run() {
   if [ -n "$ahead" ]; then
     hold="stty -icanon -echo -isig -ixon min 1; touch '$run/ready'; while [ ! -e '$run/go' ]; do sleep 0.02; done;"
   fi
+  local shell=sh jobs="" stopped=""
+  if [ -n "${pane_jobs:-}" ]; then
+    shell=bash jobs="set -m"
+    stopped="while [ \$status = $((128 + $(kill -l TSTP))) ]; do
+  stty -g >'$run/stopped.tmp'; mv '$run/stopped.tmp' '$run/stopped'
+  while [ ! -e '$run/fg' ]; do sleep 0.02; done
+  rm '$run/stopped' '$run/fg'
+  fg >/dev/null; status=\$?
+done"
+  fi
   cat >"$run/pane.sh" <<EOF
 cd '$run/work'
 ulimit -c 0
 ${pane_setup:-}
 $hold
 stty -g >'$run/before'
+$jobs
 PATH='$run/bin':\$PATH ${pane_env:-} '$binary'
-echo \$? >'$run/status.tmp'
+status=\$?
+$stopped
+echo \$status >'$run/status.tmp'
 stty -g >'$run/after'
+${pane_after:-}
 mv '$run/status.tmp' '$run/status'
 exec sleep 600
 EOF
   tmux -S "$socket" -f /dev/null -u new-session -d -x "$width" -y "$lines" \
-    -e LANG=C.UTF-8 -e LC_ALL= -e LC_CTYPE= "sh '$run/pane.sh'" ||
+    -e LANG=C.UTF-8 -e LC_ALL= -e LC_CTYPE= "$shell '$run/pane.sh'" ||
     fail "tmux could not start a session"
   if [ -n "$ahead" ]; then wait_for_file "$run/ready"; else wait_for_file "$run/before"; fi
 }
 
 release_run() { sleep 0.3; touch "$run/go"; }
+
+# continue_run: fg for a run the shell holds stopped (see start_run); returns
+# once the shell has continued it and it has had a moment to go on.
+continue_run() {
+  touch "$run/fg"
+  local i
+  for i in $(seq 1 100); do [ -e "$run/fg" ] || break; sleep 0.05; done
+  sleep 0.3
+}
 
 wait_for_file() {
   local i
