@@ -85,12 +85,15 @@ korvanex_with() {  # DIR VARIABLE=VALUE...
   local d=$1; shift
   if [ -n "$in_place" ]; then
     (cd "$d" && exec setpriv --reuid=$runner --regid=$runner --clear-groups \
-       env LD_PRELOAD="$scratch/shim.so" KX_FAULT_TRACE="$scratch/traces/trace" "$@" "$binary")
+       env LD_PRELOAD="$preload" KX_FAULT_TRACE="$scratch/traces/trace" "$@" "$binary")
   else
-    (cd "$d" && exec env LD_PRELOAD="$scratch/shim.so" KX_FAULT_TRACE="$scratch/traces/trace" "$@" "$binary")
+    (cd "$d" && exec env LD_PRELOAD="$preload" KX_FAULT_TRACE="$scratch/traces/trace" "$@" "$binary")
   fi
 }
 mkdir -m 1777 "$scratch/traces"
+# A build with AddressSanitizer needs its runtime first among the preloads.
+asan=$(ldd "$binary" 2>/dev/null | awk '/libasan\.so/ { print $3 }')
+preload="${asan:+$asan:}$scratch/shim.so"
 
 inject() {
   local call=$1 action=$2 n=$3 d="$scratch/run" status hit="" marks leftovers what
