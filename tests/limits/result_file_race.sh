@@ -26,6 +26,11 @@ runner=65534   # runs korvanex in the second half
 intruder=12345 # swaps the links
 as_runner() { setpriv --reuid=$runner --regid=$runner --clear-groups "$@"; }
 
+# A build with the sanitizers takes several times as long for a run; it is
+# here for memory faults, which a quarter of the runs meet as well.
+slower=1
+ldd "$binary" 2>/dev/null | grep -q libasan && slower=4
+
 # What must not change about a file: size, modification and change time,
 # content.
 fingerprint() { stat -c '%s %y %z' "$1"; md5sum <"$1"; }
@@ -36,7 +41,7 @@ fingerprint() { stat -c '%s %y %z' "$1"; md5sum <"$1"; }
 # link are laid out anew, so that a run that replaced a name with its own
 # file does not end the race for the runs after it.
 race() {
-  local who=$1 mode=$2 runs=$3 target=$4; shift 4
+  local who=$1 mode=$2 runs=$(($3 / slower)) target=$4; shift 4
   local d="$scratch/shared-$who" i status secret_runs
   mkdir "$d"; chmod "$mode" "$d"
   printf '10\r\n' >"$d/KORVANEX.DAT"; printf '1\r\n2\r\n3\r\n4\r\n' >"$d/KORVANEX.WRT"
