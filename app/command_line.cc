@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/result_files.h"
+
 #include <string_view>
 
 namespace korvanex {
@@ -48,15 +50,29 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   return c;
 }
 
-const char* usageText() {
+std::string usageText() {
+  // The result files as the table has them: the first name whole, the
+  // others by their extension, in lines of at most 70 columns.
+  std::string writes = "Writes   ";
+  size_t lineStart = 0;
+  for (const ResultFile& file : resultFiles) {
+    const std::string_view name = file.name;
+    const std::string_view item = &file == &resultFiles.front() ? name : name.substr(name.find('.'));
+    if (writes.size() - lineStart + 1 + item.size() > 70) {
+      writes += "\n        ";
+      lineStart = writes.size() - 8;
+    }
+    if (&file != &resultFiles.front()) writes += ' ';
+    writes += item;
+  }
   return "Usage: korvanex [-C DIR]\n"
          "Summarises the column of values in KORVANEX.WRT in a German report on\n"
          "standard output and writes each result into a file of its own.\n"
          "\n"
          "Reads    KORVANEX.DAT (the expected number of values; optional)\n"
-         "         KORVANEX.WRT (one value per line)\n"
-         "Writes   KORVANEX.ARI .GEO .HAR .QRA .QRB .QR1 .QR2 .QR3 .STA .STB\n"
-         "         .STU .STV .ALL .ANZ .SUM (one line each); creates a missing\n"
+         "         KORVANEX.WRT (one value per line)\n" +
+         writes +
+         " (one line each); creates a missing\n"
          "         input file empty\n"
          "\n"
          "  -C, --directory=DIR  use the files in DIR instead of the current directory\n"

@@ -25,6 +25,6 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help; the usage of an error is the same text.
-const char* usageText();
+std::string usageText();
 
 }  // namespace korvanex

@@ -2,77 +2,75 @@
 
 #include <string>
 
-#include "app/report_lines.h"
 #include "app/result_files.h"
-#include "app/run_end.h"
-#include "files/channels.h"
+#include "app/run.h"
 #include "files/line_reading.h"
 #include "files/number_parsing.h"
-#include "textout/printing.h"
 
 namespace korvanex {
 namespace {
 
 // Opens the input file in mode "R", which creates it empty when missing,
 // takes its length in bytes and closes it again.
-Single inputFileLength(const char* name) {
-  keyboardPoll();
-  openChannel("R", 1, name);
-  keyboardPoll();
-  const Single length = storeSingle(widen(fileLength(1)));
-  keyboardPoll();
-  closeChannels({1});
-  keyboardPoll();
+Single inputFileLength(Run& r, const char* name) {
+  r.poll();
+  r.channels.open("R", 1, name);
+  r.poll();
+  const Single length = storeSingle(widen(r.channels.fileLength(1)));
+  r.poll();
+  r.channels.close({1});
+  r.poll();
   return length;
 }
 
 // Every result file exists afterwards with length 0.
-void createEmptyResultFiles() {
-  while (!lockResultDirectory()) keyboardPoll();
+void createEmptyResultFiles(Run& r) {
+  while (!r.channels.lockResultDirectory()) r.poll();
   for (const ResultFile& file : resultFiles) {
-    keyboardPoll();
-    openChannel("O", 2, file.name);
-    keyboardPoll();
-    closeChannels({2});
+    r.poll();
+    r.channels.open("O", 2, file.name);
+    r.poll();
+    r.channels.close({2});
   }
-  unlockResultDirectory();
+  r.channels.unlockResultDirectory();
 }
 
 }  // namespace
 
-void readTotalsFile(RunState& s) {
-  s.expectedCount = inputFileLength(kTotalsFile);
+void readTotalsFile(Run& r) {
+  RunState& s = r.state;
+  s.expectedCount = inputFileLength(r, kTotalsFile);
   if (widen(s.expectedCount) < widen(1.0f)) {
-    keyboardPoll();
+    r.poll();
     s.expectedCount = 0;
   } else {
-    keyboardPoll();
-    openChannel("I", 1, kTotalsFile);
-    keyboardPoll();
+    r.poll();
+    r.channels.open("I", 1, kTotalsFile);
+    r.poll();
     std::string firstLine;
-    readLine(1, firstLine);
-    keyboardPoll();
+    readLine(r.channels, 1, firstLine);
+    r.poll();
     s.expectedCount = storeSingle(widenDouble(parseNumber(firstLine)));
   }
-  keyboardPoll();
-  closeChannels({1});
-  printPlainLine("Gesamtwerte:", s.expectedCount);
+  r.poll();
+  r.channels.close({1});
+  r.report().expectedTotal(s.expectedCount, r.keyboard);
 }
 
-
-void checkValuesFile(RunState& s) {
-  s.valueCount = inputFileLength(kValuesFile);
+void checkValuesFile(Run& r) {
+  RunState& s = r.state;
+  s.valueCount = inputFileLength(r, kValuesFile);
   if (!(widen(s.valueCount) < widen(1.0f))) return;
 
-  keyboardPoll();
+  r.poll();
   s.valueCount = 0;
-  keyboardPoll();
-  printTextLine("Keine Werte vorhanden.");
-  keyboardPoll();
-  closeChannels({});
-  createEmptyResultFiles();
-  keyboardPoll();
-  endRun();
+  r.poll();
+  r.report().noValues();
+  r.poll();
+  r.channels.close({});
+  createEmptyResultFiles(r);
+  r.poll();
+  r.end();
 }
 
 }  // namespace korvanex

@@ -2,18 +2,18 @@
 // values; an empty values file takes the no-values path.
 #pragma once
 
-#include "app/run_state.h"
-
 namespace korvanex {
+
+class Run;
 
 inline constexpr const char* kTotalsFile = "KORVANEX.DAT";
 inline constexpr const char* kValuesFile = "KORVANEX.WRT";
 
-// Sets expectedCount (0 without a usable totals file) and prints
-// "Gesamtwerte:". A missing totals file is created empty.
-void readTotalsFile(RunState& s);
+// Sets expectedCount (0 without a usable totals file) and tells the
+// report. A missing totals file is created empty.
+void readTotalsFile(Run& r);
 // Sets valueCount to the values file's length; an empty (or missing, then
 // created) values file ends the run on the no-values path.
-void checkValuesFile(RunState& s);
+void checkValuesFile(Run& r);
 
 }  // namespace korvanex

@@ -27,6 +27,11 @@ constexpr int kExitUsage = 2;
   std::abort();  // exitProcess does not return
 }
 
+// Before the run exists, a failed allocation (the command line, the run
+// itself) is a start that had no memory.
+korvanex::Platform* startingPlatform = nullptr;
+void onStartWithoutMemory() { korvanex::failStartup(*startingPlatform); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +42,8 @@ int main(int argc, char** argv) {
   static korvanex::PosixPlatform platform;
   // Before anything is allocated, the command line included: a failed
   // allocation then ends the process with status 7 instead of an abort.
-  korvanex::startRun(platform);
+  startingPlatform = &platform;
+  std::set_new_handler(onStartWithoutMemory);
   const CommandLine command = korvanex::parseCommandLine(argc, argv);
   switch (command.action) {
     case CommandLine::Action::kHelp:
@@ -57,9 +63,9 @@ int main(int argc, char** argv) {
       platform.exitProcess(kExitUsage);
     }
   }
-  // Without memory for its state the run cannot start; malloc, as even a
-  // thrown bad_alloc needs memory.
-  void* memory = std::malloc(sizeof(korvanex::RunState));
-  if (memory == nullptr) korvanex::failStartup();
-  korvanex::runKorvanex(*new (memory) korvanex::RunState());
+  // The run from malloc, as even a thrown bad_alloc needs memory; the run
+  // installs its own handler of a failed allocation.
+  void* memory = std::malloc(sizeof(korvanex::Run));
+  if (memory == nullptr) korvanex::failStartup(platform);
+  (new (memory) korvanex::Run(platform))->run();
 }

@@ -1,47 +1,48 @@
 #include "app/result_files.h"
 
-#include "app/report_lines.h"
-#include "app/run_end.h"
-#include "files/channels.h"
+#include "app/projected_total.h"
+#include "app/run.h"
 #include "textout/number_text.h"
-#include "textout/printing.h"
 
 namespace korvanex {
 
 namespace {
 
-void writeResultFile(const RunState& s, const ResultFile& file) {
-  keyboardPoll();
-  openChannel("O", 2, file.name);
-  keyboardPoll();
-  selectOutputChannel(2);
+// The row's line goes into its file through channel 2.
+void writeResultFile(Run& r, const ResultFile& file) {
+  const RunState& s = r.state;
+  r.poll();
+  r.channels.open("O", 2, file.name);
+  r.poll();
+  Channel& channel = r.channels.output(2);
   if (file.form == ResultForm::kPrintedNumber) {
-    printNumberLine(file.result(s));
+    printNumberLine(channel, r.texts, file.result(s));
   } else {
-    printTextLine(projectedTotalText(s, file.result(s)));
+    printTextLine(channel, projectedTotalText(r.texts, s, file.result(s)));
   }
-  keyboardPoll();
-  closeChannels({2});
+  r.poll();
+  r.channels.close({2});
 }
 
 }  // namespace
 
-void printSumLine(const RunState& s) { printPlainLine("Normale Summe:", s.valueSum); }
+void printSumLine(Run& r) { r.report().sum(r.state.valueSum, r.keyboard); }
 
-void adjustForMissingTotal(RunState& s) {
-  keyboardPoll();
+void adjustForMissingTotal(Run& r) {
+  RunState& s = r.state;
+  r.poll();
   if (widen(s.expectedCount) == widen(0.0f)) {
-    keyboardPoll();
+    r.poll();
     s.valueSum = 0;
-    keyboardPoll();
+    r.poll();
     s.expectedCount = storeSingle(widen(s.valueCount) + widen(1.0f));
   }
 }
 
-void writeResultFiles(const RunState& s) {
-  while (!lockResultDirectory()) keyboardPoll();
-  for (const ResultFile& file : resultFiles) writeResultFile(s, file);
-  unlockResultDirectory();
+void writeResultFiles(Run& r) {
+  while (!r.channels.lockResultDirectory()) r.poll();
+  for (const ResultFile& file : resultFiles) writeResultFile(r, file);
+  r.channels.unlockResultDirectory();
 }
 
 }  // namespace korvanex

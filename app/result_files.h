@@ -55,10 +55,15 @@ inline constexpr std::array<ResultFile, 15> resultFiles = {{
      ResultForm::kPrintedNumber},
 }};
 
-void printSumLine(const RunState& s);
+class Run;
+
+// Tells the report the sum of the values.
+void printSumLine(Run& r);
 // Without an expected total (0) the projected totals become the rounded
 // statistics: valueSum = 0 and expectedCount = valueCount + 1.
-void adjustForMissingTotal(RunState& s);
-void writeResultFiles(const RunState& s);
+void adjustForMissingTotal(Run& r);
+// The fifteen files in order, one line each, while the run holds its
+// directory against other runs.
+void writeResultFiles(Run& r);
 
 }  // namespace korvanex

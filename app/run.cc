@@ -1,81 +1,70 @@
 #include "app/run.h"
 
+#include <cstdlib>
+
+#include "app/german_report.h"
 #include "app/input_files.h"
 #include "app/result_files.h"
 #include "app/run_end.h"
 #include "app/statistics_report.h"
 #include "app/value_reading.h"
-#include "files/channels.h"
 #include "stats/trimmed_means.h"
-#include "textout/printing.h"
+#include "stats/fault.h"
 
 namespace korvanex {
-namespace {
 
-constexpr const char* kBannerTitle = "Korvanex - Einen Mittelwert bestimmen.";
-constexpr const char* kBannerNotice = "Geschrieben von den Korvanex-Entwicklern, Version ";
-constexpr const char* kBannerDate = " vom 19. Juli 2007.";
-constexpr const char* kBannerSeeAlso = "Siehe auch ";
-constexpr const char* kBannerAddress = "https://korvanex.example/";
+Run* Run::active_ = nullptr;
 
-// Clears the screen and prints the three banner lines.
-void printBanner() {
-  keyboardPoll();
-  clearScreen();
-  keyboardPoll();
-  printTextLine(kBannerTitle);
-  keyboardPoll();
-  std::string versionText;
-  assignText(versionText, kVersion);
-  keyboardPoll();
-  printTextLine(joinText(joinText(kBannerNotice, versionText), kBannerDate));
-  keyboardPoll();
-  printTextLine(joinText(kBannerSeeAlso, kBannerAddress));
+std::unique_ptr<Report> makeGermanReport(Run& run) {
+  return std::make_unique<GermanReport>(run.console, run.texts);
 }
 
-}  // namespace
-
-void startRun(Platform& p) {
-  setPlatform(&p);
-  resetChannels();
-  resetRunEnd();
-  initPrinting();
+Run::Run(Platform& p, MakeReport make) : platform(p), console(p), channels(p), report_(make(*this)) {
+  channels.setReadPoll(&keyboard);
+  active_ = this;
+  installRunEnd(&memoryReserve_);
 }
 
+Run::~Run() {
+  if (active_ == this) {
+    active_ = nullptr;
+    setFaultHandler(nullptr);
+  }
+  std::free(memoryReserve_);
+}
 
-void runKorvanex(RunState& s) {
-  beginRun();
-  KeyboardPoll poll;
-  printBanner();
-  keyboardPoll();
+void Run::run() {
+  RunState& s = state;
+  report_->runBegins(keyboard);
+  poll();
   s.valueSum = 0;
-  keyboardPoll();
+  poll();
   s.arithmeticSum = 0;
-  keyboardPoll();
+  poll();
   s.results.geometricMean = 1;
-  keyboardPoll();
+  poll();
   s.reciprocalSum = 0;
-  keyboardPoll();
+  poll();
   s.positiveSum = 0;
-  keyboardPoll();
+  poll();
   s.results.trimmedMid = 0;
 
-  readTotalsFile(s);
-  checkValuesFile(s);
-  countValueLines(s);
+  readTotalsFile(*this);
+  checkValuesFile(*this);
+  countValueLines(*this);
   LevelSumWorkers workers(s.valueCount);
-  readValues(s);
-  reportPlainMeans(s);
-  sortValues(s.values, s.valueCount, poll);
-  prepareWeights(s.weights, s.valueCount, poll);
-  reportTrimmedMeans(s, poll, workers);
-  reportMediansAndQuartiles(s, poll);
-  reportGeometricMean(s, poll);
-  printSumLine(s);
-  adjustForMissingTotal(s);
-  writeResultFiles(s);
-  keyboardPoll();
-  endRun();
+  readValues(*this);
+  reportPlainMeans(*this);
+  sortValues(s.values, s.valueCount, keyboard);
+  prepareWeights(s.weights, s.valueCount, keyboard);
+  reportTrimmedMeans(*this, workers);
+  reportMediansAndQuartiles(*this);
+  reportGeometricMean(*this);
+  printSumLine(*this);
+  adjustForMissingTotal(*this);
+  writeResultFiles(*this);
+  poll();
+  end();
 }
 
 }  // namespace korvanex

@@ -1,17 +1,95 @@
-// The run from start to end: banner, start values, the stages in order.
+// One run of the program, from start to end: the platform it is handed, its
+// console and channels, what it has found so far, the report it tells and
+// the way it ends. The stages take it. Nothing of a run lives outside it
+// but the one pointer to the active run, through which a fault raised deep
+// in the arithmetic (failRun) and a failed allocation reach its end.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
+#include "app/report.h"
 #include "app/run_state.h"
+#include "files/channels.h"
 #include "platform/platform.h"
+#include "stats/poll.h"
+#include "textout/printing.h"
 
 namespace korvanex {
 
 inline constexpr const char* kVersion = "1.04";
 
-// Makes p the platform of the run and puts printing, the channels and the
-// run's end into the state of a fresh start.
-void startRun(Platform& p);
-// The whole run; ends through endRun, failRun or breakRun, never returns.
-[[noreturn]] void runKorvanex(RunState& s);
+class Run;
+
+// The keyboard poll of a run, as the statistics and the report are handed
+// it.
+class KeyboardPoll : public Poll {
+ public:
+  explicit KeyboardPoll(Run& run) : run_(run) {}
+  void operator()() override;
+
+ private:
+  Run& run_;
+};
+
+// Makes the report that a run tells what it finds; the one place where
+// the output is chosen.
+using MakeReport = std::unique_ptr<Report> (*)(Run& run);
+// The German report on the run's console.
+std::unique_ptr<Report> makeGermanReport(Run& run);
+
+class Run {
+ public:
+  // A run on the platform, with the report that make makes. It is the
+  // active run from here on: faults and a failed allocation end it.
+  explicit Run(Platform& platform, MakeReport make = makeGermanReport);
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // The whole run, the stages in order; ends through end, fail or
+  // breakOff, never returns.
+  [[noreturn]] void run();
+
+  // Runs before every elementary step: a pending break ends the run, a
+  // pause holds it until another key (a break during a pause only ends the
+  // pause).
+  void poll();
+  // The three ways a run ends, each closing the files and ending the
+  // process with its status: by the error (1..255, or a message id) found
+  // at the place in the source; by a break from the keyboard ("*Unterbrochen*",
+  // status 130); normally (status 0, unless the report could not be
+  // written). Never return.
+  [[noreturn]] void fail(uint16_t error, const char* file, unsigned line);
+  [[noreturn]] void breakOff();
+  [[noreturn]] void end();
+
+  Platform& platform;
+  TextStorage texts;
+  Console console;
+  Channels channels;
+  RunState state;
+  KeyboardPoll keyboard{*this};
+
+  Report& report() { return *report_; }
+  // The run that faults and a failed allocation end; none before the
+  // first run is made and after it is gone.
+  static Run* active() { return active_; }
+
+ private:
+  friend void onMemoryExhausted();
+  static Run* active_;
+  void beginEnding(uint16_t reason, int status);
+  [[noreturn]] void finish();
+
+  std::unique_ptr<Report> report_;
+  uint16_t lastError_ = 0;
+  int exitStatus_ = -1;  // fixed by the first ending
+  bool keyboardStarted_ = false;
+  // Given back when memory runs out, so that the ending has room for its
+  // message line, the closing of the files and the terminal.
+  void* memoryReserve_ = nullptr;
+  bool memoryExhausted_ = false;
+};
 
 }  // namespace korvanex

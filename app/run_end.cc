@@ -1,12 +1,14 @@
 #include "app/run_end.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
+#include "app/run.h"
 #include "files/channels.h"
 #include "platform/platform.h"
-#include "textout/printing.h"
+#include "stats/fault.h"
 
 namespace korvanex {
 namespace {
@@ -94,97 +96,6 @@ constexpr Message messageTable[] = {
     {0x9AFF, "KFF - Unbekannter Startfehler"},
 };
 
-constexpr char kModuleName[] = "KORVANEX";
-constexpr uint16_t kStartupIds = 0x9800;
-constexpr uint16_t kLineNumberIds = 0x9400;
-
-uint16_t lastError_ = 0;
-int exitStatus_ = -1;  // fixed by the first ending
-bool keyboardStarted_ = false;
-
-// Given back when memory runs out, so that the ending has room for its
-// message line, the closing of the files and the terminal.
-constexpr size_t kMemoryReserve = 64 * 1024;
-void* memoryReserve_ = nullptr;
-bool memoryExhausted_ = false;
-bool runBegun_ = false;
-
-// An allocation failed: before the run has begun (the command line, the
-// working directory, the run's state) the program could not start; in the
-// run it is error 7 through the normal ending. Should the ending itself run
-// out again, the process ends without more output.
-void onMemoryExhausted() {
-  if (!memoryExhausted_) {
-    memoryExhausted_ = true;
-    std::free(memoryReserve_);
-    memoryReserve_ = nullptr;
-    if (!runBegun_) failStartup();
-    failRun(7);
-  }
-  Platform& p = platform();
-  p.restoreConsole();
-  p.exitProcess(exitStatus_ > 0 ? exitStatus_ : 7);
-}
-
-void writeOut(std::string_view bytes) { writeConsoleRaw(bytes); }
-void writeLineEnd() { writeOut("\r\n"); }
-
-uint16_t messageIdOf(uint16_t error) { return error < 256 ? 0x1000 + error : error; }
-
-void writeMessageLine(uint16_t error, const char* file, unsigned line) {
-  writeLineEnd();
-  writeOut(errorText(messageIdOf(error)));
-  if (error < kStartupIds) {
-    if (error < kLineNumberIds) {
-      writeOut(errorText(0x8008));
-      writeOut(errorText(0x800A));
-      writeOut(errorText(0x9400));
-    }
-    writeOut(errorText(0x800B));
-    writeOut(kModuleName);
-    writeOut(errorText(0x800C));
-    char location[10];
-    formatLocation(file, line, location);
-    writeOut(location);
-  }
-  writeLineEnd();
-}
-
-// The status is that of the first ending, except that a normal end which
-// meets an error while closing the files is a failed run after all.
-void beginEnding(uint16_t reason, int status) {
-  lastError_ = reason;
-  if (exitStatus_ <= 0) exitStatus_ = status;
-}
-
-[[noreturn]] void finishRun() {
-  if (lastError_ != 0) {
-    abandonChannels();
-  } else {
-    closeChannels({});
-  }
-  releaseInputFiles();
-  // A report that could not be written is a failed run, unless the run has
-  // failed already; a reader that closed the pipe is no failure.
-  const FileFault report = stdoutFault();
-  if (exitStatus_ == kExitNormal && report != FileFault::kNone &&
-      report != FileFault::kClosedByReader) {
-    exitStatus_ = transferErrorOf(report);
-  }
-  Platform& p = platform();
-  if (lastError_ != 0 && p.stdinIsConsole() && p.stdoutIsConsole()) {
-    writeLineEnd();
-    writeOut(errorText(kMessageKeyPrompt));
-    p.pauseBriefly();
-    p.discardKeys();
-    p.waitForKey();
-    writeLineEnd();
-  }
-  p.restoreConsole();
-  p.exitProcess(exitStatus_);
-  std::abort();  // exitProcess does not return
-}
-
 }  // namespace
 
 std::string_view errorText(uint16_t id) {
@@ -206,59 +117,120 @@ void formatLocation(const char* file, unsigned line, char out[10]) {
   std::snprintf(out, 10, "%04X:%04X", segment, line & 0xFFFF);
 }
 
-void endByFault(uint16_t error, const char* file, unsigned line) {
-  beginEnding(error, error >= 1 && error <= 255 ? error : 255);
-  writeMessageLine(error, file, line);
-  finishRun();
-}
-
-void breakRun() {
-  platform().discardKeys();
-  beginEnding(kMessageBreak, kExitBreak);
-  writeOut(errorText(kMessageBreak));
-  finishRun();
-}
-
-void endRun() {
-  beginEnding(0, kExitNormal);
-  finishRun();
-}
-
-void failStartup() {
-  beginEnding(kMessageStartupMemory, kExitStartupFailure);
-  writeMessageLine(kMessageStartupMemory, __FILE__, __LINE__);
-  platform().exitProcess(exitStatus_);
+void failStartup(Platform& platform) {
+  const std::string_view text = errorText(kMessageStartupMemory);
+  char line[64];
+  const size_t n = std::min(text.size(), sizeof line - 4);
+  line[0] = '\r';
+  line[1] = '\n';
+  std::copy_n(text.data(), n, line + 2);
+  line[n + 2] = '\r';
+  line[n + 3] = '\n';
+  platform.writeStdout(reinterpret_cast<const uint8_t*>(line), n + 4);
+  platform.exitProcess(kExitStartupFailure);
   std::abort();  // exitProcess does not return
 }
 
-void beginRun() { runBegun_ = true; }
+// An allocation failed: error 7 through the normal ending. Should the ending
+// itself run out again, the process ends without more output.
+void onMemoryExhausted() {
+  Run* run = Run::active();
+  if (run == nullptr) std::abort();  // the entry point handles the start
+  if (!run->memoryExhausted_) {
+    run->memoryExhausted_ = true;
+    std::free(run->memoryReserve_);
+    run->memoryReserve_ = nullptr;
+    failRun(7);
+  }
+  run->platform.restoreConsole();
+  run->platform.exitProcess(run->exitStatus_ > 0 ? run->exitStatus_ : 7);
+}
 
-void keyboardPoll() {
-  Platform& p = platform();
+namespace {
+
+// The end of every fault: the active run's.
+void endActiveRunByFault(uint16_t error, const char* file, unsigned line) {
+  Run* run = Run::active();
+  if (run == nullptr) std::abort();
+  run->fail(error, file, line);
+}
+
+constexpr size_t kMemoryReserve = 64 * 1024;
+
+}  // namespace
+
+void installRunEnd(void** memoryReserve) {
+  setFaultHandler(endActiveRunByFault);
+  if (*memoryReserve == nullptr) *memoryReserve = std::malloc(kMemoryReserve);
+  std::set_new_handler(onMemoryExhausted);
+}
+
+// The status is that of the first ending, except that a normal end which
+// meets an error while closing the files is a failed run after all.
+void Run::beginEnding(uint16_t reason, int status) {
+  lastError_ = reason;
+  if (exitStatus_ <= 0) exitStatus_ = status;
+}
+
+void Run::finish() {
+  if (lastError_ != 0) {
+    channels.abandon();
+  } else {
+    channels.close({});
+  }
+  channels.releaseInputFiles();
+  // A report that could not be written is a failed run, unless the run has
+  // failed already; a reader that closed the pipe is no failure.
+  const FileFault output = report_->outputFault();
+  if (exitStatus_ == kExitNormal && output != FileFault::kNone &&
+      output != FileFault::kClosedByReader) {
+    exitStatus_ = transferErrorOf(output);
+  }
+  if (lastError_ != 0 && platform.stdinIsConsole() && platform.stdoutIsConsole()) {
+    report_->keyAwaited();
+    platform.pauseBriefly();
+    platform.discardKeys();
+    platform.waitForKey();
+    report_->keyTaken();
+  }
+  platform.restoreConsole();
+  platform.exitProcess(exitStatus_);
+  std::abort();  // exitProcess does not return
+}
+
+void Run::fail(uint16_t error, const char* file, unsigned line) {
+  beginEnding(error, error >= 1 && error <= 255 ? error : 255);
+  report_->runFails(error, file, line);
+  finish();
+}
+
+void Run::breakOff() {
+  platform.discardKeys();
+  beginEnding(kMessageBreak, kExitBreak);
+  report_->runBroken();
+  finish();
+}
+
+void Run::end() {
+  beginEnding(0, kExitNormal);
+  finish();
+}
+
+void Run::poll() {
   if (!keyboardStarted_) {
-    p.startKeyboard();
+    platform.startKeyboard();
     keyboardStarted_ = true;
   }
-  KeyRequests r = p.takeKeyRequests();
-  if (r.breakRequest) breakRun();
+  KeyRequests r = platform.takeKeyRequests();
+  if (r.breakRequest) breakOff();
   if (!r.pauseRequest) return;
   for (;;) {
-    p.pauseBriefly();
-    r = p.takeKeyRequests();
+    platform.pauseBriefly();
+    r = platform.takeKeyRequests();
     if (r.breakRequest || r.otherKey) return;
   }
 }
 
-void resetRunEnd() {
-  lastError_ = 0;
-  exitStatus_ = -1;
-  keyboardStarted_ = false;
-  memoryExhausted_ = false;
-  runBegun_ = false;
-  setFaultHandler(endByFault);
-  setReadPoll(keyboardPoll);
-  if (memoryReserve_ == nullptr) memoryReserve_ = std::malloc(kMemoryReserve);
-  std::set_new_handler(onMemoryExhausted);
-}
+void KeyboardPoll::operator()() { run_.poll(); }
 
 }  // namespace korvanex

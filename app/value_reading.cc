@@ -3,9 +3,7 @@
 #include <string>
 
 #include "app/input_files.h"
-#include "app/report_lines.h"
-#include "app/run_end.h"
-#include "files/channels.h"
+#include "app/run.h"
 #include "files/line_reading.h"
 #include "files/number_parsing.h"
 
@@ -23,55 +21,60 @@ constexpr int kLinesPerPoll = 256;
 
 }  // namespace
 
-void countValueLines(RunState& s) {
-  keyboardPoll();
-  openChannel("I", 1, kValuesFile);
-  keyboardPoll();
+void countValueLines(Run& r) {
+  RunState& s = r.state;
+  r.poll();
+  r.channels.open("I", 1, kValuesFile);
+  r.poll();
   s.valueCount = 0;
   for (int lines = 0;; ++lines) {
-    if (lines % kLinesPerPoll == 0) keyboardPoll();
+    if (lines % kLinesPerPoll == 0) r.poll();
     if (widen(s.valueCount) >= widen(kCountBeyondEveryArray)) break;
-    if (atEndOfFile(1) != 0) break;
-    skipLine(1);
+    if (r.channels.atEndOfFile(1) != 0) break;
+    skipLine(r.channels, 1);
     s.valueCount = storeSingle(widen(s.valueCount) + widen(1.0f));
   }
-  keyboardPoll();
-  closeChannels({1});
-  keyboardPoll();
+  r.poll();
+  r.channels.close({1});
+  r.poll();
   s.values.allocate(roundToInt16(widen(s.valueCount)));
 }
 
-void readValues(RunState& s) {
-  keyboardPoll();
-  s.valueCount = 0;
-  keyboardPoll();
-  s.nonZeroCount = 0;
-  keyboardPoll();
-  s.positiveCount = 0;
-  keyboardPoll();
-  openChannel("I", 1, kValuesFile);
+void addValue(RunState& s, Single value) {
   const Wide zero = widen(0.0f);
   const Wide one = widen(1.0f);
+  s.valueSum = storeSingle(widen(s.valueSum) + widen(value));
+  s.valueCount = storeSingle(widen(s.valueCount) + one);
+  if (!(widen(value) == zero)) s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
+  if (widen(value) > zero) s.positiveCount = storeSingle(widen(s.positiveCount) + one);
+  s.values.at(s.valueCount) = value;
+  s.arithmeticSum = storeSingle(widen(s.arithmeticSum) + widen(value));
+  if (!(widen(value) == zero)) {
+    s.reciprocalSum = storeSingle(widen(s.reciprocalSum) + one / widen(value));
+  }
+  if (widen(value) > zero) s.positiveSum = storeSingle(widen(s.positiveSum) + widen(value));
+}
+
+void readValues(Run& r) {
+  RunState& s = r.state;
+  r.poll();
+  s.valueCount = 0;
+  r.poll();
+  s.nonZeroCount = 0;
+  r.poll();
+  s.positiveCount = 0;
+  r.poll();
+  r.channels.open("I", 1, kValuesFile);
   std::string line;
   for (int lines = 0;; ++lines) {
-    if (lines % kLinesPerPoll == 0) keyboardPoll();
-    if (atEndOfFile(1) != 0) break;
-    readLine(1, line);
-    const Single value = storeSingle(widenDouble(parseNumber(line)));
-    s.valueSum = storeSingle(widen(s.valueSum) + widen(value));
-    s.valueCount = storeSingle(widen(s.valueCount) + one);
-    if (!(widen(value) == zero)) s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
-    if (widen(value) > zero) s.positiveCount = storeSingle(widen(s.positiveCount) + one);
-    s.values.at(s.valueCount) = value;
-    s.arithmeticSum = storeSingle(widen(s.arithmeticSum) + widen(value));
-    if (!(widen(value) == zero)) {
-      s.reciprocalSum = storeSingle(widen(s.reciprocalSum) + one / widen(value));
-    }
-    if (widen(value) > zero) s.positiveSum = storeSingle(widen(s.positiveSum) + widen(value));
+    if (lines % kLinesPerPoll == 0) r.poll();
+    if (r.channels.atEndOfFile(1) != 0) break;
+    readLine(r.channels, 1, line);
+    addValue(s, storeSingle(widenDouble(parseNumber(line))));
   }
-  keyboardPoll();
-  closeChannels({1});
-  printPlainLine("Messwerte:", s.valueCount);
+  r.poll();
+  r.channels.close({1});
+  r.report().valuesRead(s.valueCount, r.keyboard);
 }
 
 }  // namespace korvanex

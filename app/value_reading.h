@@ -6,11 +6,17 @@
 
 namespace korvanex {
 
+class Run;
+
 // valueCount = number of lines; values allocated 0..valueCount. 16,384 lines
 // or more: error 9; 32,768 or more: error 6.
-void countValueLines(RunState& s);
+void countValueLines(Run& r);
 // values(1..n), valueSum, the running sums of the means, the counts; then
-// the "Messwerte:" line.
-void readValues(RunState& s);
+// the report is told the number of values.
+void readValues(Run& r);
+// Takes one value: the next element of values, the counts and every running
+// sum, each stored as a Single (an overflow is error 6, more values than
+// the array holds error 9).
+void addValue(RunState& s, Single value);
 
 }  // namespace korvanex

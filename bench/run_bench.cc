@@ -33,18 +33,16 @@ void completeRun(benchmark::State& state) {
     FakePlatform fake;
     fake.files[fake.directory + "/KORVANEX.DAT"] = "20000\r\n";
     fake.files[fake.directory + "/KORVANEX.WRT"] = values;
-    startRun(fake);
-    RunState run;
+    Run run(fake);
     int status = -1;
     try {
-      runKorvanex(run);
+      run.run();
     } catch (const FakeExit& e) {
       status = e.status;
     }
     if (status != 0) state.SkipWithError("the run did not end normally");
     benchmark::DoNotOptimize(fake.files);
   }
-  setPlatform(nullptr);
 }
 BENCHMARK(completeRun)->Arg(1000)->Arg(16383)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,69 +11,15 @@
 
 #include "files/path_name.h"
 #include "files/upper_case.h"
-#include "stats/fault.h"
 #include "platform/platform.h"
-#include "textout/print_sink.h"
+#include "stats/fault.h"
+#include "stats/poll.h"
 
 namespace korvanex {
-
-// One open file. A read-write channel that has been printed to keeps its
-// waiting bytes in the same buffer as an output channel; the program only
-// ever measures such a channel.
-struct Channel {
-  uint8_t number = 0;
-  ChannelMode mode = ChannelMode::kInput;
-  FileHandle handle = -1;
-  std::vector<uint8_t> buffer;
-  uint32_t count = 0;     // input: valid bytes in buffer
-  uint32_t position = 0;  // input: next byte; output: bytes waiting
-  bool atEnd = false;
-  // An output channel writes into the replacement of its file, which takes
-  // the file's place at the close; until then the file keeps its old
-  // content, and it keeps it when the run fails first.
-  bool written = false;      // output: the replacement has received bytes
-  bool holdsOutput = false;  // bytes were written since the last write-out
-  bool held = false;         // input: the handle stays open for the run
-  bool atFileStart = true;   // no block read yet: a byte-order mark may lead
-  uint32_t blocksRead = 0;   // input: blocks read since the open, up to kQuietBlocks
-  uint32_t passedNuls = 0;   // input: NUL bytes passed over, not yet counted
-  uint8_t column = 0;
-  uint8_t width = 255;
-  std::string pathName;
-  std::string path;  // as opened, the name found on disk
-};
-
 namespace {
 
-constexpr int kChannelCount = 256;  // 1..255; slot 0 is never a file
-constexpr size_t kFileBuffer = 512;      // output: one result line fits many times
-constexpr size_t kRecordBuffer = 128;    // read-write: only ever measured
-
-std::array<std::unique_ptr<Channel>, kChannelCount> channelTable;
-ReadPoll readPoll = nullptr;
-// The files this run has opened for reading: none of them is ever written.
-// One handle of each stays open until the run ends, so that no file made
-// meanwhile can take over its identity.
-struct InputFile {
-  FileIdentity identity;
-  FileHandle handle;
-};
-std::vector<InputFile> inputFiles;
-
-// How a mode letter opens its file.
-enum class Opening { kInput, kOutput, kReadWrite };
-
-void writeChannelByte(Channel& c, uint8_t byte);
-
-// The destination of one print statement, while a channel is selected.
-class ChannelSink : public PrintSink {
- public:
-  int outputColumn() override { return channel->column; }
-  int width() override { return channel->width; }
-  void putByte(uint8_t byte) override { writeChannelByte(*channel, byte); }
-  Channel* channel = nullptr;
-};
-ChannelSink channelSink;
+constexpr size_t kFileBuffer = 512;    // output: one result line fits many times
+constexpr size_t kRecordBuffer = 128;  // read-write: only ever measured
 
 bool refused(FileFault f) {
   return f == FileFault::kAccessDenied || f == FileFault::kLockConflict ||
@@ -91,48 +38,75 @@ uint8_t deviceError(FileFault f) {
   }
 }
 
-// The system's words for the last fault, kept from the failing call until
-// the run ends with it, as further calls (closing the file) come between.
-std::string faultReason;
-
-// The error of a read, write, cut or close that the platform refused.
-uint8_t transferFault(FileFault f) {
-  faultReason = platform().describeFault(f);
-  return transferErrorOf(f);
-}
-
 std::string leafOf(std::string_view path) {
   const size_t slash = path.find_last_of('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// A failed open: the error of the fault, with the system's words for it.
-[[noreturn]] void failOpen(uint8_t error, FileFault f, const std::string& path,
-                           const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-  failOnFile(error, leafOf(path), platform().describeFault(f), file, line);
-}
-
-Channel& openChannelOrFail(int number) {
-  if (number < 1 || number >= kChannelCount || !channelTable[number]) failRun(52);
-  return *channelTable[number];
-}
-
 bool isOutput(const Channel& c) { return c.mode == ChannelMode::kOutput || c.holdsOutput; }
 
-// Takes the channel out of the table; its handle is still open.
-std::unique_ptr<Channel> detach(Channel& c) {
-  if (channelSink.channel == &c) {
-    channelSink.channel = nullptr;
-    setPrintSink(nullptr);
-  }
-  return std::move(channelTable[c.number]);
+size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
+  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return 3;
+  if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return 2;
+  return 0;
 }
 
+// The number of NUL bytes at the start of bytes[0, n), eight at a time.
+size_t nulRunLength(const uint8_t* bytes, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if (word != 0) break;
+  }
+  while (i < n && bytes[i] == 0) ++i;
+  return i;
+}
+
+}  // namespace
+
+int Channel::width() { return width_ == 255 ? INT_MAX : width_; }
+
+void Channel::putBytes(std::string_view bytes) {
+  for (char b : bytes) owner->writeChannelByte(*this, static_cast<uint8_t>(b));
+}
+
+void Channel::newLine() {
+  owner->writeChannelByte(*this, 13);
+  owner->writeChannelByte(*this, 10);
+}
+
+Channels::Channels(Platform& platform) : platform_(platform) {}
+
+// What is still open when a run object goes (a test that ends without the
+// run's end) is let go without writing: the platform of a test forgets it.
+Channels::~Channels() = default;
+
+// The error of a read, write, cut or close that the platform refused.
+uint8_t Channels::transferFault(FileFault f) {
+  faultReason_ = platform_.describeFault(f);
+  return transferErrorOf(f);
+}
+
+// A failed open: the error of the fault, with the system's words for it.
+void Channels::failOpen(uint8_t error, FileFault f, const std::string& path, const char* file,
+                        unsigned line) {
+  failOnFile(error, leafOf(path), platform_.describeFault(f), file, line);
+}
+
+Channel& Channels::openOrFail(int number) {
+  if (number < 1 || number >= kChannelCount || !table_[number]) failRun(52);
+  return *table_[number];
+}
+
+// Takes the channel out of the table; its handle is still open.
+std::unique_ptr<Channel> Channels::detach(Channel& c) { return std::move(table_[c.number]); }
+
 // Writes the waiting bytes out. Returns 0 or the error to raise.
-uint8_t writeOut(Channel& c) {
+uint8_t Channels::writeOut(Channel& c) {
   if (c.position > 0) {
     size_t stored = 0;
-    const FileFault f = platform().writeFile(c.handle, c.buffer.data(), c.position, &stored);
+    const FileFault f = platform_.writeFile(c.handle, c.buffer.data(), c.position, &stored);
     if (f != FileFault::kNone) return transferFault(f);
     if (stored < c.position) return transferFault(FileFault::kDiskFull);
     c.position = 0;
@@ -144,36 +118,35 @@ uint8_t writeOut(Channel& c) {
 
 // Closes the released channel's file. An output file takes the place of the
 // old one, unless error says the run failed on it: then the old one stays.
-void closeReleased(std::unique_ptr<Channel> owned, uint8_t error) {
-  Platform& p = platform();
+void Channels::closeReleased(std::unique_ptr<Channel> owned, uint8_t error) {
   FileFault f = FileFault::kNone;
   if (owned->mode == ChannelMode::kOutput) {
     if (error != 0) {
-      p.discardReplacement(owned->handle);
+      platform_.discardReplacement(owned->handle);
     } else {
-      f = p.commitReplacement(owned->handle);
+      f = platform_.commitReplacement(owned->handle);
     }
   } else if (!owned->held) {
-    f = p.closeFile(owned->handle);
+    f = platform_.closeFile(owned->handle);
   }
-  if (error != 0) failOnFile(error, leafOf(owned->path), faultReason);
+  if (error != 0) failOnFile(error, leafOf(owned->path), faultReason_);
   if (f != FileFault::kNone) {
     const uint8_t closeError = transferFault(f);
-    failOnFile(closeError, leafOf(owned->path), faultReason);
+    failOnFile(closeError, leafOf(owned->path), faultReason_);
   }
 }
 
 // A write-out outside closing: a short write releases the channel, a
 // refused one leaves it open for the write-out at its close.
-void writeOutOrFail(Channel& c) {
+void Channels::writeOutOrFail(Channel& c) {
   const uint8_t error = writeOut(c);
   if (error == 61) closeReleased(detach(c), 61);
-  if (error != 0) failOnFile(error, leafOf(c.path), faultReason);
+  if (error != 0) failOnFile(error, leafOf(c.path), faultReason_);
 }
 
 // Stores the byte in the buffer, writing the buffer out first when it is
 // full; CR sets the print column to 0, a byte of 32 or more adds 1.
-void writeChannelByte(Channel& c, uint8_t byte) {
+void Channels::writeChannelByte(Channel& c, uint8_t byte) {
   if (c.position == c.buffer.size()) writeOutOrFail(c);
   c.buffer[c.position++] = byte;
   c.holdsOutput = true;
@@ -187,14 +160,14 @@ void writeChannelByte(Channel& c, uint8_t byte) {
 // Writes the channel out and closes it. When the run is ending by a fault
 // or a break (abandoning), an output file that has received nothing keeps
 // its old content, or stays missing.
-void closeOne(int number, bool abandoning) {
-  if (!channelTable[number]) return;
-  std::unique_ptr<Channel> owned = detach(*channelTable[number]);
+void Channels::closeOne(int number, bool abandoning) {
+  if (!table_[number]) return;
+  std::unique_ptr<Channel> owned = detach(*table_[number]);
   uint8_t error = 0;
   if (isOutput(*owned)) {
     if (abandoning && owned->mode == ChannelMode::kOutput && !owned->written &&
         owned->position == 0) {
-      platform().discardReplacement(owned->handle);
+      platform_.discardReplacement(owned->handle);
       return;
     }
     error = writeOut(*owned);
@@ -204,19 +177,19 @@ void closeOne(int number, bool abandoning) {
 
 // Keeps the handle of a file opened for reading open for the run, unless a
 // handle of the same file is kept already. Returns whether it is kept.
-bool rememberInputFile(FileHandle handle) {
+bool Channels::rememberInputFile(FileHandle handle) {
   FileIdentity id;
-  if (platform().fileIdentity(handle, &id) != FileFault::kNone) return false;
-  for (const InputFile& f : inputFiles) {
+  if (platform_.fileIdentity(handle, &id) != FileFault::kNone) return false;
+  for (const InputFile& f : inputFiles_) {
     if (f.identity == id) return false;
   }
-  inputFiles.push_back({id, handle});
+  inputFiles_.push_back({id, handle});
   return true;
 }
 
-bool isInputFile(const FileIdentity& id) {
+bool Channels::isInputFile(const FileIdentity& id) const {
   if (id == FileIdentity{}) return false;
-  for (const InputFile& f : inputFiles) {
+  for (const InputFile& f : inputFiles_) {
     if (f.identity == id) return true;
   }
   return false;
@@ -227,9 +200,10 @@ bool isInputFile(const FileIdentity& id) {
 // ("O"). Every failure ends the run with the error of its reason. openPath
 // is the name found on disk, createPath the one a new file gets; *replaced
 // the identity of the file that an output replaces.
-FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
-                       std::string* openedPath, FileIdentity* replaced) {
-  Platform& p = platform();
+FileHandle Channels::openForMode(Opening how, const std::string& openPath,
+                                 const std::string& createPath, std::string* openedPath,
+                                 FileIdentity* replaced) {
+  Platform& p = platform_;
   std::string& path = *openedPath = openPath;
   FileHandle handle = -1;
   if (how == Opening::kOutput) {
@@ -271,20 +245,14 @@ FileHandle openForMode(Opening how, const std::string& openPath, const std::stri
   }
 }
 
-size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
-  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return 3;
-  if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return 2;
-  return 0;
-}
-
 // Reads the next block of an input channel; false at the physical end.
-bool readBlock(Channel& c) {
-  if (c.blocksRead >= kQuietBlocks && readPoll != nullptr) readPoll();
+bool Channels::readBlock(Channel& c) {
+  if (c.blocksRead >= kQuietBlocks && readPoll_ != nullptr) (*readPoll_)();
   size_t got = 0;
-  const FileFault f = platform().readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
+  const FileFault f = platform_.readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
   if (f != FileFault::kNone) {
     const uint8_t error = transferFault(f);
-    failOnFile(error, leafOf(c.path), faultReason);
+    failOnFile(error, leafOf(c.path), faultReason_);
   }
   if (got == 0) return false;
   if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
@@ -297,21 +265,7 @@ bool readBlock(Channel& c) {
   return true;
 }
 
-// The number of NUL bytes at the start of bytes[0, n), eight at a time.
-size_t nulRunLength(const uint8_t* bytes, size_t n) {
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if (word != 0) break;
-  }
-  while (i < n && bytes[i] == 0) ++i;
-  return i;
-}
-
-}  // namespace
-
-void openChannel(std::string_view mode, int number, std::string_view name) {
+void Channels::open(std::string_view mode, int number, std::string_view name) {
   if (mode.empty()) failRun(54);
   Opening how;
   switch (upperCase(mode.front())) {
@@ -321,7 +275,7 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
     default: failRun(54);
   }
   if (name.empty()) failRun(52);
-  Platform& p = platform();
+  Platform& p = platform_;
   // Without a working directory there is no place for the file: it must
   // not end up in the root directory instead.
   const std::string currentDirectory = p.currentDirectory();
@@ -329,13 +283,13 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
       resolvePathName(name, currentDirectory.empty() ? "/" : currentDirectory);
   if (resolved.error == 64) failOnFile(64, name, "bad file name");
   if (number < 1 || number >= kChannelCount) failRun(52);
-  if (channelTable[number]) failOnFile(55, name, "channel already in use");
+  if (table_[number]) failOnFile(55, name, "channel already in use");
   if (resolved.error == 68) failOnFile(68, name, "no such device");
   const size_t bufferSize = how == Opening::kReadWrite ? kRecordBuffer
                             : how == Opening::kInput   ? kInputBlock
                                                        : kFileBuffer;
   if (how == Opening::kOutput) {
-    for (const auto& other : channelTable) {
+    for (const auto& other : table_) {
       if (other && other->pathName == resolved.pathName) failOnFile(55, name, "file already open");
     }
   }
@@ -382,6 +336,7 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
     }
     failRun(7);
   }
+  c->owner = this;
   c->number = static_cast<uint8_t>(number);
   c->mode = how == Opening::kInput       ? ChannelMode::kInput
             : how == Opening::kReadWrite ? ChannelMode::kReadWrite
@@ -390,10 +345,10 @@ void openChannel(std::string_view mode, int number, std::string_view name) {
   c->held = held;
   c->pathName = resolved.pathName;
   c->path = opened;
-  channelTable[number] = std::move(c);
+  table_[number] = std::move(c);
 }
 
-void closeChannels(std::initializer_list<int> numbers) {
+void Channels::close(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
     for (int n = 1; n < kChannelCount; ++n) closeOne(n, false);
     return;
@@ -403,25 +358,25 @@ void closeChannels(std::initializer_list<int> numbers) {
   }
 }
 
-void abandonChannels() {
+void Channels::abandon() {
   for (int n = 1; n < kChannelCount; ++n) closeOne(n, true);
 }
 
-int32_t fileLength(int number) {
-  Channel& c = openChannelOrFail(number);
+int32_t Channels::fileLength(int number) {
+  Channel& c = openOrFail(number);
   if (isOutput(c)) writeOutOrFail(c);
   int64_t size = 0;
-  const FileFault f = platform().fileSize(c.handle, &size);
+  const FileFault f = platform_.fileSize(c.handle, &size);
   if (f != FileFault::kNone) {
     const uint8_t error = transferFault(f);
-    failOnFile(error, leafOf(c.path), faultReason);
+    failOnFile(error, leafOf(c.path), faultReason_);
   }
   return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
-int16_t atEndOfFile(int number) {
+int16_t Channels::atEndOfFile(int number) {
   // Channel 0, the standard input, cannot be read through the platform.
-  Channel& c = openChannelOrFail(number);
+  Channel& c = openOrFail(number);
   if (c.mode == ChannelMode::kOutput) failRun(54);
   if (c.atEnd) return -1;
   if (c.mode == ChannelMode::kReadWrite) return 0;
@@ -429,15 +384,14 @@ int16_t atEndOfFile(int number) {
   return peekChannelByte(c, &byte) ? 0 : -1;
 }
 
-void selectOutputChannel(int number) {
-  Channel& c = openChannelOrFail(number);
+Channel& Channels::output(int number) {
+  Channel& c = openOrFail(number);
   if (c.mode == ChannelMode::kInput) failRun(54);
-  channelSink.channel = &c;
-  setPrintSink(&channelSink);
+  return c;
 }
 
-Channel& inputChannel(int number) {
-  Channel& c = openChannelOrFail(number);
+Channel& Channels::input(int number) {
+  Channel& c = openOrFail(number);
   if (c.mode == ChannelMode::kOutput) failRun(62);
   return c;
 }
@@ -452,7 +406,7 @@ bool peekChannelByte(Channel& c, uint8_t* byte) {
       return true;
     }
     while (c.position == c.count) {
-      if (!readBlock(c)) {
+      if (!c.owner->readBlock(c)) {
         c.atEnd = true;
         return false;
       }
@@ -492,8 +446,6 @@ std::string_view takeOrdinaryBytes(Channel& c) {
   return run;
 }
 
-void setReadPoll(ReadPoll poll) { readPoll = poll; }
-
 uint8_t transferErrorOf(FileFault f) {
   if (uint8_t e = deviceError(f)) return e;
   switch (f) {
@@ -504,40 +456,32 @@ uint8_t transferErrorOf(FileFault f) {
   }
 }
 
-void failOnFile(uint8_t error, std::string_view name, std::string_view reason, const char* file,
-                unsigned line) {
+void Channels::failOnFile(uint8_t error, std::string_view name, std::string_view reason,
+                          const char* file, unsigned line) {
   std::string message = "korvanex: ";
   message.append(name).append(": ").append(reason).append("\n");
-  platform().writeStderr(message);
+  platform_.writeStderr(message);
   failRun(error, file, line);
 }
 
-void failOnChannel(const Channel& c, uint8_t error, std::string_view reason, const char* file,
-                   unsigned line) {
+void Channels::failOnChannel(const Channel& c, uint8_t error, std::string_view reason,
+                             const char* file, unsigned line) {
   failOnFile(error, leafOf(c.path), reason, file, line);
 }
 
-bool lockResultDirectory() {
-  Platform& p = platform();
-  const std::string directory = p.currentDirectory();
+bool Channels::lockResultDirectory() {
+  const std::string directory = platform_.currentDirectory();
   if (directory.empty()) return true;  // the opening finds the fault
-  if (p.lockDirectory(directory) != FileFault::kLockConflict) return true;
-  p.pauseBriefly();
+  if (platform_.lockDirectory(directory) != FileFault::kLockConflict) return true;
+  platform_.pauseBriefly();
   return false;
 }
 
-void unlockResultDirectory() { platform().unlockDirectory(); }
+void Channels::unlockResultDirectory() { platform_.unlockDirectory(); }
 
-void releaseInputFiles() {
-  for (const InputFile& f : inputFiles) platform().closeFile(f.handle);
-  inputFiles.clear();
-}
-
-void resetChannels() {
-  channelSink.channel = nullptr;
-  setPrintSink(nullptr);
-  for (auto& slot : channelTable) slot.reset();
-  inputFiles.clear();
+void Channels::releaseInputFiles() {
+  for (const InputFile& f : inputFiles_) platform_.closeFile(f.handle);
+  inputFiles_.clear();
 }
 
 }  // namespace korvanex

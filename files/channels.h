@@ -4,13 +4,17 @@
 // ends the run through failRun; nothing is returned to the caller.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
+#include "textout/print_sink.h"
 
 namespace korvanex {
 
@@ -18,47 +22,143 @@ inline constexpr uint8_t kEndOfData = 26;  // Ctrl-Z
 
 enum class ChannelMode : uint8_t { kInput, kOutput, kReadWrite };
 
-struct Channel;
+class Channels;
+class Poll;
 
-// Opens name on channel number in mode "I" (input), "O" (output) or "R"
-// (the program only ever measures such a file, which is opened for reading
-// and created empty when missing). "O" writes a new file that takes the
-// place of the old one when the channel is closed, so a reader sees the old
-// content or the new; a fault before then leaves the old content. A file
-// opened for output that is a file this run has opened for reading (under
-// any name) is refused with error 75 before it is touched. Errors: 7, 52
-// to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
-void openChannel(std::string_view mode, int number, std::string_view name);
-// Closes the listed channels; an empty list closes every open channel. A
-// number that is not open is passed over. Output waiting in a buffer is
-// written out first; a fault while closing (61, 70, 75, ...) ends the run
-// after the channel has been released.
-void closeChannels(std::initializer_list<int> numbers);
-// Closes every channel as a run that failed or was broken off ends: output
-// waiting in a buffer is written out, but an output file that has received
-// nothing keeps its old content, or stays missing.
-void abandonChannels();
-// Closes the files kept open since they were read; the last step of a run.
-void releaseInputFiles();
-// Takes the working directory for this run alone while it writes its result
-// files, so that runs in one directory take turns and a reader who takes it
-// shared sees the files of one run. False, after a brief pause, while
-// another run holds it: the caller polls the keyboard and asks again.
-bool lockResultDirectory();
-void unlockResultDirectory();
-// The file's size in bytes; an output channel is written out first. No
-// open channel with the number: error 52.
-int32_t fileLength(int number);
-// -1 at the end of the data (physical end or Ctrl-Z), else 0. No open
-// channel: error 52; an output channel: error 54.
-int16_t atEndOfFile(int number);
-// The file open on channel number receives the current print statement
-// until its new line. No open channel: error 52; an input channel: 54.
-void selectOutputChannel(int number);
+// One open file on its channel number. As a print target it takes the
+// current print statement of a result file: its column counts the bytes
+// since the last CR, and it has no width of its own.
+struct Channel : public PrintTarget {
+  int outputColumn() override { return column; }
+  int width() override;
+  void putBytes(std::string_view bytes) override;
+  void newLine() override;
 
-// Byte access for line reading: the open channel of that number, or error
-// 52; an output channel is error 62 for readLine.
-Channel& inputChannel(int number);
+  Channels* owner = nullptr;
+  uint8_t number = 0;
+  ChannelMode mode = ChannelMode::kInput;
+  FileHandle handle = -1;
+  std::vector<uint8_t> buffer;
+  uint32_t count = 0;     // input: valid bytes in buffer
+  uint32_t position = 0;  // input: next byte; output: bytes waiting
+  bool atEnd = false;
+  // An output channel writes into the replacement of its file, which takes
+  // the file's place at the close; until then the file keeps its old
+  // content, and it keeps it when the run fails first.
+  bool written = false;      // output: the replacement has received bytes
+  bool holdsOutput = false;  // bytes were written since the last write-out
+  bool held = false;         // input: the handle stays open for the run
+  bool atFileStart = true;   // no block read yet: a byte-order mark may lead
+  uint32_t blocksRead = 0;   // input: blocks read since the open, up to kQuietBlocks
+  uint32_t passedNuls = 0;   // input: NUL bytes passed over, not yet counted
+  uint8_t column = 0;
+  uint8_t width_ = 255;  // 255: unlimited
+  std::string pathName;
+  std::string path;  // as opened, the name found on disk
+};
+
+// The channel table of one run, with the files it has read.
+class Channels {
+ public:
+  explicit Channels(Platform& platform);
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+  ~Channels();
+
+  // Opens name on channel number in mode "I" (input), "O" (output) or "R"
+  // (the program only ever measures such a file, which is opened for
+  // reading and created empty when missing). "O" writes a new file that
+  // takes the place of the old one when the channel is closed, so a reader
+  // sees the old content or the new; a fault before then leaves the old
+  // content. A file opened for output that is a file this run has opened
+  // for reading (under any name) is refused with error 75 before it is
+  // touched. Errors: 7, 52 to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
+  void open(std::string_view mode, int number, std::string_view name);
+  // Closes the listed channels; an empty list closes every open channel. A
+  // number that is not open is passed over. Output waiting in a buffer is
+  // written out first; a fault while closing (61, 70, 75, ...) ends the run
+  // after the channel has been released.
+  void close(std::initializer_list<int> numbers);
+  // Closes every channel as a run that failed or was broken off ends:
+  // output waiting in a buffer is written out, but an output file that has
+  // received nothing keeps its old content, or stays missing.
+  void abandon();
+  // Closes the files kept open since they were read; the last step of a run.
+  void releaseInputFiles();
+  // Takes the working directory for this run alone while it writes its
+  // result files, so that runs in one directory take turns and a reader who
+  // takes it shared sees the files of one run. False, after a brief pause,
+  // while another run holds it: the caller polls the keyboard and asks
+  // again.
+  bool lockResultDirectory();
+  void unlockResultDirectory();
+  // The file's size in bytes; an output channel is written out first. No
+  // open channel with the number: error 52.
+  int32_t fileLength(int number);
+  // -1 at the end of the data (physical end or Ctrl-Z), else 0. No open
+  // channel: error 52; an output channel: error 54.
+  int16_t atEndOfFile(int number);
+  // The file open on channel number, as the target of a print statement.
+  // No open channel: error 52; an input channel: 54.
+  Channel& output(int number);
+  // The open input channel of that number, for line reading: no open
+  // channel is error 52, an output channel error 62.
+  Channel& input(int number);
+  // Called before every block a channel reads after its first kQuietBlocks
+  // (1 MiB), so that a break or a pause is taken during a long read; small
+  // files are read without a call. Run control hands in its keyboard poll.
+  void setReadPoll(Poll* poll) { readPoll_ = poll; }
+
+  // Names the file and the reason on standard error ("korvanex:
+  // KORVANEX.ARI: Permission denied"), then ends the run with error from
+  // the given place.
+  [[noreturn]] void failOnFile(uint8_t error, std::string_view name, std::string_view reason,
+                               const char* file = __builtin_FILE(),
+                               unsigned line = __builtin_LINE());
+  // As failOnFile, for the file open on the channel.
+  [[noreturn]] void failOnChannel(const Channel& channel, uint8_t error, std::string_view reason,
+                                  const char* file = __builtin_FILE(),
+                                  unsigned line = __builtin_LINE());
+
+ private:
+  friend struct Channel;
+  friend bool peekChannelByte(Channel& channel, uint8_t* byte);
+  struct InputFile {
+    FileIdentity identity;
+    FileHandle handle;
+  };
+  enum class Opening { kInput, kOutput, kReadWrite };
+
+  Channel& openOrFail(int number);
+  std::unique_ptr<Channel> detach(Channel& c);
+  uint8_t transferFault(FileFault f);
+  uint8_t writeOut(Channel& c);
+  void writeOutOrFail(Channel& c);
+  void closeReleased(std::unique_ptr<Channel> owned, uint8_t error);
+  void closeOne(int number, bool abandoning);
+  bool rememberInputFile(FileHandle handle);
+  bool isInputFile(const FileIdentity& id) const;
+  FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
+                         std::string* openedPath, FileIdentity* replaced);
+  [[noreturn]] void failOpen(uint8_t error, FileFault f, const std::string& path,
+                             const char* file = __builtin_FILE(),
+                             unsigned line = __builtin_LINE());
+  bool readBlock(Channel& c);
+  void writeChannelByte(Channel& c, uint8_t byte);
+
+  static constexpr int kChannelCount = 256;  // 1..255; slot 0 is never a file
+  Platform& platform_;
+  std::array<std::unique_ptr<Channel>, kChannelCount> table_;
+  // The files this run has opened for reading: none of them is ever
+  // written. One handle of each stays open until the run ends, so that no
+  // file made meanwhile can take over its identity.
+  std::vector<InputFile> inputFiles_;
+  Poll* readPoll_ = nullptr;
+  // The system's words for the last fault, kept from the failing call until
+  // the run ends with it, as further calls (closing the file) come between.
+  std::string faultReason_;
+};
+
 // No line is longer than this many bytes, NUL bytes included.
 inline constexpr uint32_t kLongestLine = 32766;
 // Reports the next byte into *byte without taking it, or returns false at
@@ -79,31 +179,14 @@ uint32_t takePassedNuls(Channel& channel);
 // when the next byte is one of those or a new block must be read first
 // (peekChannelByte does both). Valid until the next read of the channel.
 std::string_view takeOrdinaryBytes(Channel& channel);
-// An input channel reads its file in blocks of this size.
+// An input channel reads its file in blocks of this size; the first
+// kQuietBlocks of a channel are read without a poll.
 inline constexpr size_t kInputBlock = 65536;
-// Called before every block a channel reads after its first kQuietBlocks
-// (1 MiB), so that a break or a pause is taken during a long read; small
-// files are read without a call. Run control installs its keyboard poll;
-// nullptr, the default, calls nothing.
-using ReadPoll = void (*)();
 inline constexpr uint32_t kQuietBlocks = 16;
-void setReadPoll(ReadPoll poll);
 
 // The error of a read, write, cut or close that the platform refused for
 // the reason: 61 for a full disk, 70 for a lock or a read-only medium, 57,
 // 71, 72 for the devices, 75 otherwise.
 uint8_t transferErrorOf(FileFault f);
-// Names the file and the reason on standard error ("korvanex: KORVANEX.ARI:
-// Permission denied"), then ends the run with error from the given place.
-[[noreturn]] void failOnFile(uint8_t error, std::string_view name, std::string_view reason,
-                             const char* file = __builtin_FILE(),
-                             unsigned line = __builtin_LINE());
-// As failOnFile, for the file open on the channel.
-[[noreturn]] void failOnChannel(const Channel& channel, uint8_t error, std::string_view reason,
-                                const char* file = __builtin_FILE(),
-                                unsigned line = __builtin_LINE());
-
-// Forgets every channel without closing it (for tests between runs).
-void resetChannels();
 
 }  // namespace korvanex

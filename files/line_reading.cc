@@ -23,10 +23,10 @@ void addToLength(size_t& length, size_t n) {
 // target unless that is null. The bytes come from the channel's buffer in
 // runs; the NUL bytes among them are not kept, but count toward the
 // line's length.
-void takeLine(int channel, std::string* target) {
-  Channel& c = inputChannel(channel);
+void takeLine(Channels& channels, int channel, std::string* target) {
+  Channel& c = channels.input(channel);
   uint8_t byte;
-  if (!peekChannelByte(c, &byte)) failOnChannel(c, 62, "input past end of file");
+  if (!peekChannelByte(c, &byte)) channels.failOnChannel(c, 62, "input past end of file");
   // Into the target's own storage, which a reader of many lines keeps.
   if (target != nullptr) target->clear();
   size_t length = 0;
@@ -63,8 +63,10 @@ void takeLine(int channel, std::string* target) {
 
 }  // namespace
 
-void readLine(int channel, std::string& target) { takeLine(channel, &target); }
+void readLine(Channels& channels, int channel, std::string& target) {
+  takeLine(channels, channel, &target);
+}
 
-void skipLine(int channel) { takeLine(channel, nullptr); }
+void skipLine(Channels& channels, int channel) { takeLine(channels, channel, nullptr); }
 
 }  // namespace korvanex

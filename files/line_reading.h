@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "files/channels.h"
+
 namespace korvanex {
 
 // Reads the next line of the input channel into target, without its line
@@ -13,9 +15,9 @@ namespace korvanex {
 // last line). Channel 0, above 255 or not open: error 52. An output
 // channel, or no data left: error 62. A line over 32,766 bytes, NULs
 // included: error 5.
-void readLine(int channel, std::string& target);
+void readLine(Channels& channels, int channel, std::string& target);
 // As readLine, for a line whose bytes nobody needs: the same errors, in the
 // same place, without keeping the line.
-void skipLine(int channel);
+void skipLine(Channels& channels, int channel);
 
 }  // namespace korvanex

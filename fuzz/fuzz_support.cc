@@ -2,17 +2,15 @@
 
 #include <memory>
 
-#include "app/run.h"
-#include "files/channels.h"
-
 namespace korvanex {
 
-FakePlatform& freshFakePlatform() {
+Run& freshRun() {
   static std::unique_ptr<FakePlatform> fake;
-  resetChannels();  // the last input's channels hold handles of the old fake
+  static std::unique_ptr<Run> run;
+  run.reset();  // before the platform it holds handles of
   fake = std::make_unique<FakePlatform>();
-  startRun(*fake);
-  return *fake;
+  run = std::make_unique<Run>(*fake);
+  return *run;
 }
 
 }  // namespace korvanex

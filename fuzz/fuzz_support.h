@@ -1,15 +1,16 @@
-// What every fuzz target shares: a fake platform installed once, and a way
-// to run a piece of the program that may end the run.
+// What every fuzz target shares: a fresh fake platform with a run on it for
+// every input, and a way to run a piece of the program that may end the run.
 #pragma once
 
 #include <functional>
 
+#include "app/run.h"
 #include "platform/fake_platform.h"
 
 namespace korvanex {
 
-// A fresh fake platform with redirected output, printing and the run's end
-// reset; the same object is reused for every input.
-FakePlatform& freshFakePlatform();
+// A fresh fake platform with redirected output and a fresh run on it; both
+// live until the next call.
+Run& freshRun();
 
 }  // namespace korvanex

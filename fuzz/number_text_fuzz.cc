@@ -12,12 +12,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvanex;
   if (size < 4) return 0;
-  freshFakePlatform();
+  Run& run = freshRun();
   uint32_t bits;
   std::memcpy(&bits, data, 4);
   Single x;
   std::memcpy(&x, &bits, 4);
-  const std::string text = numberText(x).bytes();
+  const std::string text = numberText(run.texts, x).bytes();
   if (text != referenceText(bits)) std::abort();
   if (text.size() < 2 || text.size() > 13) std::abort();
   return 0;

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvanex;
-  freshFakePlatform();
+  freshRun();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   double value = 0;
   const int status = runEndsWith([&] { value = parseNumber(text); });

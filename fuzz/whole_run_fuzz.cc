@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string values(reinterpret_cast<const char*>(data + 1 + totalsSize),
                            size - 1 - totalsSize);
 
-  FakePlatform& fake = freshFakePlatform();
+  Run& run = freshRun();
+  FakePlatform& fake = static_cast<FakePlatform&>(run.platform);
   const std::string dir = fake.directory + "/";
   if (!totals.empty() || data[0] % 2 == 0) fake.files[dir + kTotalsFile] = totals;
   fake.files[dir + kValuesFile] = values;
 
-  RunState state;
-  const int status = runEndsWith([&] { runKorvanex(state); });
+  const int status = runEndsWith([&] { run.run(); });
   // The run always ends through the platform, and every error is numbered.
   if (status < 0 || status > 255) std::abort();
   if (status != 0 && fake.stdoutBytes.find(" an Adresse ") == std::string::npos) std::abort();

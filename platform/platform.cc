@@ -1,9 +1,6 @@
 #include "platform/platform.h"
 
 namespace korvanex {
-namespace {
-Platform* current = nullptr;
-}
 
 const char* faultDescription(FileFault f) {
   switch (f) {
@@ -25,8 +22,5 @@ const char* faultDescription(FileFault f) {
   }
   return "Unknown error";
 }
-
-Platform& platform() { return *current; }
-void setPlatform(Platform* p) { current = p; }
 
 }  // namespace korvanex

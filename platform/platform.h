@@ -156,8 +156,4 @@ class Platform {
   virtual FileFault changeDirectory(const std::string& path) = 0;
 };
 
-// The platform of this process; set once at start (or by a test).
-Platform& platform();
-void setPlatform(Platform* p);
-
 }  // namespace korvanex

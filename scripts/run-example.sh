@@ -10,7 +10,8 @@ status=0
 echo
 echo "Exit status: $status"
 echo "Result files in $scratch:"
-for f in ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM; do
-  [ -f "KORVANEX.$f" ] && printf '  KORVANEX.%s: %s\n' "$f" "$(tr -d '\r' < "KORVANEX.$f")"
+for f in KORVANEX.*; do
+  case $f in KORVANEX.DAT | KORVANEX.WRT) continue ;; esac
+  [ -f "$f" ] && printf '  %s: %s\n' "$f" "$(tr -d '\r' <"$f")"
 done
 exit 0

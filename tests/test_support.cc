@@ -1,7 +1,5 @@
 #include "tests/test_support.h"
 
-#include "app/run.h"
-#include "files/channels.h"
 #include "stats/fault.h"
 
 namespace korvanex {
@@ -27,13 +25,11 @@ int faultOf(const std::function<void()>& fn) {
 
 FakePlatformTest::FakePlatformTest() { restart(); }
 
-FakePlatformTest::~FakePlatformTest() {
-  resetChannels();
-  setPlatform(nullptr);
-}
+FakePlatformTest::~FakePlatformTest() = default;
 
 void FakePlatformTest::restart() {
-  startRun(fake);
+  run_.reset();
+  run_ = std::make_unique<::korvanex::Run>(fake);
 }
 
 }  // namespace korvanex

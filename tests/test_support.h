@@ -1,13 +1,15 @@
 // Shared by the tests: the fault of plain code, and the fixture of whole
-// runs, a fresh fake platform for every test with a way to run code that
-// may end the run and learn its exit status.
+// runs, a fresh fake platform for every test with a run on it and a way to
+// run code that may end the run and learn its exit status.
 #pragma once
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
+#include "app/run.h"
 #include "platform/fake_platform.h"
 
 namespace korvanex {
@@ -16,17 +18,23 @@ namespace korvanex {
 // returned. No platform is needed: the fault ends fn, not the process.
 int faultOf(const std::function<void()>& fn);
 
-// Installs a new FakePlatform (80 x 25, redirected standard input and
-// output unless a test says otherwise) and starts the run on it: printing,
-// channels and the run's end as at program start.
+// A FakePlatform (80 x 25, redirected standard input and output unless a
+// test says otherwise) and a run on it, as at program start.
 class FakePlatformTest : public ::testing::Test {
  protected:
   FakePlatformTest();
   ~FakePlatformTest() override;
-  // Applies changed console settings of fake (size, console flags).
+  // A fresh run on fake: after a run has ended, or after a change of the
+  // console settings of fake (size, console flags).
   void restart();
 
+  ::korvanex::Run& run() { return *run_; }
+  Channels& channels() { return run_->channels; }
+  Console& console() { return run_->console; }
+  TextStorage& texts() { return run_->texts; }
+
   FakePlatform fake;
+  std::unique_ptr<::korvanex::Run> run_;
 };
 
 }  // namespace korvanex

@@ -89,22 +89,23 @@ std::string numberBytes(Single x) {
 
 }  // namespace
 
-TempText numberText(Single x) { return makeText(numberBytes(x)); }
+TempText numberText(TextStorage& storage, Single x) { return makeText(storage, numberBytes(x)); }
 
-TempText trimLeadingBlanks(TextArg text) {
+TempText trimLeadingBlanks(TextStorage& storage, TextArg text) {
   const std::string_view v = text.view();
   const size_t first = v.find_first_not_of(' ');
-  return makeText(first == std::string_view::npos ? std::string_view() : v.substr(first));
+  return makeText(storage,
+                  first == std::string_view::npos ? std::string_view() : v.substr(first));
 }
 
-void printNumber(Single x) {
-  const TempText printed = makeText(numberBytes(x) + ' ');
-  printItem(printed.bytes(), false);
+void printNumber(PrintTarget& target, TextStorage& storage, Single x) {
+  const TempText printed = makeText(storage, numberBytes(x) + ' ');
+  printItem(target, printed.bytes(), false);
 }
 
-void printNumberLine(Single x) {
-  const TempText printed = makeText(numberBytes(x) + ' ');
-  printItem(printed.bytes(), true);
+void printNumberLine(PrintTarget& target, TextStorage& storage, Single x) {
+  const TempText printed = makeText(storage, numberBytes(x) + ' ');
+  printItem(target, printed.bytes(), true);
 }
 
 }  // namespace korvanex

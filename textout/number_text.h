@@ -16,15 +16,15 @@ namespace korvanex {
 //   0.00001 -> " .00001"   1.5E-7 -> " 1.5E-07"   -2.5E-12 -> "-2.5E-12"
 //   infinity -> " 1.#INF"   FFC00000 -> "-1.#IND"   other NaN -> " 1.#NAN"
 // Fails only as every temporary text does (errors 14 and 16).
-TempText numberText(Single x);
+TempText numberText(TextStorage& storage, Single x);
 // The text without its leading blanks (byte 32 only; a tab stays).
 //   " 25" -> "25"   "-2" -> "-2"   "   " -> ""
-TempText trimLeadingBlanks(TextArg text);
+TempText trimLeadingBlanks(TextStorage& storage, TextArg text);
 // The printed form (number text and one blank) as one print item under the
 // fit rule; no new line, the print statement goes on.
 //   2.5 -> " 2.5 "   -1 -> "-1 "
-void printNumber(Single x);
+void printNumber(PrintTarget& target, TextStorage& storage, Single x);
 // As printNumber, then the new line that ends the print statement.
-void printNumberLine(Single x);
+void printNumberLine(PrintTarget& target, TextStorage& storage, Single x);
 
 }  // namespace korvanex

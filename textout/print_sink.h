@@ -1,21 +1,25 @@
-// A file channel as the destination of one print statement: printing asks
-// it for its column and width (for the fit rule) and hands it the bytes.
+// Where a print statement goes: the console, or a file channel. Printing
+// asks the target for its column and width, for the fit rule, and hands it
+// the bytes of each item and the new line that ends the statement.
 #pragma once
 
-#include <cstdint>
+#include <string_view>
 
 namespace korvanex {
 
-class PrintSink {
+class PrintTarget {
  public:
-  virtual ~PrintSink() = default;
+  // The printable bytes (32 and above) written since the last new line.
   virtual int outputColumn() = 0;
-  virtual int width() = 0;  // 255: unlimited
-  virtual void putByte(uint8_t byte) = 0;
-};
+  // The column limit of the fit rule; a file channel has none.
+  virtual int width() = 0;
+  virtual void putBytes(std::string_view bytes) = 0;
+  // CR LF in a file and on a redirected standard output; on the screen,
+  // the next line of the print window.
+  virtual void newLine() = 0;
 
-// The sink receives the current print statement until its new line;
-// nullptr: the screen.
-void setPrintSink(PrintSink* sink);
+ protected:
+  ~PrintTarget() = default;
+};
 
 }  // namespace korvanex

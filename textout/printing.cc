@@ -3,113 +3,24 @@
 #include <new>
 #include <utility>
 
-#include "stats/fault.h"
-#include "platform/platform.h"
 #include "stats/allocation.h"
+#include "stats/fault.h"
 
 namespace korvanex {
-namespace {
 
-struct OutputState {
-  bool console = false;  // standard output is the console
-  int width = 80;
-  int lines = 25;
-  int cursorLine = 1;
-  int cursorColumn = 1;  // may stand at width + 1: a pending wrap
-  int stdoutColumn = 1;
-  PrintSink* sink = nullptr;
-  int temporaries = 0;
-  // Why standard output took no more bytes: a closed pipe or a failure.
-  FileFault stdoutFault = FileFault::kNone;
-};
-
-OutputState out;
-
-int windowBottom() { return out.lines > 1 ? out.lines - 1 : 1; }
-
-// Redirected standard output. Once a write has failed nothing more is
-// written: a reader that closed the pipe wants no more, and a full disk
-// would only fail again. A failure other than the closed pipe is said on
-// standard error at once, while the system's words for it are at hand.
-void stdoutWrite(const uint8_t* bytes, size_t n) {
-  if (out.stdoutFault != FileFault::kNone) return;
-  Platform& p = platform();
-  out.stdoutFault = p.writeStdout(bytes, n);
-  if (out.stdoutFault != FileFault::kNone && out.stdoutFault != FileFault::kClosedByReader) {
-    p.writeStderr("korvanex: standard output: " + p.describeFault(out.stdoutFault) + "\n");
-  }
-}
-
-void echo(const uint8_t* bytes, size_t n) {
-  platform().echoToPrinter(bytes, n);
-}
-
-void consoleNewLine() {
-  if (out.cursorLine >= windowBottom()) {
-    platform().scrollUp(1, windowBottom());
-    out.cursorLine = windowBottom();
-  } else {
-    ++out.cursorLine;
-  }
-}
-
-// Characters on the console, with the pending wrap at the last column. A run
-// that fits on the rest of the line goes to the platform in one piece.
-void consoleWrite(const uint8_t* bytes, size_t n) {
-  Platform& p = platform();
-  while (n > 0) {
-    if (out.cursorColumn > out.width) {
-      consoleNewLine();
-      out.cursorColumn = 1;
-    }
-    const size_t room = static_cast<size_t>(out.width - out.cursorColumn + 1);
-    const size_t piece = n < room ? n : room;
-    p.putText(out.cursorLine, out.cursorColumn, bytes, piece);
-    out.cursorColumn += static_cast<int>(piece);
-    bytes += piece;
-    n -= piece;
-  }
-  p.moveCursor(out.cursorLine, out.cursorColumn > out.width ? out.width : out.cursorColumn);
-}
-
-void screenBytes(std::string_view bytes) {
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  echo(data, bytes.size());
-  if (out.console) {
-    consoleWrite(data, bytes.size());
-  } else {
-    stdoutWrite(data, bytes.size());
-    out.stdoutColumn += static_cast<int>(bytes.size());
-  }
-}
-
-void screenNewLine() {
-  static constexpr uint8_t kCrLf[] = {13, 10};
-  echo(kCrLf, 2);
-  if (out.console) {
-    consoleNewLine();
-    out.cursorColumn = 1;
-    platform().moveCursor(out.cursorLine, 1);
-  } else {
-    stdoutWrite(kCrLf, 2);
-    out.stdoutColumn = 1;
-  }
-}
-
-}  // namespace
-
-TempText::TempText(std::string bytes) : bytes_(std::move(bytes)) {
-  if (out.temporaries >= kMaxTemporaryTexts) failRun(16);
-  ++out.temporaries;
+TempText::TempText(TextStorage& storage, std::string bytes)
+    : storage_(&storage), bytes_(std::move(bytes)) {
+  if (storage.live_ >= kMaxTemporaryTexts) failRun(16);
+  ++storage.live_;
 }
 
 TempText::TempText(TempText&& other) noexcept
-    : bytes_(std::move(other.bytes_)), live_(other.live_) {
-  other.live_ = false;
+    : storage_(other.storage_), bytes_(std::move(other.bytes_)) {
+  other.storage_ = nullptr;
 }
 
 TempText::~TempText() {
-  if (live_) --out.temporaries;
+  if (storage_ != nullptr) --storage_->live_;
 }
 
 std::string TempText::release() { return std::move(bytes_); }
@@ -121,7 +32,7 @@ std::string TextArg::take() {
   return std::string(view_);
 }
 
-TempText makeText(std::string_view bytes) {
+TempText makeText(TextStorage& storage, std::string_view bytes) {
   std::string copy;
   const AllocationMayFail textStorage;  // its own error, 14
   try {
@@ -129,10 +40,10 @@ TempText makeText(std::string_view bytes) {
   } catch (const std::bad_alloc&) {
     failRun(14);
   }
-  return TempText(std::move(copy));
+  return TempText(storage, std::move(copy));
 }
 
-TempText joinText(TextArg a, TextArg b) {
+TempText joinText(TextStorage& storage, TextArg a, TextArg b) {
   if (a.view().size() + b.view().size() > kMaxTextLength) failRun(5);
   std::string joined;
   const AllocationMayFail textStorage;  // its own error, 14
@@ -142,51 +53,112 @@ TempText joinText(TextArg a, TextArg b) {
   } catch (const std::bad_alloc&) {
     failRun(14);
   }
-  return TempText(std::move(joined));
+  return TempText(storage, std::move(joined));
 }
 
 void assignText(std::string& variable, TextArg text) { variable = text.take(); }
 
-void printItem(std::string_view bytes, bool newLine) {
+void printItem(PrintTarget& target, std::string_view bytes, bool newLine) {
   const auto length = static_cast<long>(bytes.size());
-  if (PrintSink* sink = out.sink) {
-    if (sink->width() != 255 && sink->outputColumn() > 0 &&
-        sink->outputColumn() + length > sink->width()) {
-      sink->putByte(13);
-      sink->putByte(10);
-    }
-    for (char c : bytes) sink->putByte(static_cast<uint8_t>(c));
-    if (newLine) {
-      sink->putByte(13);
-      sink->putByte(10);
-      out.sink = nullptr;
-    }
-    return;
+  const long column = target.outputColumn();
+  if (column > 0 && column + length > target.width()) target.newLine();
+  if (!bytes.empty()) target.putBytes(bytes);
+  if (newLine) target.newLine();
+}
+
+void printText(PrintTarget& target, TextArg text) { printItem(target, text.view(), false); }
+void printTextLine(PrintTarget& target, TextArg text) { printItem(target, text.view(), true); }
+
+Console::Console(Platform& platform) : platform_(platform) {
+  console_ = platform.stdoutIsConsole();
+  width_ = platform.consoleWidth();
+  lines_ = platform.consoleLines();
+  platform.cursorPosition(&cursorLine_, &cursorColumn_);
+  if (cursorLine_ > windowBottom()) cursorLine_ = windowBottom();
+  if (cursorLine_ < 1) cursorLine_ = 1;
+  if (cursorColumn_ < 1 || cursorColumn_ > width_) cursorColumn_ = 1;
+}
+
+// Redirected standard output. Once a write has failed nothing more is
+// written: a reader that closed the pipe wants no more, and a full disk
+// would only fail again. A failure other than the closed pipe is said on
+// standard error at once, while the system's words for it are at hand.
+void Console::stdoutWrite(const uint8_t* bytes, size_t n) {
+  if (stdoutFault_ != FileFault::kNone) return;
+  stdoutFault_ = platform_.writeStdout(bytes, n);
+  if (stdoutFault_ != FileFault::kNone && stdoutFault_ != FileFault::kClosedByReader) {
+    platform_.writeStderr("korvanex: standard output: " + platform_.describeFault(stdoutFault_) +
+                          "\n");
   }
-  const long column = out.console ? out.cursorColumn - 1 : out.stdoutColumn - 1;
-  if (column > 0 && column + length > out.width) screenNewLine();
-  if (!bytes.empty()) screenBytes(bytes);
-  if (newLine) screenNewLine();
 }
 
-void printText(TextArg text) { printItem(text.view(), false); }
-void printTextLine(TextArg text) { printItem(text.view(), true); }
-
-void clearScreen() {
-  Platform& p = platform();
-  p.blankLines(1, windowBottom());
-  if (out.lines > 1) p.blankLines(out.lines, out.lines);
-  out.cursorLine = 1;
-  out.cursorColumn = 1;
-  p.moveCursor(1, 1);
+void Console::consoleNewLine() {
+  if (cursorLine_ >= windowBottom()) {
+    platform_.scrollUp(1, windowBottom());
+    cursorLine_ = windowBottom();
+  } else {
+    ++cursorLine_;
+  }
 }
 
-void writeConsoleRaw(std::string_view bytes) {
-  if (!out.console) {
+// Characters on the console, with the pending wrap at the last column. A run
+// that fits on the rest of the line goes to the platform in one piece.
+void Console::consoleWrite(const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    if (cursorColumn_ > width_) {
+      consoleNewLine();
+      cursorColumn_ = 1;
+    }
+    const size_t room = static_cast<size_t>(width_ - cursorColumn_ + 1);
+    const size_t piece = n < room ? n : room;
+    platform_.putText(cursorLine_, cursorColumn_, bytes, piece);
+    cursorColumn_ += static_cast<int>(piece);
+    bytes += piece;
+    n -= piece;
+  }
+  platform_.moveCursor(cursorLine_, cursorColumn_ > width_ ? width_ : cursorColumn_);
+}
+
+int Console::outputColumn() { return console_ ? cursorColumn_ - 1 : stdoutColumn_ - 1; }
+
+void Console::putBytes(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  platform_.echoToPrinter(data, bytes.size());
+  if (console_) {
+    consoleWrite(data, bytes.size());
+  } else {
+    stdoutWrite(data, bytes.size());
+    stdoutColumn_ += static_cast<int>(bytes.size());
+  }
+}
+
+void Console::newLine() {
+  static constexpr uint8_t kCrLf[] = {13, 10};
+  platform_.echoToPrinter(kCrLf, 2);
+  if (console_) {
+    consoleNewLine();
+    cursorColumn_ = 1;
+    platform_.moveCursor(cursorLine_, 1);
+  } else {
+    stdoutWrite(kCrLf, 2);
+    stdoutColumn_ = 1;
+  }
+}
+
+void Console::clearScreen() {
+  platform_.blankLines(1, windowBottom());
+  if (lines_ > 1) platform_.blankLines(lines_, lines_);
+  cursorLine_ = 1;
+  cursorColumn_ = 1;
+  platform_.moveCursor(1, 1);
+}
+
+void Console::writeRaw(std::string_view bytes) {
+  if (!console_) {
     stdoutWrite(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     for (char c : bytes) {
-      if (c == '\r') out.stdoutColumn = 1;
-      else if (static_cast<uint8_t>(c) >= 32) ++out.stdoutColumn;
+      if (c == '\r') stdoutColumn_ = 1;
+      else if (static_cast<uint8_t>(c) >= 32) ++stdoutColumn_;
     }
     return;
   }
@@ -198,32 +170,14 @@ void writeConsoleRaw(std::string_view bytes) {
     }
     if (i < bytes.size()) {
       if (bytes[i] == '\r') {
-        out.cursorColumn = 1;
+        cursorColumn_ = 1;
       } else {
         consoleNewLine();
       }
-      platform().moveCursor(out.cursorLine,
-                            out.cursorColumn > out.width ? out.width : out.cursorColumn);
+      platform_.moveCursor(cursorLine_, cursorColumn_ > width_ ? width_ : cursorColumn_);
     }
     start = i + 1;
   }
-}
-
-FileFault stdoutFault() { return out.stdoutFault; }
-
-
-void setPrintSink(PrintSink* sink) { out.sink = sink; }
-
-void initPrinting() {
-  Platform& p = platform();
-  out = OutputState{};
-  out.console = p.stdoutIsConsole();
-  out.width = p.consoleWidth();
-  out.lines = p.consoleLines();
-  p.cursorPosition(&out.cursorLine, &out.cursorColumn);
-  if (out.cursorLine > windowBottom()) out.cursorLine = windowBottom();
-  if (out.cursorLine < 1) out.cursorLine = 1;
-  if (out.cursorColumn < 1 || out.cursorColumn > out.width) out.cursorColumn = 1;
 }
 
 }  // namespace korvanex

@@ -1,7 +1,8 @@
 // The console is where the report goes: a text screen with a print window
 // (lines 1 to lines-1; the last line is never scrolled), or plain CR LF
 // lines when standard output is redirected. The platform decides which,
-// once, at start. One print statement may instead go to a file channel.
+// once, when the console is made. A print statement goes to the console or
+// to a file channel, whichever target it is given.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +18,25 @@ namespace korvanex {
 inline constexpr size_t kMaxTextLength = 32767;
 inline constexpr int kMaxTemporaryTexts = 20;
 
+// The storage of a run's temporary texts: at most 20 exist at once, and a
+// text that the storage cannot hold is error 14.
+class TextStorage {
+ public:
+  TextStorage() = default;
+  TextStorage(const TextStorage&) = delete;
+  TextStorage& operator=(const TextStorage&) = delete;
+
+ private:
+  friend class TempText;
+  int live_ = 0;
+};
+
 // A text not yet stored in a variable: the result of joinText, numberText or
 // trimLeadingBlanks. The operation that receives it consumes it. At most 20
-// exist at once; a 21st ends the run with error 16.
+// exist at once in a storage; a 21st ends the run with error 16.
 class TempText {
  public:
-  explicit TempText(std::string bytes);
+  TempText(TextStorage& storage, std::string bytes);
   TempText(TempText&& other) noexcept;
   TempText& operator=(TempText&&) = delete;
   TempText(const TempText&) = delete;
@@ -34,8 +48,8 @@ class TempText {
   friend class TextArg;
   std::string release();
 
+  TextStorage* storage_;
   std::string bytes_;
-  bool live_ = true;
 };
 
 // An argument of a text operation: a constant, a variable, or a temporary,
@@ -57,33 +71,61 @@ class TextArg {
 };
 
 // a followed by b; longer than 32767 bytes: error 5.
-TempText joinText(TextArg a, TextArg b);
+TempText joinText(TextStorage& storage, TextArg a, TextArg b);
 // The variable receives a copy of the text (a temporary is taken over).
 void assignText(std::string& variable, TextArg text);
 // Makes a temporary of the bytes; error 14 when no storage is left.
-TempText makeText(std::string_view bytes);
+TempText makeText(TextStorage& storage, std::string_view bytes);
 
+// One item of a print statement: the fit rule (an item that does not fit
+// on the rest of the line starts a new one, unless the line is empty), the
+// bytes, and the new line when newLine is set.
+void printItem(PrintTarget& target, std::string_view bytes, bool newLine);
 // Writes the text under the fit rule; no new line.
-void printText(TextArg text);
-// As printText, then a new line; the print statement ends and the
-// destination returns to the screen.
-void printTextLine(TextArg text);
-// One item of a print statement: the fit rule, the bytes, and the new line
-// when newLine is set.
-void printItem(std::string_view bytes, bool newLine);
-// Blanks the whole console and homes the cursor; writes nothing to a
-// redirected standard output.
-void clearScreen();
+void printText(PrintTarget& target, TextArg text);
+// As printText, then the new line that ends the print statement.
+void printTextLine(PrintTarget& target, TextArg text);
 
-// Bytes written straight to the console output, not formatted: CR goes to
-// column 1, LF to the next line. Used by the messages of the run's end.
-void writeConsoleRaw(std::string_view bytes);
-// kNone while redirected standard output takes every byte; afterwards why
-// it stopped (kClosedByReader: the reader closed the pipe, which is no
-// failure of the run).
-FileFault stdoutFault();
+// The console of a run: the screen and its print window, or the redirected
+// standard output.
+class Console : public PrintTarget {
+ public:
+  // Asks the platform about the console, once.
+  explicit Console(Platform& platform);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
-// Asks the platform about the console, once; the state of a fresh start.
-void initPrinting();
+  int outputColumn() override;
+  int width() override { return width_; }
+  void putBytes(std::string_view bytes) override;
+  void newLine() override;
+
+  // Blanks the whole console and homes the cursor; writes nothing to a
+  // redirected standard output.
+  void clearScreen();
+  // Bytes written straight to the console output, not formatted: CR goes to
+  // column 1, LF to the next line. Used by the messages of the run's end.
+  void writeRaw(std::string_view bytes);
+  // kNone while redirected standard output takes every byte; afterwards why
+  // it stopped (kClosedByReader: the reader closed the pipe, which is no
+  // failure of the run).
+  FileFault stdoutFault() const { return stdoutFault_; }
+
+ private:
+  int windowBottom() const { return lines_ > 1 ? lines_ - 1 : 1; }
+  void stdoutWrite(const uint8_t* bytes, size_t n);
+  void consoleNewLine();
+  void consoleWrite(const uint8_t* bytes, size_t n);
+
+  Platform& platform_;
+  bool console_ = false;  // standard output is the console
+  int width_ = 80;
+  int lines_ = 25;
+  int cursorLine_ = 1;
+  int cursorColumn_ = 1;  // may stand at width + 1: a pending wrap
+  int stdoutColumn_ = 1;
+  // Why standard output took no more bytes: a closed pipe or a failure.
+  FileFault stdoutFault_ = FileFault::kNone;
+};
 
 }  // namespace korvanex

@@ -34,8 +34,7 @@ class GoldenTraceTest : public FakePlatformTest {
     for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
     setUp();
     fake.tracing = true;
-    RunState state;
-    const int status = runEndsWith([&] { runKorvanex(state); });
+    const int status = runEndsWith([&] { run().run(); });
     std::ostringstream trace;
     for (const std::string& line : fake.trace) trace << line << "\n";
     trace << "status " << status << " polls " << fake.keyTakes << "\n";

@@ -12,7 +12,7 @@ namespace {
 const std::string kLocationPattern = "[0-9A-F]{4}:[0-9A-F]{4}";
 
 TEST_F(FakePlatformTest, MessageLineOfANumberedError) {
-  printTextLine("Gesamtwerte: 10 ");
+  printTextLine(console(), "Gesamtwerte: 10 ");
   EXPECT_EQ(runEndsWith([] { failRun(53); }), 53);
   const std::string prefix =
       "Gesamtwerte: 10 \r\n\r\nDatei nicht gefunden in Zeile Keine Zeilennummer in Modul "
@@ -62,16 +62,16 @@ TEST_F(FakePlatformTest, KeyPromptOnlyWhenInputAndOutputAreTheConsole) {
 TEST_F(FakePlatformTest, NormalEndShowsNoPromptEvenOnTheConsole) {
   fake.stdinConsole = fake.stdoutConsole = true;
   restart();
-  EXPECT_EQ(runEndsWith([] { endRun(); }), 0);
+  EXPECT_EQ(runEndsWith([this] { run().end(); }), 0);
   EXPECT_EQ(fake.keyWaits, 0);
   EXPECT_TRUE(fake.restored);
 }
 
 TEST_F(FakePlatformTest, BreakWritesBehindTheLastTextAndEndsWith130) {
   fake.keysAtTake[3].breakRequest = true;
-  printText("Arithmetisches Mittel:");
-  EXPECT_EQ(runEndsWith([] {
-              for (int i = 0; i < 10; ++i) keyboardPoll();
+  printText(console(), "Arithmetisches Mittel:");
+  EXPECT_EQ(runEndsWith([this] {
+              for (int i = 0; i < 10; ++i) run().poll();
             }),
             130);
   EXPECT_EQ(fake.stdoutBytes, "Arithmetisches Mittel:*Unterbrochen*");
@@ -91,8 +91,8 @@ TEST_F(FakePlatformTest, PauseHoldsUntilAKeyAndABreakOnlyEndsThePause) {
     fake.keysAtTake.clear();
     fake.keysAtTake[2].pauseRequest = true;
     fake.keysAtTake[6] = c.release;
-    EXPECT_EQ(runEndsWith([] {
-                for (int i = 0; i < 5; ++i) keyboardPoll();
+    EXPECT_EQ(runEndsWith([this] {
+                for (int i = 0; i < 5; ++i) run().poll();
               }),
               -1)
         << c.name;
@@ -105,37 +105,25 @@ TEST_F(FakePlatformTest, ErrorWhileClosingAfterANormalEndIsAFailedRun) {
   // The status of an ending is that of its first error; a normal end that
   // meets one is not a success.
   EXPECT_EQ(runEndsWith([] { failRun(61); }), 61);
-  resetRunEnd();
+  restart();
   fake.stdoutBytes.clear();
-  EXPECT_EQ(runEndsWith([] { breakRun(); }), 130);
+  EXPECT_EQ(runEndsWith([this] { run().breakOff(); }), 130);
 }
 
 TEST_F(FakePlatformTest, StartupFailureHasNoLocationAndStatus7) {
-  fake.stdinConsole = fake.stdoutConsole = true;
-  restart();
-  EXPECT_EQ(runEndsWith([] { failStartup(); }), 7);
-  EXPECT_EQ(fake.screenLine(2).substr(0, 34), "Speicherkapazit\x84t reicht nicht aus");
+  EXPECT_EQ(runEndsWith([this] { failStartup(fake); }), 7);
+  EXPECT_EQ(fake.stdoutBytes, "\r\nSpeicherkapazit\x84t reicht nicht aus\r\n");
   EXPECT_EQ(fake.keyWaits, 0);
 }
 
-// What a failed allocation ends with depends on whether the run proper has
-// begun: before it (the command line, the working directory) the program
-// could not start; in it, error 7 names the place.
-TEST_F(FakePlatformTest, FailedAllocationBeforeTheRunIsTheStartupFailure) {
-  const std::string outOfMemory = "\r\nSpeicherkapazit\x84t reicht nicht aus";
-  for (const bool begun : {false, true}) {
-    restart();
-    fake.stdoutBytes.clear();
-    if (begun) beginRun();
-    EXPECT_EQ(runEndsWith([] { std::get_new_handler()(); }), 7) << begun;
-    if (begun) {
-      EXPECT_THAT(fake.stdoutBytes,
-                  ::testing::MatchesRegex(outOfMemory + " in Zeile .* an Adresse " +
-                                          kLocationPattern + "\r\n"));
-    } else {
-      EXPECT_EQ(fake.stdoutBytes, outOfMemory + "\r\n");
-    }
-  }
+// A failed allocation in the run is error 7 with the place in the source;
+// before the run exists (the command line, the working directory) the
+// entry point takes it as the start-up failure.
+TEST_F(FakePlatformTest, FailedAllocationInTheRunIsError7) {
+  EXPECT_EQ(runEndsWith([] { std::get_new_handler()(); }), 7);
+  EXPECT_THAT(fake.stdoutBytes,
+              ::testing::MatchesRegex("\r\nSpeicherkapazit\x84t reicht nicht aus in Zeile .* an "
+                                      "Adresse " + kLocationPattern + "\r\n"));
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ class RunFaultsTest : public FakePlatformTest {
   std::string path(const std::string& name) const { return fake.directory + "/" + name; }
   void put(const std::string& name, const std::string& content) { fake.files[path(name)] = content; }
 
-  int run() {
+  // A whole run on the files; its exit status.
+  int runToEnd() {
     before_ = fake.files;
-    RunState state;
-    return runEndsWith([&] { runKorvanex(state); });
+    return runEndsWith([&] { run().run(); });
   }
 
   // The message line the run ended with, without its location.
@@ -62,7 +62,7 @@ const char* const kWorkedExample[] = {"25\r\n", "23\r\n", "22\r\n", "22\r\n", "2
                                       "25\r\n", "25\r\n", "25\r\n", " 4 \r\n", " 10 \r\n"};
 
 TEST_F(RunFaultsTest, WorkedExampleRewritesEveryResultFileAndNothingElse) {
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(runToEnd(), 0);
   Files expected;
   for (size_t i = 0; i < resultFiles.size(); ++i) expected[resultFiles[i].name] = kWorkedExample[i];
   EXPECT_EQ(changedFiles(), expected);
@@ -74,7 +74,7 @@ TEST_F(RunFaultsTest, WorkedExampleRewritesEveryResultFileAndNothingElse) {
 TEST_F(RunFaultsTest, DiskFullWhileTheFirstResultFileIsWritten) {
   for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
   fake.diskFull = true;
-  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(runToEnd(), 61);
   EXPECT_EQ(messageLine(), "Diskette/Festplatte voll");
   // The file being written keeps its old content, and so do the later ones.
   EXPECT_EQ(changedFiles(), Files{});
@@ -84,7 +84,7 @@ TEST_F(RunFaultsTest, DiskFullWhileTheFirstResultFileIsWritten) {
   restart();
   fake.discarded.clear();
   fake.files.erase(path("KORVANEX.ARI"));
-  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(runToEnd(), 61);
   EXPECT_EQ(fake.files.count(path("KORVANEX.ARI")), 0u);
   EXPECT_EQ(fake.discarded, std::vector<std::string>{path("KORVANEX.ARI")});
 }
@@ -94,7 +94,7 @@ TEST_F(RunFaultsTest, DiskFullHalfwayLeavesTheEarlierFilesNewAndTheRestOld) {
   // A new line takes room until the old one it replaces gives its own back:
   // ARI, GEO and HAR fit, QRA does not.
   fake.diskFreeBytes = 6;
-  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(runToEnd(), 61);
   EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"},
                                    {"KORVANEX.GEO", "23\r\n"},
                                    {"KORVANEX.HAR", "22\r\n"}}));
@@ -103,7 +103,7 @@ TEST_F(RunFaultsTest, DiskFullHalfwayLeavesTheEarlierFilesNewAndTheRestOld) {
 TEST_F(RunFaultsTest, ResultFileThatIsAnInputFileIsNeverWritten) {
   // KORVANEX.QR1 is a second name (a link) of the values file.
   fake.sameFileAs[path("KORVANEX.QR1")] = path("KORVANEX.WRT");
-  EXPECT_EQ(run(), 75);
+  EXPECT_EQ(runToEnd(), 75);
   EXPECT_EQ(messageLine(), "Pfad-/Datei-Zugriffsfehler");
   EXPECT_EQ(fake.stderrBytes,
             "korvanex: KORVANEX.QR1: The same file as an input file, not written\n");
@@ -116,7 +116,7 @@ TEST_F(RunFaultsTest, ResultFileThatIsAnInputFileIsNeverWritten) {
   fake.sameFileAs.clear();
   fake.stderrBytes.clear();
   fake.foreignLinks = {path("KORVANEX.ARI")};
-  EXPECT_EQ(run(), 75);
+  EXPECT_EQ(runToEnd(), 75);
   EXPECT_EQ(fake.stderrBytes,
             "korvanex: KORVANEX.ARI: Symbolic link owned by another user, not followed\n");
   EXPECT_EQ(changedFiles(), Files{});
@@ -124,7 +124,7 @@ TEST_F(RunFaultsTest, ResultFileThatIsAnInputFileIsNeverWritten) {
 
 TEST_F(RunFaultsTest, ReadOnlyResultFile) {
   fake.readOnly[path("KORVANEX.GEO")] = true;
-  EXPECT_EQ(run(), 75);
+  EXPECT_EQ(runToEnd(), 75);
   EXPECT_EQ(messageLine(), "Pfad-/Datei-Zugriffsfehler");
   EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"}}));
 }
@@ -157,7 +157,7 @@ TEST_F(RunFaultsTest, ReportThatCannotBeWrittenDoesNotStopTheResultFiles) {
     fake.stdoutFault = c.fault;
     fake.stdoutBytes.clear();
     fake.stderrBytes.clear();
-    EXPECT_EQ(run(), c.status);
+    EXPECT_EQ(runToEnd(), c.status);
     EXPECT_EQ(fake.stdoutBytes, "Korvanex -");
     EXPECT_EQ(fake.stderrBytes, c.stderrText);
     if (c.values == nullptr) {
@@ -172,21 +172,21 @@ TEST_F(RunFaultsTest, ReportThatCannotBeWrittenDoesNotStopTheResultFiles) {
 
 TEST_F(RunFaultsTest, FileFaultNamesTheFileOnStandardError) {
   fake.readOnly[path("KORVANEX.GEO")] = true;
-  EXPECT_EQ(run(), 75);
+  EXPECT_EQ(runToEnd(), 75);
   EXPECT_EQ(fake.stderrBytes, "korvanex: KORVANEX.GEO: Permission denied\n");
   restart();
   fake.stderrBytes.clear();
   fake.readOnly.clear();
   for (const ResultFile& file : resultFiles) put(file.name, "1\r\n");
   fake.diskFreeBytes = 4;  // the new ARI; the old one's 3 bytes are too few for GEO
-  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(runToEnd(), 61);
   EXPECT_EQ(fake.stderrBytes, "korvanex: KORVANEX.GEO: No space left on device\n");
 }
 
 TEST_F(RunFaultsTest, ValuesFileThatCannotBeRead) {
   fake.failReadPath = path("KORVANEX.WRT");
   fake.failReadWith = FileFault::kDeviceFault;
-  EXPECT_EQ(run(), 57);
+  EXPECT_EQ(runToEnd(), 57);
   EXPECT_EQ(messageLine(), "Ger\x84te-E/A-Fehler");
   EXPECT_EQ(changedFiles(), Files{});
   EXPECT_NE(fake.stdoutBytes.find("Gesamtwerte: 10 \r\n\r\n"), std::string::npos);
@@ -198,7 +198,7 @@ TEST_F(RunFaultsTest, DirectoryRemovedBeforeAResultFileIsCreated) {
   fake.files.erase(path("KORVANEX.QR1"));
   fake.failOpenPath = fake.failCreatePath = path("KORVANEX.QR1");
   fake.failOpenWith = fake.failCreateWith = FileFault::kPathNotFound;
-  EXPECT_EQ(run(), 76);
+  EXPECT_EQ(runToEnd(), 76);
   EXPECT_EQ(messageLine(), "Pfad nicht gefunden");
   Files expected;
   for (size_t i = 0; i < 5; ++i) expected[resultFiles[i].name] = kWorkedExample[i];
@@ -207,7 +207,7 @@ TEST_F(RunFaultsTest, DirectoryRemovedBeforeAResultFileIsCreated) {
 
 TEST_F(RunFaultsTest, WorkingDirectoryRemovedEndsTheRunWithoutTouchingAnyFile) {
   fake.directory = "";  // the system no longer finds it
-  EXPECT_EQ(run(), 76);
+  EXPECT_EQ(runToEnd(), 76);
   EXPECT_EQ(messageLine(), "Pfad nicht gefunden");
   EXPECT_EQ(changedFiles(), Files{});
   EXPECT_EQ(fake.files.size(), before_.size());
@@ -217,10 +217,9 @@ TEST_F(RunFaultsTest, ErrorWhileAResultFileHoldsBufferedBytes) {
   // The file is written out during the finish, after the message line.
   put("KORVANEX.ARI", "old\r\n");
   before_ = fake.files;
-  EXPECT_EQ(runEndsWith([] {
-              openChannel("O", 2, "KORVANEX.ARI");
-              selectOutputChannel(2);
-              printTextLine("25");
+  EXPECT_EQ(runEndsWith([this] {
+              channels().open("O", 2, "KORVANEX.ARI");
+              printTextLine(channels().output(2), "25");
               failRun(6);
             }),
             6);
@@ -231,7 +230,7 @@ TEST_F(RunFaultsTest, ErrorWhileAResultFileHoldsBufferedBytes) {
 TEST_F(RunFaultsTest, BreakWhileAResultFileIsOpenKeepsItsLine) {
   // Count the keyboard polls of a whole run, then break at the last poll
   // before the first result file is closed.
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(runToEnd(), 0);
   const long polls = fake.keyTakes;
   for (long at = polls; at > 0; --at) {
     fake.files = before_;
@@ -240,8 +239,7 @@ TEST_F(RunFaultsTest, BreakWhileAResultFileIsOpenKeepsItsLine) {
     fake.keysAtTake.clear();
     fake.keysAtTake[at].breakRequest = true;
     restart();
-    RunState state;
-    ASSERT_EQ(runEndsWith([&] { runKorvanex(state); }), 130);
+    ASSERT_EQ(runEndsWith([&] { run().run(); }), 130);
     const Files changed = changedFiles();
     if (changed.size() == 1) {
       // The one file written by then holds its complete line.
@@ -257,14 +255,14 @@ TEST_F(RunFaultsTest, RunsInOneDirectoryTakeTurnsForTheResultFiles) {
   // Another run holds the directory: this one waits, polling the keyboard,
   // and writes all fifteen once it has the directory to itself.
   fake.lockConflicts = 3;
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(runToEnd(), 0);
   const long pollsWhenWaiting = fake.keyTakes;
   EXPECT_EQ(changedFiles().size(), resultFiles.size());
   EXPECT_FALSE(fake.directoryLocked);  // given back after the fifteenth
   fake.keyTakes = 0;
   fake.files = before_;
   restart();
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(runToEnd(), 0);
   EXPECT_EQ(pollsWhenWaiting, fake.keyTakes + 3);
   fake.stdoutBytes.clear();
 
@@ -277,7 +275,7 @@ TEST_F(RunFaultsTest, RunsInOneDirectoryTakeTurnsForTheResultFiles) {
     fake.lockConflicts = 1000;
     fake.keysAtTake[pollsWhenWaiting - 20].breakRequest = true;
     restart();
-    EXPECT_EQ(run(), 130) << "values '" << values << "'";
+    EXPECT_EQ(runToEnd(), 130) << "values '" << values << "'";
     EXPECT_EQ(changedFiles(), Files{}) << "values '" << values << "'";
     const char* lastLine = values.empty() ? "Keine Werte vorhanden.\r\n*Unterbrochen*"
                                           : "Normale Summe: 1 \r\n*Unterbrochen*";
@@ -297,12 +295,12 @@ class RunLimitsTest : public RunFaultsTest {};
 
 TEST_F(RunLimitsTest, LinesOf32766BytesAreReadAnd32767EndTheRun) {
   put("KORVANEX.WRT", "5" + std::string(32765, ' ') + "\r\n7\r\n");
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(runToEnd(), 0);
   EXPECT_NE(fake.stdoutBytes.find("Messwerte: 2 \r\n"), std::string::npos);
 
   restart();
   put("KORVANEX.WRT", "5" + std::string(32766, ' ') + "\r\n7\r\n");
-  EXPECT_EQ(run(), 5);
+  EXPECT_EQ(runToEnd(), 5);
   EXPECT_EQ(messageLine(), "Unzul\x84ssiger Funktionsaufruf");
   EXPECT_EQ(changedFiles(), Files{});
 }
@@ -311,7 +309,7 @@ TEST_F(RunLimitsTest, ValuesFileOf200MegabytesInAFewLines) {
   std::string huge(200u << 20, '7');
   for (size_t at = 50u << 20; at < huge.size(); at += 50u << 20) huge[at] = '\n';
   put("KORVANEX.WRT", huge);
-  EXPECT_EQ(run(), 5);
+  EXPECT_EQ(runToEnd(), 5);
   EXPECT_EQ(changedFiles(), Files{});
 }
 
@@ -322,7 +320,7 @@ TEST_F(RunLimitsTest, ValuesFileThatGrowsBetweenThePasses) {
     // its length stays open for the run); then a line is added.
     if (p == path("KORVANEX.WRT") && ++closes == 1) fake.files[p] += "5\r\n";
   };
-  EXPECT_EQ(run(), 9);
+  EXPECT_EQ(runToEnd(), 9);
   EXPECT_EQ(messageLine(), "Index au\xE1" "erhalb des Bereichs");
   EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.WRT", "1\r\n2\r\n3\r\n4\r\n5\r\n"}}));
 }
@@ -332,7 +330,7 @@ TEST_F(RunLimitsTest, ValuesFileThatShrinksBetweenThePassesCountsWhatIsLeft) {
   fake.onClose = [&](const std::string& p) {
     if (p == path("KORVANEX.WRT") && ++closes == 1) fake.files[p] = "1\r\n3\r\n";
   };
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(runToEnd(), 0);
   EXPECT_NE(fake.stdoutBytes.find("Messwerte: 2 \r\n"), std::string::npos);
   EXPECT_EQ(fake.files[path("KORVANEX.ANZ")], " 2 \r\n");
 }

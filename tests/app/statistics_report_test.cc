@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/run_end.h"
+#include "app/value_reading.h"
 #include "stats/trimmed_means.h"
 #include "tests/test_support.h"
 
@@ -15,24 +16,14 @@ namespace {
 
 class StatisticsReportTest : public FakePlatformTest {
  protected:
-  // The state as value reading leaves it for these values.
-  RunState stateWith(const std::vector<Single>& vals) {
-    RunState s;
+  // The run's state as value reading leaves it for these values, built by
+  // the same code that reads them.
+  RunState& stateWith(const std::vector<Single>& vals) {
+    restart();
+    fake.stdoutBytes.clear();
+    RunState& s = run().state;
     s.values.allocate(static_cast<int16_t>(vals.size()));
-    for (size_t i = 0; i < vals.size(); ++i) {
-      const Single v = vals[i];
-      s.values[static_cast<int>(i) + 1] = v;
-      s.valueSum = s.arithmeticSum = s.valueSum + v;
-      if (v != 0.0f) {
-        s.nonZeroCount += 1;
-        s.reciprocalSum += 1 / v;
-      }
-      if (v > 0.0f) {
-        s.positiveCount += 1;
-        s.positiveSum += v;
-      }
-    }
-    s.valueCount = static_cast<Single>(vals.size());
+    for (const Single v : vals) addValue(s, v);
     s.results.geometricMean = 1;
     return s;
   }
@@ -54,10 +45,9 @@ class StatisticsReportTest : public FakePlatformTest {
   }
   // Sorts and prepares the weights, as the run does before the statistics.
   void sortAndWeigh(RunState& s) {
-    sortValues(s.values, s.valueCount, poll);
-    prepareWeights(s.weights, s.valueCount, poll);
+    sortValues(s.values, s.valueCount, run().keyboard);
+    prepareWeights(s.weights, s.valueCount, run().keyboard);
   }
-  KeyboardPoll poll;
   LevelSumWorkers workers{16383};
 };
 
@@ -77,43 +67,40 @@ TEST_F(StatisticsReportTest, PlainMeanLinesByCondition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.values));
-    fake.stdoutBytes.clear();
-    RunState s = stateWith(c.values);
-    reportPlainMeans(s);
+    stateWith(c.values);
+    reportPlainMeans(run());
     EXPECT_EQ(printedLabels(), c.labels);
   }
   // A mean without a line keeps 0 for its result file.
-  RunState s = stateWith({2, -2});
-  reportPlainMeans(s);
+  RunState& s = stateWith({2, -2});
+  reportPlainMeans(run());
   EXPECT_EQ(s.results.harmonicMean, 0.0f);
 }
 
 TEST_F(StatisticsReportTest, EachLineFollowsItsMeanAtOnce) {
   // With no totals file each parenthesis shows valueSum - n * mean.
-  RunState s = stateWith({1, 2, 3, 4});
-  reportPlainMeans(s);
+  stateWith({1, 2, 3, 4});
+  reportPlainMeans(run());
   ASSERT_EQ(printedLines().size(), 3u);
   EXPECT_EQ(printedLines()[0], "Arithmetisches Mittel: 2.5 (0)");
 
   // A harmonic mean beyond the Single range ends the run after the line of
   // the arithmetic mean.
-  restart();
-  fake.stdoutBytes.clear();
-  s = stateWith({1, 0});
-  s.nonZeroCount = 2;
-  s.reciprocalSum = 0x1p-149f;  // 2 / 2^-149 is beyond the Single range
-  EXPECT_EQ(runEndsWith([&] { reportPlainMeans(s); }), 6);
+  RunState& t = stateWith({1, 0});
+  t.nonZeroCount = 2;
+  t.reciprocalSum = 0x1p-149f;  // 2 / 2^-149 is beyond the Single range
+  EXPECT_EQ(runEndsWith([&] { reportPlainMeans(run()); }), 6);
   EXPECT_EQ(printedLabels().front(), "Arithmetisches Mittel:");
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Harmonisches Mittel:");
 }
 
 TEST_F(StatisticsReportTest, TrimmedMedianAndGeometricLinesInReportOrder) {
-  RunState s = stateWith({3, 1, 2});
+  RunState& s = stateWith({3, 1, 2});
   sortAndWeigh(s);
-  reportTrimmedMeans(s, poll, workers);
-  reportMediansAndQuartiles(s, poll);
-  reportGeometricMean(s, poll);
+  reportTrimmedMeans(run(), workers);
+  reportMediansAndQuartiles(run());
+  reportGeometricMean(run());
   const std::vector<std::string> want = {
       "Minimaler Stutzwert:",     "Maximaler Stutzwert:", "Mittlerer Stutzwert:",
       "Geometrischer Stutzwert:", "Unterer Median:",      "Medianwert:",
@@ -126,10 +113,9 @@ TEST_F(StatisticsReportTest, TrimmedMedianAndGeometricLinesInReportOrder) {
 TEST_F(StatisticsReportTest, NoPositiveValueNoGeometricLineAndItsResultStaysOne) {
   for (const std::vector<Single>& values :
        {std::vector<Single>{0, 0}, {-3, -0.0f}, {-1, -2, -3}}) {
-    fake.stdoutBytes.clear();
-    RunState s = stateWith(values);
+    RunState& s = stateWith(values);
     sortAndWeigh(s);
-    reportGeometricMean(s, poll);
+    reportGeometricMean(run());
     EXPECT_EQ(s.results.geometricMean, 1.0f);
     EXPECT_TRUE(fake.stdoutBytes.empty());
   }
@@ -137,22 +123,20 @@ TEST_F(StatisticsReportTest, NoPositiveValueNoGeometricLineAndItsResultStaysOne)
 
 TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   // Sorted, the level-0 sum reaches -6E38 at its second value.
-  RunState s = stateWith({-3e38f, 3e38f, -3e38f, 1});
+  RunState& s = stateWith({-3e38f, 3e38f, -3e38f, 1});
   sortAndWeigh(s);
-  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll, workers); }), 6);
+  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(run(), workers); }), 6);
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Minimaler Stutzwert:");
 
   // At the largest count other threads add level sums while the keyboard
   // is polled; a break ends the run there.
-  restart();
-  fake.stdoutBytes.clear();
   std::vector<Single> values;
   for (int i = 0; i < 16383; ++i) values.push_back(static_cast<Single>(i % 97));
-  s = stateWith(values);
-  sortAndWeigh(s);
+  RunState& many = stateWith(values);
+  sortAndWeigh(many);
   fake.keysAtTake[fake.keyTakes + 4].breakRequest = true;
-  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(s, poll, workers); }), kExitBreak);
+  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(run(), workers); }), kExitBreak);
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Minimaler Stutzwert:");
 }

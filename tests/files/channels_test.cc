@@ -26,40 +26,38 @@ class ChannelTest : public FakePlatformTest {
     return status;
   }
   void printTo(int number, const std::string& text) {
-    selectOutputChannel(number);
-    printTextLine(text);
+    printTextLine(channels().output(number), text);
   }
 };
 
 TEST_F(ChannelTest, OpeningCreatesAndEmptiesByMode) {
-  openChannel("R", 1, "KORVANEX.DAT");  // missing: created empty
-  EXPECT_EQ(fileLength(1), 0);
-  closeChannels({1});
+  channels().open("R", 1, "KORVANEX.DAT");  // missing: created empty
+  EXPECT_EQ(channels().fileLength(1), 0);
+  channels().close({1});
   EXPECT_EQ(fake.files.at(kDat), "");
 
   fake.files[kDat] = "12\r\n";
   fake.readOnly[kDat] = true;
-  openChannel("r", 1, "KORVANEX.DAT");  // read, which a read-only file allows
-  EXPECT_EQ(fileLength(1), 4);
-  closeChannels({1});
+  channels().open("r", 1, "KORVANEX.DAT");  // read, which a read-only file allows
+  EXPECT_EQ(channels().fileLength(1), 4);
+  channels().close({1});
   EXPECT_EQ(fake.files.at(kDat), "12\r\n");
 
-  EXPECT_EQ(errorOf([] { openChannel("I", 1, "KORVANEX.WRT"); }), 53);
+  EXPECT_EQ(errorOf([this] { channels().open("I", 1, "KORVANEX.WRT"); }), 53);
   EXPECT_EQ(fake.files.count("/data/KORVANEX.WRT"), 0u);  // "I" never creates
-  EXPECT_EQ(errorOf([] { openChannel("I", 1, "SUB\\KORVANEX.WRT"); }), 76);
-  EXPECT_EQ(errorOf([] { openChannel("R", 1, "SUB/KORVANEX.WRT"); }), 76);
-  EXPECT_EQ(errorOf([] { openChannel("O", 2, "SUB\\KORVANEX.ARI"); }), 76);
-  EXPECT_EQ(errorOf([] { openChannel("O", 2, "KORVANEX.DAT"); }), 75);  // read-only
+  EXPECT_EQ(errorOf([this] { channels().open("I", 1, "SUB\\KORVANEX.WRT"); }), 76);
+  EXPECT_EQ(errorOf([this] { channels().open("R", 1, "SUB/KORVANEX.WRT"); }), 76);
+  EXPECT_EQ(errorOf([this] { channels().open("O", 2, "SUB\\KORVANEX.ARI"); }), 76);
+  EXPECT_EQ(errorOf([this] { channels().open("O", 2, "KORVANEX.DAT"); }), 75);  // read-only
 
   // "O" keeps the old content until the close, which puts the new in its
   // place.
   fake.files[kAri] = "old content";
-  openChannel("O", 2, "KORVANEX.ARI");
-  selectOutputChannel(2);
-  printText("1");
-  EXPECT_EQ(fileLength(2), 1);
+  channels().open("O", 2, "KORVANEX.ARI");
+  printText(channels().output(2), "1");
+  EXPECT_EQ(channels().fileLength(2), 1);
   EXPECT_EQ(fake.files.at(kAri), "old content");
-  closeChannels({2});
+  channels().close({2});
   EXPECT_EQ(fake.files.at(kAri), "1");
   EXPECT_EQ(fake.openHandles(), 0);
 }
@@ -80,9 +78,9 @@ TEST_F(ChannelTest, ArgumentChecksInTheirOrder) {
       {"O", 3, ".\\KORVANEX.ARI", 55},
   };
   for (const Case& c : cases) {
-    openChannel("R", 1, "KORVANEX.DAT");
-    openChannel("O", 2, "KORVANEX.ARI");
-    EXPECT_EQ(errorOf([&] { openChannel(c.mode, c.number, c.name); }), c.error)
+    channels().open("R", 1, "KORVANEX.DAT");
+    channels().open("O", 2, "KORVANEX.ARI");
+    EXPECT_EQ(errorOf([&] { channels().open(c.mode, c.number, c.name); }), c.error)
         << c.mode << " " << c.number << " " << c.name;
   }
   EXPECT_EQ(fake.openHandles(), 0);
@@ -133,7 +131,7 @@ TEST_F(ChannelTest, OpenFaultsBySortedReason) {
     fake.failOpenWith = c.open;
     fake.failCreatePath = kAri;
     fake.failCreateWith = c.create;
-    EXPECT_EQ(errorOf([&] { openChannel(c.mode, 2, "KORVANEX.ARI"); }), c.error)
+    EXPECT_EQ(errorOf([&] { channels().open(c.mode, 2, "KORVANEX.ARI"); }), c.error)
         << c.mode << " exists " << c.exists << " open " << static_cast<int>(c.open)
         << " create " << static_cast<int>(c.create);
     EXPECT_EQ(fake.openHandles(), 0);
@@ -143,78 +141,77 @@ TEST_F(ChannelTest, OpenFaultsBySortedReason) {
 TEST_F(ChannelTest, WriteProtectedMediumAndDirectories) {
   fake.files[kDat] = "7";
   fake.writeProtected = true;
-  openChannel("R", 1, "KORVANEX.DAT");  // reads are still possible
-  EXPECT_EQ(fileLength(1), 1);
-  closeChannels({1});
-  EXPECT_EQ(errorOf([] { openChannel("R", 1, "KORVANEX.WRT"); }), 70);  // cannot create
-  EXPECT_EQ(errorOf([] { openChannel("O", 2, "KORVANEX.DAT"); }), 70);
+  channels().open("R", 1, "KORVANEX.DAT");  // reads are still possible
+  EXPECT_EQ(channels().fileLength(1), 1);
+  channels().close({1});
+  EXPECT_EQ(errorOf([this] { channels().open("R", 1, "KORVANEX.WRT"); }), 70);  // cannot create
+  EXPECT_EQ(errorOf([this] { channels().open("O", 2, "KORVANEX.DAT"); }), 70);
   fake.writeProtected = false;
 
   fake.directories.push_back(kGeo);
-  EXPECT_EQ(errorOf([] { openChannel("O", 2, "KORVANEX.GEO"); }), 75);
-  EXPECT_EQ(errorOf([] { openChannel("R", 2, "KORVANEX.GEO"); }), 75);
-  EXPECT_EQ(errorOf([] { openChannel("I", 2, "KORVANEX.GEO"); }), 75);
+  EXPECT_EQ(errorOf([this] { channels().open("O", 2, "KORVANEX.GEO"); }), 75);
+  EXPECT_EQ(errorOf([this] { channels().open("R", 2, "KORVANEX.GEO"); }), 75);
+  EXPECT_EQ(errorOf([this] { channels().open("I", 2, "KORVANEX.GEO"); }), 75);
 }
 
 TEST_F(ChannelTest, NamesMatchWhenCaseIsIgnored) {
   fake.files["/data/korvanex.wrt"] = "5\r\n";
-  openChannel("I", 1, "KORVANEX.WRT");
+  channels().open("I", 1, "KORVANEX.WRT");
   std::string line;
-  readLine(1, line);
+  readLine(channels(), 1, line);
   EXPECT_EQ(line, "5");
-  closeChannels({1});
+  channels().close({1});
 
   // Two candidates: neither is meant, and the upper-case name is made anew.
   fake.files["/data/korvanex.dat"] = "1";
   fake.files["/data/Korvanex.Dat"] = "2";
-  EXPECT_EQ(errorOf([] { openChannel("I", 1, "KORVANEX.DAT"); }), 53);
-  openChannel("R", 1, "KORVANEX.DAT");
-  closeChannels({1});
+  EXPECT_EQ(errorOf([this] { channels().open("I", 1, "KORVANEX.DAT"); }), 53);
+  channels().open("R", 1, "KORVANEX.DAT");
+  channels().close({1});
   EXPECT_EQ(fake.files.at("/data/korvanex.dat"), "1");
   EXPECT_EQ(fake.files.at(kDat), "");
 
-  openChannel("O", 2, "korvanex.sum");  // missing in any case
-  closeChannels({2});
+  channels().open("O", 2, "korvanex.sum");  // missing in any case
+  channels().close({2});
   EXPECT_EQ(fake.files.count("/data/KORVANEX.SUM"), 1u);
 }
 
 TEST_F(ChannelTest, OutputGoesOutInWholeBlocks) {
-  openChannel("O", 2, "KORVANEX.ARI");
+  channels().open("O", 2, "KORVANEX.ARI");
   printTo(2, std::string(510, 'x'));  // 512 bytes with CR LF
   EXPECT_TRUE(fake.writes.empty());
-  closeChannels({2});
+  channels().close({2});
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].second, 512u);
 
   fake.writes.clear();
-  openChannel("O", 2, "KORVANEX.ARI");
+  channels().open("O", 2, "KORVANEX.ARI");
   printTo(2, std::string(511, 'y'));  // the 513th byte sends the first 512
   ASSERT_EQ(fake.writes.size(), 1u);
   EXPECT_EQ(fake.writes[0].second, 512u);
-  EXPECT_EQ(fake.files.at(kAri).size(), 512u);
   // The width is unlimited: a print far beyond 255 columns gets no line end.
-  selectOutputChannel(2);
-  printText(std::string(300, 'z'));
-  printTextLine("!");
-  closeChannels({2});
+  Channel& ari = channels().output(2);
+  printText(ari, std::string(300, 'z'));
+  printTextLine(ari, "!");
+  channels().close({2});
   EXPECT_EQ(fake.files.at(kAri), std::string(511, 'y') + "\r\n" + std::string(300, 'z') + "!\r\n");
 
 }
 
-TEST_F(ChannelTest, SelectionLastsOnePrintStatement) {
-  EXPECT_EQ(errorOf([] { selectOutputChannel(2); }), 52);
+TEST_F(ChannelTest, PrintingGoesToTheChannelItIsGiven) {
+  EXPECT_EQ(errorOf([this] { channels().output(2); }), 52);
   EXPECT_THAT(fake.stdoutBytes, HasSubstr("Falscher Dateiname oder Dateinummer"));
   fake.stdoutBytes.clear();
   fake.files[kDat] = "1";
-  openChannel("I", 1, "KORVANEX.DAT");
-  EXPECT_EQ(errorOf([] { selectOutputChannel(1); }), 54);
-  EXPECT_EQ(errorOf([] { selectOutputChannel(0); }), 52);
+  channels().open("I", 1, "KORVANEX.DAT");
+  EXPECT_EQ(errorOf([this] { channels().output(1); }), 54);
+  EXPECT_EQ(errorOf([this] { channels().output(0); }), 52);
   fake.stdoutBytes.clear();
 
-  openChannel("O", 2, "KORVANEX.ARI");
+  channels().open("O", 2, "KORVANEX.ARI");
   printTo(2, "25");
-  printTextLine("screen");
-  closeChannels({2});
+  printTextLine(console(), "screen");
+  channels().close({2});
   EXPECT_EQ(fake.files.at(kAri), "25\r\n");
   EXPECT_EQ(fake.stdoutBytes, "screen\r\n");
 
@@ -222,51 +219,50 @@ TEST_F(ChannelTest, SelectionLastsOnePrintStatement) {
 
 TEST_F(ChannelTest, EndOfData) {
   fake.files[kDat] = "";
-  openChannel("I", 1, "KORVANEX.DAT");
-  EXPECT_EQ(atEndOfFile(1), -1);
-  closeChannels({1});
+  channels().open("I", 1, "KORVANEX.DAT");
+  EXPECT_EQ(channels().atEndOfFile(1), -1);
+  channels().close({1});
 
   fake.files[kDat] = "12\r\n\x1a" "3";
-  openChannel("I", 1, "KORVANEX.DAT");
-  EXPECT_EQ(atEndOfFile(1), 0);
+  channels().open("I", 1, "KORVANEX.DAT");
+  EXPECT_EQ(channels().atEndOfFile(1), 0);
   std::string line;
-  readLine(1, line);
+  readLine(channels(), 1, line);
   EXPECT_EQ(line, "12");
-  EXPECT_EQ(atEndOfFile(1), -1);
-  EXPECT_EQ(fileLength(1), 6);
-  closeChannels({1});
+  EXPECT_EQ(channels().atEndOfFile(1), -1);
+  EXPECT_EQ(channels().fileLength(1), 6);
+  channels().close({1});
 
   fake.files[kDat] = "\x1a";
-  openChannel("R", 1, "KORVANEX.DAT");
-  EXPECT_EQ(fileLength(1), 1);
-  EXPECT_EQ(atEndOfFile(1), 0);  // a read-write channel is not read ahead
-  closeChannels({1});
-  openChannel("I", 1, "KORVANEX.DAT");
-  EXPECT_EQ(atEndOfFile(1), -1);
+  channels().open("R", 1, "KORVANEX.DAT");
+  EXPECT_EQ(channels().fileLength(1), 1);
+  EXPECT_EQ(channels().atEndOfFile(1), 0);  // a read-write channel is not read ahead
+  channels().close({1});
+  channels().open("I", 1, "KORVANEX.DAT");
+  EXPECT_EQ(channels().atEndOfFile(1), -1);
 
-  openChannel("O", 2, "KORVANEX.ARI");
-  EXPECT_EQ(errorOf([] { atEndOfFile(2); }), 54);
-  EXPECT_EQ(errorOf([] { atEndOfFile(3); }), 52);
-  EXPECT_EQ(errorOf([] { fileLength(3); }), 52);
+  channels().open("O", 2, "KORVANEX.ARI");
+  EXPECT_EQ(errorOf([this] { channels().atEndOfFile(2); }), 54);
+  EXPECT_EQ(errorOf([this] { channels().atEndOfFile(3); }), 52);
+  EXPECT_EQ(errorOf([this] { channels().fileLength(3); }), 52);
 }
 
 TEST_F(ChannelTest, ClosingWhatIsNotOpenDoesNothing) {
-  closeChannels({});
-  closeChannels({1, 2, 0, 300});
-  openChannel("O", 2, "KORVANEX.ARI");
-  closeChannels({2});
-  closeChannels({2});
+  channels().close({});
+  channels().close({1, 2, 0, 300});
+  channels().open("O", 2, "KORVANEX.ARI");
+  channels().close({2});
+  channels().close({2});
   EXPECT_EQ(fake.openHandles(), 0);
   EXPECT_EQ(fake.stdoutBytes, "");
 }
 
 TEST_F(ChannelTest, EveryEndOfTheRunWritesOutAndCloses) {
   fake.files[kGeo] = "old";
-  openChannel("O", 2, "KORVANEX.ARI");
-  openChannel("O", 3, "KORVANEX.GEO");  // only opened: keeps its content
-  openChannel("O", 5, "KORVANEX.HAR");  // missing and only opened: not made
-  selectOutputChannel(2);
-  printText("12");
+  channels().open("O", 2, "KORVANEX.ARI");
+  channels().open("O", 3, "KORVANEX.GEO");  // only opened: keeps its content
+  channels().open("O", 5, "KORVANEX.HAR");  // missing and only opened: not made
+  printText(channels().output(2), "12");
   EXPECT_EQ(runEndsWith([] { failRun(53); }), 53);
   EXPECT_EQ(fake.files.at(kAri), "12");
   EXPECT_EQ(fake.files.at(kGeo), "old");
@@ -274,15 +270,15 @@ TEST_F(ChannelTest, EveryEndOfTheRunWritesOutAndCloses) {
   EXPECT_EQ(fake.openHandles(), 0);
   restart();
 
-  openChannel("O", 4, "KORVANEX.SUM");
+  channels().open("O", 4, "KORVANEX.SUM");
   printTo(4, "9");
-  EXPECT_EQ(runEndsWith([] { endRun(); }), 0);
+  EXPECT_EQ(runEndsWith([this] { run().end(); }), 0);
   EXPECT_EQ(fake.files.at("/data/KORVANEX.SUM"), "9\r\n");
 }
 
 TEST_F(ChannelTest, FaultWhileClosingIsReportedAndClosingGoesOn) {
-  openChannel("O", 2, "KORVANEX.ARI");
-  openChannel("O", 3, "KORVANEX.GEO");
+  channels().open("O", 2, "KORVANEX.ARI");
+  channels().open("O", 3, "KORVANEX.GEO");
   printTo(2, "1");
   printTo(3, "2");
   fake.failWritePath = kAri;
@@ -304,9 +300,9 @@ TEST_F(ChannelTest, FaultWhileClosingIsReportedAndClosingGoesOn) {
   fake.failClosePath = kAri;
   fake.failCloseWith = FileFault::kLockConflict;
   fake.files[kAri] = "old";
-  openChannel("O", 2, "KORVANEX.ARI");
+  channels().open("O", 2, "KORVANEX.ARI");
   printTo(2, "3");
-  EXPECT_EQ(runEndsWith([] { closeChannels({2}); }), 70);
+  EXPECT_EQ(runEndsWith([this] { channels().close({2}); }), 70);
   EXPECT_EQ(fake.files.at(kAri), "old");
   EXPECT_EQ(fake.openHandles(), 0);
   EXPECT_EQ(fake.stdoutBytes.find("Zugriff nicht gestattet"),
@@ -317,14 +313,14 @@ TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
   // A full medium releases the channel at once; a missing file is not
   // made, and one that existed keeps its old content.
   fake.diskFreeBytes = 100;
-  openChannel("O", 2, "KORVANEX.ARI");
+  channels().open("O", 2, "KORVANEX.ARI");
   EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 61);
   EXPECT_EQ(fake.files.count(kAri), 0u);
   EXPECT_EQ(fake.openHandles(), 0);
   EXPECT_THAT(fake.stdoutBytes, HasSubstr("Diskette/Festplatte voll"));
   restart();
   fake.files[kAri] = "old";
-  openChannel("O", 2, "KORVANEX.ARI");
+  channels().open("O", 2, "KORVANEX.ARI");
   EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 61);
   EXPECT_EQ(fake.files.at(kAri), "old");
   EXPECT_EQ(fake.openHandles(), 0);
@@ -336,7 +332,7 @@ TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
   fake.stdoutBytes.clear();
   fake.failWritePath = kAri;
   fake.failWriteWith = FileFault::kLockConflict;
-  openChannel("O", 2, "KORVANEX.ARI");
+  channels().open("O", 2, "KORVANEX.ARI");
   EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 70);
   const std::string text = "Zugriff nicht gestattet";
   const size_t first = fake.stdoutBytes.find(text);

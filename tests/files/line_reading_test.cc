@@ -20,13 +20,13 @@ class LineReadingTest : public FakePlatformTest {
   // test says the data is over.
   std::vector<std::string> linesOf(std::string_view content) {
     fake.files["/data/KORVANEX.WRT"] = std::string(content);
-    openChannel("I", 1, "KORVANEX.WRT");
+    channels().open("I", 1, "KORVANEX.WRT");
     std::vector<std::string> lines;
-    while (atEndOfFile(1) == 0) {
+    while (channels().atEndOfFile(1) == 0) {
       lines.emplace_back();
-      readLine(1, lines.back());
+      readLine(channels(), 1, lines.back());
     }
-    closeChannels({1});
+    channels().close({1});
     return lines;
   }
 };
@@ -81,9 +81,9 @@ TEST_F(LineReadingTest, LongLinesAcrossBlocksAndTheLengthLimit) {
   EXPECT_EQ(linesOf(edge + "\r\n" + std::string(600, '8')),
             (Lines{edge, std::string(600, '8')}));
   fake.files["/data/KORVANEX.WRT"] = edge + "7";
-  openChannel("I", 1, "KORVANEX.WRT");
+  channels().open("I", 1, "KORVANEX.WRT");
   std::string line;
-  EXPECT_EQ(runEndsWith([&] { readLine(1, line); }), 5);
+  EXPECT_EQ(runEndsWith([&] { readLine(channels(), 1, line); }), 5);
 }
 
 // NUL bytes are not kept, but count toward the line they stand in; after a
@@ -163,11 +163,11 @@ TEST_F(LineReadingTest, ABreakEndsALongRead) {
   std::string content;
   while (content.size() < 64 * kInputBlock) content += std::string(32000, '\0') + "1\r\n";
   fake.files["/data/KORVANEX.WRT"] = content;
-  const auto skipAll = [] {
-    openChannel("I", 1, "KORVANEX.WRT");
-    while (atEndOfFile(1) == 0) skipLine(1);
-    closeChannels({1});
-    releaseInputFiles();
+  const auto skipAll = [this] {
+    channels().open("I", 1, "KORVANEX.WRT");
+    while (channels().atEndOfFile(1) == 0) skipLine(channels(), 1);
+    channels().close({1});
+    channels().releaseInputFiles();
   };
   EXPECT_EQ(runEndsWith(skipAll), -1);
   // 64 full blocks, the rest, and the read that finds the end.
@@ -193,16 +193,16 @@ TEST_F(LineReadingTest, ABreakEndsALongRead) {
 TEST_F(LineReadingTest, Faults) {
   std::string line = "old";
   fake.files["/data/KORVANEX.WRT"] = "\x1a";
-  openChannel("I", 1, "KORVANEX.WRT");
-  EXPECT_EQ(runEndsWith([&] { readLine(1, line); }), 62);  // only a Ctrl-Z: no data
+  channels().open("I", 1, "KORVANEX.WRT");
+  EXPECT_EQ(runEndsWith([&] { readLine(channels(), 1, line); }), 62);  // only a Ctrl-Z: no data
   EXPECT_EQ(line, "old");
   for (int number : {0, 1, 256}) {
     restart();
-    EXPECT_EQ(runEndsWith([&] { readLine(number, line); }), 52) << number;
+    EXPECT_EQ(runEndsWith([&] { readLine(channels(), number, line); }), 52) << number;
   }
   restart();
-  openChannel("O", 2, "KORVANEX.ARI");
-  EXPECT_EQ(runEndsWith([&] { readLine(2, line); }), 62);
+  channels().open("O", 2, "KORVANEX.ARI");
+  EXPECT_EQ(runEndsWith([&] { readLine(channels(), 2, line); }), 62);
 
   struct Refusal {
     FileFault fault;
@@ -214,8 +214,8 @@ TEST_F(LineReadingTest, Faults) {
     restart();
     fake.failReadPath = "/data/KORVANEX.WRT";
     fake.failReadWith = r.fault;
-    openChannel("I", 1, "KORVANEX.WRT");
-    EXPECT_EQ(runEndsWith([&] { readLine(1, line); }), r.error);
+    channels().open("I", 1, "KORVANEX.WRT");
+    EXPECT_EQ(runEndsWith([&] { readLine(channels(), 1, line); }), r.error);
     EXPECT_EQ(fake.openHandles(), 0);  // closed at the end of the run
   }
 }

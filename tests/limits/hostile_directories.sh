@@ -15,6 +15,8 @@ fi
 scratch=$(mktemp -d); chmod 755 "$scratch"
 cleanup() { mountpoint -q "$scratch/small" 2>/dev/null && umount "$scratch/small"; rm -rf "$scratch"; }
 trap cleanup EXIT
+# The result files in their order, from the program's table of them.
+read -r -a names <<<"${KORVANEX_RESULT_FILES:?the result file names, from the build}"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -107,11 +109,18 @@ if mount -t tmpfs -o size=256k tmpfs "$scratch/small" 2>/dev/null; then
   for stop in ARI QRA; do
     d="$scratch/small/$stop"; mkdir "$d"
     cp "$examples/KORVANEX.DAT" "$examples/KORVANEX.WRT" "$d/"
-    missing=ARI; [ $stop = QRA ] && missing="ARI GEO HAR"
-    for f in ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM; do
-      case " $missing " in *" $f "*) ;; *) printf '1\r\n' >"$d/KORVANEX.$f" ;; esac
+    # At ARI that file is missing, at QRA the files in front of it; every
+    # other holds 1.
+    missing=()
+    if [ $stop = ARI ]; then
+      missing=(KORVANEX.ARI)
+    else
+      for f in "${names[@]}"; do [ "$f" = KORVANEX.QRA ] && break; missing+=("$f"); done
+    fi
+    for f in "${names[@]}"; do
+      [[ " ${missing[*]} " == *" $f "* ]] || printf '1\r\n' >"$d/$f"
     done
-    for pad in $missing; do head -c 4096 /dev/zero >"$scratch/small/pad.$pad"; done
+    for pad in "${missing[@]}"; do head -c 4096 /dev/zero >"$scratch/small/pad.${pad#KORVANEX.}"; done
     dd if=/dev/zero of="$scratch/small/fill.$stop" bs=4096 2>/dev/null
     [ $stop = QRA ] && rm "$scratch/small"/pad.*
     run "$d"

@@ -10,13 +10,14 @@ binary=$(realpath "$1")
 scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-names=(ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM)
+# The result files in their order, from the program's table of them.
+read -r -a names <<<"${KORVANEX_RESULT_FILES:?the result file names, from the build}"
 
 mkdir "$scratch/data"
 awk 'BEGIN { for (i = 0; i < 16383; i++) printf "%.3f\r\n", 1 + (i * 7919 % 1000) / 250 }' \
   >"$scratch/data/KORVANEX.WRT"
 printf '20000\r\n' >"$scratch/data/KORVANEX.DAT"
-for n in "${names[@]}"; do printf 'old\r\n' >"$scratch/data/KORVANEX.$n"; done
+for n in "${names[@]}"; do printf 'old\r\n' >"$scratch/data/$n"; done
 # The results of a run without a limit.
 cp -r "$scratch/data" "$scratch/free"
 (cd "$scratch/free" && "$binary" </dev/null >"$scratch/free.out" 2>&1) || fail "run without a limit"
@@ -27,7 +28,7 @@ for limit in $(seq 4000 50 12000); do
   cp -r "$scratch/data" "$d"
   (cd "$d" && ulimit -v "$limit" && exec "$binary" </dev/null >"$d.out" 2>"$d.err")
   status=$?
-  if [ "$status" = 127 ] && grep -q 'error while loading shared libraries' "$d.err"; then
+  if [ "$status" = 127 ] && grep -q -e 'error while loading shared libraries' -e 'cannot allocate TLS' "$d.err"; then
     continue  # too little to load the program at all
   fi
   case $status in
@@ -44,10 +45,10 @@ for limit in $(seq 4000 50 12000); do
   # The new lines form a prefix of the result files, the old ones the rest.
   old_seen=0
   for n in "${names[@]}"; do
-    if cmp -s "$d/KORVANEX.$n" "$scratch/data/KORVANEX.$n"; then
+    if cmp -s "$d/$n" "$scratch/data/$n"; then
       old_seen=1
-    elif [ $old_seen = 1 ] || ! cmp -s "$d/KORVANEX.$n" "$scratch/free/KORVANEX.$n"; then
-      fail "$limit KiB: KORVANEX.$n holds '$(od -An -c "$d/KORVANEX.$n" | tr -s ' ')'"
+    elif [ $old_seen = 1 ] || ! cmp -s "$d/$n" "$scratch/free/$n"; then
+      fail "$limit KiB: $n holds '$(od -An -c "$d/$n" | tr -s ' ')'"
     fi
   done
   rm -rf "$d" "$d.out" "$d.err"
@@ -69,7 +70,7 @@ for limit in $(seq 3000 20 8000); do
     # shellcheck disable=SC2086
     (ulimit -v "$limit" && exec "$binary" $args </dev/null >"$scratch/args.out" 2>"$scratch/args.err")
     status=$?
-    if [ "$status" = 127 ] && grep -q 'error while loading shared libraries' "$scratch/args.err"; then
+    if [ "$status" = 127 ] && grep -q -e 'error while loading shared libraries' -e 'cannot allocate TLS' "$scratch/args.err"; then
       continue
     fi
     loaded=1

@@ -12,7 +12,8 @@ scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-names=(ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM)
+# The result files in their order, from the program's table of them.
+read -r -a names <<<"${KORVANEX_RESULT_FILES:?the result file names, from the build}"
 # The results of the worked example, in the order the run writes them.
 worked=(25 23 22 22 28 19 25 31 25 25 25 25 25 " 4 " " 10 ")
 
@@ -27,15 +28,15 @@ setup() {
     cp "$examples/KORVANEX.DAT" "$examples/KORVANEX.WRT" "$dir/"
   done
   for i in "${!names[@]}"; do
-    printf 'old\r\n' >"$d/KORVANEX.${names[i]}"
+    printf 'old\r\n' >"$d/${names[i]}"
     if [ "${names[i]}" = "$blocked" ]; then
-      rm "$d/KORVANEX.${names[i]}"
-      mkdir "$d/KORVANEX.${names[i]}" "$d.expected/KORVANEX.${names[i]}"
+      rm "$d/${names[i]}"
+      mkdir "$d/${names[i]}" "$d.expected/${names[i]}"
       reached=0
     elif [ $reached = 1 ]; then
-      printf '%s\r\n' "${worked[i]}" >"$d.expected/KORVANEX.${names[i]}"
+      printf '%s\r\n' "${worked[i]}" >"$d.expected/${names[i]}"
     else
-      printf 'old\r\n' >"$d.expected/KORVANEX.${names[i]}"
+      printf 'old\r\n' >"$d.expected/${names[i]}"
     fi
   done
 }
@@ -44,7 +45,7 @@ n=0
 # blocked|status|standard error
 while IFS='|' read -r blocked status message; do
   for closed in '2>&-' '>&-' '<&-'; do
-    what="$closed${blocked:+, KORVANEX.$blocked a directory}"
+    what="$closed${blocked:+, $blocked a directory}"
     d=$scratch/run$((++n))
     setup "$d" "$blocked"
     case $closed in
@@ -66,7 +67,7 @@ while IFS='|' read -r blocked status message; do
   done
 done <<'CASES'
 |0|
-QR2|75|korvanex: KORVANEX.QR2: Is a directory
+KORVANEX.QR2|75|korvanex: KORVANEX.QR2: Is a directory
 CASES
 
 [ "$failures" = 0 ] || exit 1

@@ -14,8 +14,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 d=$scratch/work
 mkdir "$d"
 cp "$examples/KORVANEX.DAT" "$examples/KORVANEX.WRT" "$d/"
-for name in ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM; do
-  printf 'alt\r\n' >"$d/KORVANEX.$name"
+# The result files in their order, from the program's table of them.
+read -r -a names <<<"${KORVANEX_RESULT_FILES:?the result file names, from the build}"
+for name in "${names[@]}"; do
+  printf 'alt\r\n' >"$d/$name"
 done
 # The limit holds for korvanex alone; standard error reaches the test
 # through a pipe, which the limit does not touch, and the report goes to
@@ -26,8 +28,8 @@ xfsz=$((128 + $(kill -l XFSZ)))
 [ "$status" != "$xfsz" ] || fail "the file size limit's signal ended the process"
 [ "$status" = 61 ] || fail "status $status, expected 61"
 [ "$err" = "korvanex: KORVANEX.ARI: File too large" ] || fail "standard error: '$err'"
-for name in ARI GEO HAR QRA QRB QR1 QR2 QR3 STA STB STU STV ALL ANZ SUM; do
-  [ "$(cat "$d/KORVANEX.$name")" = $'alt\r' ] || fail "KORVANEX.$name lost its old line"
+for name in "${names[@]}"; do
+  [ "$(cat "$d/$name")" = $'alt\r' ] || fail "$name lost its old line"
 done
 
 [ "$failures" = 0 ] || exit 1

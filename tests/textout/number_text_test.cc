@@ -13,7 +13,10 @@
 namespace korvanex {
 namespace {
 
-std::string textOf(uint32_t bits) { return numberText(std::bit_cast<Single>(bits)).bytes(); }
+std::string textOf(uint32_t bits) {
+  TextStorage texts;
+  return numberText(texts, std::bit_cast<Single>(bits)).bytes();
+}
 
 
 // Each Single is given by its bits; the comment names the decimal it is
@@ -123,6 +126,7 @@ TEST(NumberText, MatchesExactReferenceOnRandomSingles) {
 }
 
 TEST(TrimLeadingBlanks, RemovesOnlyLeadingSpaces) {
+  TextStorage texts;
   struct Case {
     const char* text;
     const char* trimmed;
@@ -132,10 +136,10 @@ TEST(TrimLeadingBlanks, RemovesOnlyLeadingSpaces) {
       {"", ""},      {"\t 5", "\t 5"}, {"  a b ", "a b "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(trimLeadingBlanks(c.text).bytes(), c.trimmed) << '"' << c.text << '"';
+    EXPECT_EQ(trimLeadingBlanks(texts, c.text).bytes(), c.trimmed) << '"' << c.text << '"';
   }
-  EXPECT_EQ(trimLeadingBlanks(numberText(2e7f)).bytes(), "2E+07");
-  EXPECT_EQ(trimLeadingBlanks(numberText(-2.0f)).bytes(), "-2");
+  EXPECT_EQ(trimLeadingBlanks(texts, numberText(texts, 2e7f)).bytes(), "2E+07");
+  EXPECT_EQ(trimLeadingBlanks(texts, numberText(texts, -2.0f)).bytes(), "-2");
 }
 
 

@@ -1,0 +1,112 @@
+#include "app/german_report.h"
+
+#include <string>
+
+#include "app/projected_total.h"
+#include "app/run.h"
+#include "app/run_end.h"
+#include "textout/number_text.h"
+
+namespace korvanex {
+namespace {
+
+constexpr const char* kBannerTitle = "Korvanex - Einen Mittelwert bestimmen.";
+constexpr const char* kBannerNotice = "Geschrieben von den Korvanex-Entwicklern, Version ";
+constexpr const char* kBannerDate = " vom 19. Juli 2007.";
+constexpr const char* kBannerSeeAlso = "Siehe auch ";
+constexpr const char* kBannerAddress = "https://korvanex.example/";
+
+constexpr char kModuleName[] = "KORVANEX";
+constexpr uint16_t kStartupIds = 0x9800;
+constexpr uint16_t kLineNumberIds = 0x9400;
+
+// The labels of the statistics, in the order of Statistic.
+constexpr const char* kLabels[] = {
+    "Arithmetisches Mittel:",   "Harmonisches Mittel:",    "Verallgemeineter Mittelwert:",
+    "Minimaler Stutzwert:",     "Maximaler Stutzwert:",    "Mittlerer Stutzwert:",
+    "Geometrischer Stutzwert:", "Unterer Median:",         "Medianwert:",
+    "Oberer Median:",           "1. Quartil:",             "3. Quartil:",
+    "Geometrischer Mittelwert:",
+};
+static_assert(sizeof kLabels / sizeof kLabels[0] ==
+              static_cast<size_t>(Statistic::kGeometricMean) + 1);
+
+uint16_t messageIdOf(uint16_t error) { return error < 256 ? 0x1000 + error : error; }
+
+}  // namespace
+
+void GermanReport::runBegins(Poll& step) {
+  step();
+  console_.clearScreen();
+  step();
+  printTextLine(console_, kBannerTitle);
+  step();
+  std::string versionText;
+  assignText(versionText, kVersion);
+  step();
+  printTextLine(console_,
+                joinText(texts_, joinText(texts_, kBannerNotice, versionText), kBannerDate));
+  step();
+  printTextLine(console_, joinText(texts_, kBannerSeeAlso, kBannerAddress));
+}
+
+void GermanReport::plainLine(const char* label, Single number, Poll& step) {
+  step();
+  printText(console_, label);
+  step();
+  printNumberLine(console_, texts_, number);
+}
+
+void GermanReport::expectedTotal(Single expectedCount, Poll& step) {
+  plainLine("Gesamtwerte:", expectedCount, step);
+}
+
+void GermanReport::noValues() { printTextLine(console_, "Keine Werte vorhanden."); }
+
+void GermanReport::valuesRead(Single valueCount, Poll& step) {
+  plainLine("Messwerte:", valueCount, step);
+}
+
+void GermanReport::statistic(Statistic which, Single value, const RunState& s, Poll& step) {
+  step();
+  printText(console_, kLabels[static_cast<size_t>(which)]);
+  step();
+  printNumber(console_, texts_, value);
+  step();
+  printTextLine(console_, joinText(texts_, joinText(texts_, "(", projectedTotalText(texts_, s, value)),
+                                   ")"));
+}
+
+void GermanReport::sum(Single valueSum, Poll& step) { plainLine("Normale Summe:", valueSum, step); }
+
+// A line end, the text of the error and, unless it is a start-up error,
+// where it was found, then a line end.
+void GermanReport::runFails(uint16_t error, const char* file, unsigned line) {
+  console_.writeRaw("\r\n");
+  console_.writeRaw(errorText(messageIdOf(error)));
+  if (error < kStartupIds) {
+    if (error < kLineNumberIds) {
+      console_.writeRaw(errorText(0x8008));
+      console_.writeRaw(errorText(0x800A));
+      console_.writeRaw(errorText(0x9400));
+    }
+    console_.writeRaw(errorText(0x800B));
+    console_.writeRaw(kModuleName);
+    console_.writeRaw(errorText(0x800C));
+    char location[10];
+    formatLocation(file, line, location);
+    console_.writeRaw(location);
+  }
+  console_.writeRaw("\r\n");
+}
+
+void GermanReport::runBroken() { console_.writeRaw(errorText(kMessageBreak)); }
+
+void GermanReport::keyAwaited() {
+  console_.writeRaw("\r\n");
+  console_.writeRaw(errorText(kMessageKeyPrompt));
+}
+
+void GermanReport::keyTaken() { console_.writeRaw("\r\n"); }
+
+}  // namespace korvanex

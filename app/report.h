@@ -1,0 +1,68 @@
+// What the run has to say, told as it happens: the report decides how to
+// show it. The German report of the screen is one implementation; one for
+// programs shows the same findings in another form. The run knows only
+// this interface.
+#pragma once
+
+#include <cstdint>
+
+#include "app/run_state.h"
+#include "platform/platform.h"
+#include "stats/numeric.h"
+#include "stats/poll.h"
+
+namespace korvanex {
+
+// The statistics of the report, in the order of its lines.
+enum class Statistic : uint8_t {
+  kArithmeticMean,
+  kHarmonicMean,
+  kPositiveMean,
+  kTrimmedMin,
+  kTrimmedMax,
+  kTrimmedMid,
+  kTrimmedGeo,
+  kLowerMedian,
+  kMedian,
+  kUpperMedian,
+  kFirstQuartile,
+  kThirdQuartile,
+  kGeometricMean,
+};
+
+// A call that shows something in several steps is handed the run's poll,
+// step, and calls it before each step, as the run polls before each of its
+// own; what it needs to compute (a projected total) it computes there, so
+// that a fault ends the run at the same point of the output.
+class Report {
+ public:
+  virtual ~Report() = default;
+
+  // The run begins: the screen is cleared and the banner shown.
+  virtual void runBegins(Poll& step) = 0;
+  // The expected total of values, from the totals file (0: none known).
+  virtual void expectedTotal(Single expectedCount, Poll& step) = 0;
+  // The values file is empty: no statistic follows.
+  virtual void noValues() = 0;
+  // The number of values read.
+  virtual void valuesRead(Single valueCount, Poll& step) = 0;
+  // A statistic and, from the run's counts and sum, its projected total.
+  virtual void statistic(Statistic which, Single value, const RunState& s, Poll& step) = 0;
+  // The sum of the values, before the adjustment for a missing total.
+  virtual void sum(Single valueSum, Poll& step) = 0;
+
+  // The run ends by the error (1..255, or a message id) found at the place
+  // in the source; an error that follows while the files are closed is
+  // told too.
+  virtual void runFails(uint16_t error, const char* file, unsigned line) = 0;
+  // The run is broken off from the keyboard.
+  virtual void runBroken() = 0;
+  // The run waits for a key after an error, and has it.
+  virtual void keyAwaited() = 0;
+  virtual void keyTaken() = 0;
+  // Why the report could not be written out in full (kNone when it was;
+  // kClosedByReader when its reader stopped reading, which is no failure).
+  virtual FileFault outputFault() const = 0;
+};
+
+}  // namespace korvanex
