@@ -21,8 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The results of a whole run over count values (both signs, a few zeros).
-RunState resultsOf(int count) {
+// What a whole run over count values (both signs, a few zeros) leaves for
+// the result files.
+struct Found {
+  Results results;
+  Single expectedCount, valueCount, valueSum;
+};
+
+Found resultsOf(int count) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> magnitude(0.5, 4.0);
   std::string values;
@@ -33,29 +39,33 @@ RunState resultsOf(int count) {
   FakePlatform fake;
   fake.files[fake.directory + "/KORVANEX.DAT"] = "20000\r\n";
   fake.files[fake.directory + "/KORVANEX.WRT"] = values;
-  startRun(fake);
-  RunState run;
+  Run run(fake);
   try {
-    runKorvanex(run);
+    run.run();
   } catch (const FakeExit&) {
   }
-  setPlatform(nullptr);
-  return run;
+  return {run.state.results, run.state.expectedCount, run.state.valueCount, run.state.valueSum};
 }
 
 void writingResultFiles(benchmark::State& state) {
-  const RunState run = resultsOf(static_cast<int>(state.range(0)));
-  const fs::path dir = fs::temp_directory_path() / ("korvanex-result-files-" + std::to_string(::getpid()));
+  const Found found = resultsOf(static_cast<int>(state.range(0)));
+  const fs::path dir =
+      fs::temp_directory_path() / ("korvanex-result-files-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  static PosixPlatform platform;
-  startRun(platform);
-  if (platform.changeDirectory(dir.string()) != FileFault::kNone) {
-    state.SkipWithError("no scratch directory");
-    return;
+  {
+    PosixPlatform platform;
+    if (platform.changeDirectory(dir.string()) != FileFault::kNone) {
+      state.SkipWithError("no scratch directory");
+      return;
+    }
+    Run run(platform);
+    run.state.results = found.results;
+    run.state.expectedCount = found.expectedCount;
+    run.state.valueCount = found.valueCount;
+    run.state.valueSum = found.valueSum;
+    writeResultFiles(run);  // the files exist, as after any earlier run
+    for (auto _ : state) writeResultFiles(run);
   }
-  writeResultFiles(run);  // the files exist, as after any earlier run
-  for (auto _ : state) writeResultFiles(run);
-  setPlatform(nullptr);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
 }
