@@ -6,6 +6,7 @@
 #include "app/statistics_report.h"
 #include "app/value_reading.h"
 #include "files/channels.h"
+#include "stats/geometric_mean.h"
 #include "stats/trimmed_means.h"
 #include "textout/printing.h"
 

@@ -39,4 +39,8 @@ class SingleArray {
   bool allocated_ = false;
 };
 
+// The values as a whole number of elements; every count the values array
+// can hold is exact in a Single.
+inline int elementCount(Single valueCount) { return roundToInt32(widen(valueCount)); }
+
 }  // namespace korvanex

@@ -20,10 +20,6 @@ namespace {
 // thousand cheap steps take microseconds, so a break is seen at once.
 constexpr int kPollEvery = 2048;
 
-// The values as a whole number of elements; every count the values array
-// can hold is exact in a Single.
-int elementCount(Single valueCount) { return roundToInt32(widen(valueCount)); }
-
 // Sorts non-zero Singles ascending by their bits: a radix sort in three
 // passes of 11 bits over keys that order as the values do (the sign bit
 // flipped for positive values, every bit for negative ones). Equal non-zero
@@ -340,15 +336,6 @@ void sortValues(SingleArray& values, Single valueCount, Poll& poll) {
     poll();
     std::copy(zeros.begin(), zeros.end(), v + 1 + negativeCount);
   }
-  poll();
-}
-
-void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll) {
-  poll();
-  weights.allocate(roundToInt16(widen(valueCount)));
-  const int n = elementCount(valueCount);
-  Single* w = weights.data();
-  for (int i = 1; i <= n; ++i) w[i] = 1.0f;
   poll();
 }
 

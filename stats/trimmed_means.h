@@ -15,8 +15,6 @@ namespace korvanex {
 // values(1..valueCount) ascending, in place; +0 and -0 stand in the order
 // the exchange sort leaves them.
 void sortValues(SingleArray& values, Single valueCount, Poll& poll);
-// weights sized 0..valueCount, indexes 1..valueCount set to 1.
-void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll);
 
 struct TrimmedMeans {
   Single min = 0;  // the smallest level mean

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/run_end.h"
+#include "stats/geometric_mean.h"
 #include "stats/trimmed_means.h"
 #include "tests/test_support.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "stats/geometric_mean.h"
+
 #include "tests/stats/stats_fixture.h"
 
 namespace korvanex {
