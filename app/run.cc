@@ -7,7 +7,8 @@
 #include "app/value_reading.h"
 #include "files/channels.h"
 #include "stats/geometric_mean.h"
-#include "stats/trimmed_means.h"
+#include "stats/level_sums.h"
+#include "stats/sort.h"
 #include "textout/printing.h"
 
 namespace korvanex {

@@ -5,7 +5,7 @@
 
 #include "app/run_state.h"
 #include "stats/poll.h"
-#include "stats/trimmed_means.h"
+#include "stats/level_sums.h"
 
 namespace korvanex {
 

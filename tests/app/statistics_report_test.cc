@@ -8,7 +8,8 @@
 
 #include "app/run_end.h"
 #include "stats/geometric_mean.h"
-#include "stats/trimmed_means.h"
+#include "stats/level_sums.h"
+#include "stats/sort.h"
 #include "tests/test_support.h"
 
 namespace korvanex {

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "stats/geometric_mean.h"
+#include "stats/level_sums.h"
+#include "stats/sort.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/reference_stats.h"
 #include "tests/stats/stats_fixture.h"

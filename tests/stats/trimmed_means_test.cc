@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/geometric_mean.h"
+#include "stats/sort.h"
 
 #include "tests/stats/stats_fixture.h"
 
