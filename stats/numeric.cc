@@ -179,7 +179,6 @@ Single storeSingle(Wide x) {
 }
 
 double roundToDouble(Wide x) { return rawToDouble(x.v_); }
-bool isInfinite(Wide x) { return rawIsInf(x.v_); }
 #endif
 
 Wide sqrtWide(Wide x) {

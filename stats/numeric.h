@@ -66,7 +66,6 @@ class Wide {
   friend int compareWide(Wide a, Wide b);
   friend Single storeSingle(Wide x);
   friend double roundToDouble(Wide x);
-  friend bool isInfinite(Wide x);
   friend Wide sqrtWide(Wide x);
   friend Wide powerWide(Wide base, Wide exponent);
   friend std::optional<Wide> powerInRange(Wide base, Wide exponent);
@@ -129,7 +128,6 @@ inline bool operator==(Wide a, Wide b) { return compareWide(a, b) == 0; }
 Single storeSingle(Wide x);
 // Rounds to binary64 (no fault: callers check the range first).
 double roundToDouble(Wide x);
-bool isInfinite(Wide x);
 
 // Square root rounded to the 64-bit significand; -0 gives -0; an argument
 // below zero ends the run with error 5.
@@ -222,7 +220,6 @@ inline Single storeSingle(Wide x) {
   return static_cast<Single>(x.v_);
 }
 inline double roundToDouble(Wide x) { return static_cast<double>(x.v_); }
-inline bool isInfinite(Wide x) { return std::isinf(x.v_); }
 
 // The whole number x is, when it is one below 2^31 in magnitude: the common
 // case of an index or a count, taken without a change of rounding mode.
