@@ -8,8 +8,10 @@
 #include "app/run_end.h"
 #include "app/statistics_report.h"
 #include "app/value_reading.h"
-#include "stats/trimmed_means.h"
 #include "stats/fault.h"
+#include "stats/geometric_mean.h"
+#include "stats/level_sums.h"
+#include "stats/sort.h"
 
 namespace korvanex {
 

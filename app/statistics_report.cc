@@ -4,6 +4,7 @@
 #include "stats/geometric_mean.h"
 #include "stats/medians.h"
 #include "stats/plain_means.h"
+#include "stats/trimmed_means.h"
 
 namespace korvanex {
 

@@ -3,7 +3,7 @@
 // the call that produced it.
 #pragma once
 
-#include "stats/trimmed_means.h"
+#include "stats/level_sums.h"
 
 namespace korvanex {
 

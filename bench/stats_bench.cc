@@ -8,6 +8,7 @@
 
 #include "stats/geometric_mean.h"
 #include "stats/medians.h"
+#include "stats/sort.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/reference_stats.h"
 

@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace korvanex {
 namespace {
 
@@ -42,6 +41,15 @@ Single mergePair(Single* v, Single* w, int i, int j) {
 }
 
 }  // namespace
+
+void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll) {
+  poll();
+  weights.allocate(roundToInt16(widen(valueCount)));
+  const int n = elementCount(valueCount);
+  Single* w = weights.data();
+  for (int i = 1; i <= n; ++i) w[i] = 1.0f;
+  poll();
+}
 
 // A sweep merges the elements that are positive when it starts in index
 // order, the first with the second, the third with the fourth, and so on;

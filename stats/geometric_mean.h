@@ -1,5 +1,6 @@
 // The geometric mean by merging the values two at a time, each merge a
-// weighted geometric mean stored as a Single.
+// weighted geometric mean stored as a Single, and the merge weights it
+// starts from.
 #pragma once
 
 #include "stats/numeric.h"
@@ -7,6 +8,9 @@
 #include "stats/single_array.h"
 
 namespace korvanex {
+
+// weights sized 0..valueCount, indexes 1..valueCount set to 1.
+void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll);
 
 // The geometric mean of the magnitudes of the non-zero values(1..count),
 // sorted ascending, with weights(1..count) all 1; called with at least one

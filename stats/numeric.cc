@@ -9,6 +9,10 @@ namespace korvanex {
 namespace {
 
 using Value = Wide::Value;
+// The questions the fault rules of numeric.h ask of a value, asked here too.
+using wide_detail::isInf;
+using wide_detail::isNaN;
+using wide_detail::magnitude;
 
 // The elementary operations on what a Wide holds, with no fault check: the
 // hardware's where that is a long double, the software model's otherwise.
@@ -20,12 +24,9 @@ Value rawSub(Value a, Value b) { return a - b; }
 Value rawMul(Value a, Value b) { return a * b; }
 [[maybe_unused]] Value rawDiv(Value a, Value b) { return a / b; }
 [[maybe_unused]] Value rawNeg(Value a) { return -a; }
-Value rawAbs(Value a) { return std::fabs(a); }
 bool rawLess(Value a, Value b) { return a < b; }
 bool rawLessEqual(Value a, Value b) { return a <= b; }
 bool rawEqual(Value a, Value b) { return a == b; }
-bool rawIsNaN(Value x) { return std::isnan(x); }
-bool rawIsInf(Value x) { return std::isinf(x); }
 Value rawSqrt(Value x) { return std::sqrt(x); }
 Value rawFloor(Value x) { return std::floor(x); }
 Value rawLog2(Value x) { return std::log2(x); }
@@ -51,14 +52,9 @@ Value rawSub(Value a, Value b) { return withoutFlags(softSub, a, b); }
 Value rawMul(Value a, Value b) { return withoutFlags(softMul, a, b); }
 Value rawDiv(Value a, Value b) { return withoutFlags(softDiv, a, b); }
 Value rawNeg(Value a) { return softNeg(a); }
-Value rawAbs(Value a) {
-  return SoftExtended(static_cast<uint16_t>(a.signExp() & 0x7FFF), a.significand());
-}
 bool rawLess(Value a, Value b) { return softCompare(a, b) < 0; }
 bool rawLessEqual(Value a, Value b) { return softCompare(a, b) <= 0; }
 bool rawEqual(Value a, Value b) { return softCompare(a, b) == 0; }
-bool rawIsNaN(Value x) { return x.isNaN(); }
-bool rawIsInf(Value x) { return x.isInfinite(); }
 Value rawSqrt(Value x) { return withoutFlags(softSqrt, x); }
 Value rawFloor(Value x) { return softFloor(x); }
 Value rawLog2(Value x) { return withoutFlags(softLog2, x); }
@@ -77,16 +73,7 @@ int64_t rawToInt64(Value whole) {
 }
 #endif
 
-bool rawIsFinite(Value x) { return !rawIsNaN(x) && !rawIsInf(x); }
-
-// The fault rules of + - * /: a NaN result can only come from an invalid
-// operation (operands are never NaN once stored), an infinite result from
-// finite operands is an overflow. Both end the run with error 6.
-[[maybe_unused]] Value checked(Value result, Value a, Value b) {
-  if (rawIsNaN(result)) failRun(6);
-  if (rawIsInf(result) && rawIsFinite(a) && rawIsFinite(b)) failRun(6);
-  return result;
-}
+bool rawIsFinite(Value x) { return !isNaN(x) && !isInf(x); }
 
 // Rounds x to a whole number, ties to even, by comparing the fraction with
 // one half instead of asking the hardware, so the current rounding mode
@@ -106,15 +93,11 @@ Value roundHalfEven(Value x) {
 // The whole number nearest to x, or error 6 when it lies outside lo..hi.
 int64_t roundInRange(Value x, int32_t lo, int32_t hi) {
   // The first test also sends NaN and the infinities to the fault.
-  if (!rawLess(rawAbs(x), constant(0x1p40))) failRun(6);
+  if (!rawLess(magnitude(x), constant(0x1p40))) failRun(6);
   const Value r = roundHalfEven(x);
   if (rawLess(r, rawFromInt32(lo)) || rawLess(rawFromInt32(hi), r)) failRun(6);
   return rawToInt64(r);
 }
-
-// The smallest magnitude that rounds to 2^128 in binary32: halfway between
-// the largest finite Single and 2^128, where the tie goes to the even 2^128.
-[[maybe_unused]] constexpr double kSingleOverflow = 0x1p128 - 0x1p103;
 
 }  // namespace
 
@@ -158,13 +141,19 @@ Wide widen(int32_t x) { return Wide(rawFromInt32(x)); }
 Wide widenDouble(double x) { return Wide(constant(x)); }
 Wide widenUnsigned(uint64_t x) { return Wide(rawFromUint64(x)); }
 
-Wide operator+(Wide a, Wide b) { return Wide(checked(rawAdd(a.v_, b.v_), a.v_, b.v_)); }
-Wide operator-(Wide a, Wide b) { return Wide(checked(rawSub(a.v_, b.v_), a.v_, b.v_)); }
-Wide operator*(Wide a, Wide b) { return Wide(checked(rawMul(a.v_, b.v_), a.v_, b.v_)); }
+// The fault rules are those of wide_detail in numeric.h, as for the hardware.
+Wide operator+(Wide a, Wide b) {
+  return Wide(wide_detail::checkedResult(rawAdd(a.v_, b.v_), a.v_, b.v_));
+}
+Wide operator-(Wide a, Wide b) {
+  return Wide(wide_detail::checkedResult(rawSub(a.v_, b.v_), a.v_, b.v_));
+}
+Wide operator*(Wide a, Wide b) {
+  return Wide(wide_detail::checkedResult(rawMul(a.v_, b.v_), a.v_, b.v_));
+}
 Wide operator/(Wide a, Wide b) {
-  const Value zero = constant(0);
-  if (rawEqual(b.v_, zero)) failRun(rawEqual(a.v_, zero) || rawIsNaN(a.v_) ? 6 : 11);
-  return Wide(checked(rawDiv(a.v_, b.v_), a.v_, b.v_));
+  wide_detail::checkDivisor(a.v_, b.v_);
+  return Wide(wide_detail::checkedResult(rawDiv(a.v_, b.v_), a.v_, b.v_));
 }
 Wide operator-(Wide a) { return Wide(rawNeg(a.v_)); }
 
@@ -173,13 +162,11 @@ int compareWide(Wide a, Wide b) {
 }
 
 Single storeSingle(Wide x) {
-  // Checked before the conversion, which is undefined beyond the range.
-  if (!rawLess(rawAbs(x.v_), constant(kSingleOverflow))) failRun(6);
+  wide_detail::checkStorable(x.v_);
   return rawToSingle(x.v_);
 }
 
 double roundToDouble(Wide x) { return rawToDouble(x.v_); }
-bool isInfinite(Wide x) { return rawIsInf(x.v_); }
 #endif
 
 Wide sqrtWide(Wide x) {
@@ -195,8 +182,8 @@ namespace {
 // end the run with error 5 here already.
 bool powerBelowThreshold(Value base, Value exponent, Value& result) {
   const Value zero = constant(0);
-  if (rawIsNaN(base) || rawLess(base, zero) || !rawLess(zero, exponent)) failRun(5);
-  if (rawIsInf(base)) return false;
+  if (isNaN(base) || rawLess(base, zero) || !rawLess(zero, exponent)) failRun(5);
+  if (isInf(base)) return false;
   if (rawEqual(base, zero)) {
     result = zero;
     return true;

@@ -16,7 +16,7 @@
 // Elsewhere (arm64, where long double is binary128), or when the build
 // defines KORVANEX_SOFT_WIDE, a Wide holds the software model of
 // stats/soft_extended.h, which gives the same bits for every operation. The
-// fault rules in numeric.cc are written once for both.
+// fault rules (wide_detail below) are written once for both.
 #pragma once
 
 #include <cfloat>
@@ -66,7 +66,6 @@ class Wide {
   friend int compareWide(Wide a, Wide b);
   friend Single storeSingle(Wide x);
   friend double roundToDouble(Wide x);
-  friend bool isInfinite(Wide x);
   friend Wide sqrtWide(Wide x);
   friend Wide powerWide(Wide base, Wide exponent);
   friend std::optional<Wide> powerInRange(Wide base, Wide exponent);
@@ -95,6 +94,64 @@ static_assert(std::numeric_limits<long double>::is_iec559 &&
                   std::numeric_limits<long double>::min_exponent == -16381,
               "Wide needs the 80-bit extended format as long double");
 #endif
+
+// The fault rules of the Wide operations, each written once: the inline
+// operations of the hardware at the end of this header and the software
+// model's in numeric.cc both apply them to what a Wide holds.
+namespace wide_detail {
+using Value = Wide::Value;
+
+// The smallest magnitude that rounds to 2^128 in binary32: halfway between
+// the largest finite Single and 2^128, where the tie goes to the even 2^128.
+// Exact in binary64 and in Wide.
+inline constexpr double kSingleOverflow = 0x1p128 - 0x1p103;
+
+// What the rules ask of a value.
+#if KORVANEX_WIDE_IN_HARDWARE
+inline bool isNaN(Value x) { return std::isnan(x); }
+inline bool isInf(Value x) { return std::isinf(x); }
+inline bool isFinite(Value x) { return std::isfinite(x); }
+inline bool isZero(Value x) { return x == 0; }  // -0 too
+inline Value magnitude(Value x) { return std::fabs(x); }
+inline bool belowSingleOverflow(Value x) {
+  return magnitude(x) < static_cast<long double>(kSingleOverflow);
+}
+#else
+inline bool isNaN(Value x) { return x.isNaN(); }
+inline bool isInf(Value x) { return x.isInfinite(); }
+inline bool isFinite(Value x) { return x.isFinite(); }
+inline bool isZero(Value x) { return softCompare(x, SoftExtended()) == 0; }  // -0 too
+inline Value magnitude(Value x) {
+  return SoftExtended(static_cast<uint16_t>(x.signExp() & SoftExtended::kExponentMask),
+                      x.significand());
+}
+inline bool belowSingleOverflow(Value x) {
+  return softCompare(magnitude(x), softFromDouble(kSingleOverflow)) < 0;
+}
+#endif
+
+// + - * /, the result r of the operands a and b: a NaN result can only come
+// from an invalid operation (operands are never NaN once stored), an
+// infinite result from finite operands is an overflow. Both end the run
+// with error 6.
+inline Value checkedResult(Value r, Value a, Value b) {
+  if (__builtin_expect(isNaN(r) || (isInf(r) && isFinite(a) && isFinite(b)), 0)) failRun(6);
+  return r;
+}
+// a / b, before the division: a divisor of zero (or -0) ends the run with
+// error 11, or with error 6 when a is 0 or NaN (an invalid operation).
+inline void checkDivisor(Value a, Value b) {
+  if (__builtin_expect(isZero(b), 0)) failRun(isZero(a) || isNaN(a) ? 6 : 11);
+}
+// storeSingle, before the conversion, which is undefined beyond the range:
+// a magnitude that rounds to 2^128 or more (infinity and NaN included) ends
+// the run with error 6.
+// (Always inlined: left to the compiler, the x87 code of the statistics
+// around it grows by register exchanges.)
+[[gnu::always_inline]] inline void checkStorable(Value x) {
+  if (__builtin_expect(!belowSingleOverflow(x), 0)) failRun(6);
+}
+}  // namespace wide_detail
 
 // Exact conversions into Wide.
 Wide widen(Single x);
@@ -129,7 +186,6 @@ inline bool operator==(Wide a, Wide b) { return compareWide(a, b) == 0; }
 Single storeSingle(Wide x);
 // Rounds to binary64 (no fault: callers check the range first).
 double roundToDouble(Wide x);
-bool isInfinite(Wide x);
 
 // Square root rounded to the 64-bit significand; -0 gives -0; an argument
 // below zero ends the run with error 5.
@@ -188,41 +244,32 @@ namespace wide_detail {
 // x it is not x again after the shift back, in every rounding mode.
 inline constexpr long double kWholeShift = 0x1.8p63L;
 inline constexpr uint64_t kWholeShiftBits = 3ull << 62;
-// The smallest magnitude that rounds to 2^128 in binary32: halfway between
-// the largest finite Single and 2^128, where the tie goes to the even 2^128.
-inline constexpr long double kSingleOverflow = 0x1p128L - 0x1p103L;
-
-// The fault rules of + - * /: a NaN result can only come from an invalid
-// operation (operands are never NaN once stored), an infinite result from
-// finite operands is an overflow.
-inline long double checked(long double r, long double a, long double b) {
-  if (__builtin_expect(std::isnan(r) || (std::isinf(r) && std::isfinite(a) && std::isfinite(b)), 0)) {
-    failRun(6);
-  }
-  return r;
-}
 }  // namespace wide_detail
 
 inline Wide widen(Single x) { return Wide(x); }
 inline Wide widen(int32_t x) { return Wide(x); }
 inline Wide widenDouble(double x) { return Wide(x); }
 inline Wide widenUnsigned(uint64_t x) { return Wide(static_cast<long double>(x)); }
-inline Wide operator+(Wide a, Wide b) { return Wide(wide_detail::checked(a.v_ + b.v_, a.v_, b.v_)); }
-inline Wide operator-(Wide a, Wide b) { return Wide(wide_detail::checked(a.v_ - b.v_, a.v_, b.v_)); }
-inline Wide operator*(Wide a, Wide b) { return Wide(wide_detail::checked(a.v_ * b.v_, a.v_, b.v_)); }
+inline Wide operator+(Wide a, Wide b) {
+  return Wide(wide_detail::checkedResult(a.v_ + b.v_, a.v_, b.v_));
+}
+inline Wide operator-(Wide a, Wide b) {
+  return Wide(wide_detail::checkedResult(a.v_ - b.v_, a.v_, b.v_));
+}
+inline Wide operator*(Wide a, Wide b) {
+  return Wide(wide_detail::checkedResult(a.v_ * b.v_, a.v_, b.v_));
+}
 inline Wide operator/(Wide a, Wide b) {
-  if (__builtin_expect(b.v_ == 0, 0)) failRun(a.v_ == 0 || std::isnan(a.v_) ? 6 : 11);
-  return Wide(wide_detail::checked(a.v_ / b.v_, a.v_, b.v_));
+  wide_detail::checkDivisor(a.v_, b.v_);
+  return Wide(wide_detail::checkedResult(a.v_ / b.v_, a.v_, b.v_));
 }
 inline Wide operator-(Wide a) { return Wide(-a.v_); }
 inline int compareWide(Wide a, Wide b) { return a.v_ < b.v_ ? -1 : (b.v_ < a.v_ ? 1 : 0); }
 inline Single storeSingle(Wide x) {
-  // Checked before the conversion, which is undefined beyond the range.
-  if (__builtin_expect(!(std::fabs(x.v_) < wide_detail::kSingleOverflow), 0)) failRun(6);
+  wide_detail::checkStorable(x.v_);
   return static_cast<Single>(x.v_);
 }
 inline double roundToDouble(Wide x) { return static_cast<double>(x.v_); }
-inline bool isInfinite(Wide x) { return std::isinf(x.v_); }
 
 // The whole number x is, when it is one below 2^31 in magnitude: the common
 // case of an index or a count, taken without a change of rounding mode.

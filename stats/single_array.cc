@@ -13,7 +13,6 @@ void SingleArray::allocate(int16_t upper) {
   } catch (const std::bad_alloc&) {
     failRun(7);
   }
-  allocated_ = true;
 }
 
 size_t SingleArray::checkedIndex(Wide index) const {

@@ -18,7 +18,6 @@ class SingleArray {
   // Indexes 0 to upper. More than 65,536 bytes or a negative bound: error 9;
   // no memory: error 7.
   void allocate(int16_t upper);
-  bool allocated() const { return allocated_; }
   int upper() const { return static_cast<int>(elements_.size()) - 1; }
 
   // Checked access by an index evaluated in Wide.
@@ -36,7 +35,10 @@ class SingleArray {
   size_t checkedIndex(Wide index) const;
 
   std::vector<Single> elements_;
-  bool allocated_ = false;
 };
+
+// The values as a whole number of elements; every count the values array
+// can hold is exact in a Single.
+inline int elementCount(Single valueCount) { return roundToInt32(widen(valueCount)); }
 
 }  // namespace korvanex

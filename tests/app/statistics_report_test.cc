@@ -8,7 +8,9 @@
 
 #include "app/run_end.h"
 #include "app/value_reading.h"
-#include "stats/trimmed_means.h"
+#include "stats/geometric_mean.h"
+#include "stats/level_sums.h"
+#include "stats/sort.h"
 #include "tests/test_support.h"
 
 namespace korvanex {

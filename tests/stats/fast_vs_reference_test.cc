@@ -7,6 +7,8 @@
 #include <random>
 
 #include "stats/geometric_mean.h"
+#include "stats/level_sums.h"
+#include "stats/sort.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/reference_stats.h"
 #include "tests/stats/stats_fixture.h"
@@ -104,9 +106,8 @@ class FastVersusReferenceTest : public ::testing::Test {
     // Every vector width the processor has, the widest last.
     for (int lanes : {4, 8, 16}) {
       SCOPED_TRACE(testing::Message() << "at most " << lanes << " lanes");
-      limitLevelSumLanes(lanes);
       TrimmedMeans f;
-      LevelSumWorkers workers(n);
+      LevelSumWorkers workers(n, lanes);
       EXPECT_EQ(faultOf([&] { f = trimmedMeans(fast, n, poll, workers); }), trimError)
           << "trimmed means";
       if (trimError == 0) {

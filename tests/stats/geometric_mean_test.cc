@@ -5,7 +5,7 @@
 #include <random>
 
 #include "stats/geometric_mean.h"
-#include "stats/trimmed_means.h"
+#include "stats/sort.h"
 #include "tests/stats/stats_fixture.h"
 
 namespace korvanex {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "stats/geometric_mean.h"
+#include "stats/sort.h"
+
 #include "tests/stats/stats_fixture.h"
 
 namespace korvanex {
