@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
-#include "app/result_files.h"
+#include <getopt.h>
 
 #include <string_view>
+
+#include "app/result_files.h"
 
 namespace korvanex {
 namespace {
@@ -17,33 +19,63 @@ CommandLine usageError(std::string error) {
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
+  enum : int { kVersionOption = 1000, kValuesOption, kTotalOption, kNoResultFilesOption };
+  static constexpr option kOptions[] = {
+      {"directory", required_argument, nullptr, 'C'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersionOption},
+      {"values", required_argument, nullptr, kValuesOption},
+      {"total", required_argument, nullptr, kTotalOption},
+      {"no-result-files", no_argument, nullptr, kNoResultFilesOption},
+      {"quiet", no_argument, nullptr, 'q'},
+      {nullptr, 0, nullptr, 0},
+  };
+  // getopt_long reorders its copy of the arguments; the strings stay.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  args.push_back(nullptr);
   CommandLine c;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      return usageError("unexpected operand '" + std::string(arg) + "'");
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help") {
-      c.action = CommandLine::Action::kHelp;
-      return c;
-    } else if (arg == "--version") {
-      c.action = CommandLine::Action::kVersion;
-      return c;
-    } else if (arg == "-C" || arg == "--directory") {
-      if (i + 1 >= argc)
-        return usageError("option '" + std::string(arg) + "' needs a directory");
-      c.directories.emplace_back(argv[++i]);
-    } else if (arg.starts_with("--directory=")) {
-      c.directories.emplace_back(arg.substr(12));
-    } else if (arg.starts_with("-C")) {
-      c.directories.emplace_back(arg.substr(2));
-    } else {
-      return usageError("unknown option '" + std::string(arg) + "'");
+  opterr = 0;  // the messages are the program's own
+  optind = 0;  // from the start, also when called again
+  // The option just read, as the user wrote it: a long one whole, a short
+  // one by its letter.
+  const auto optionName = [&args](int letter) {
+    const std::string_view arg = args[optind - 1];
+    if (arg.starts_with("--")) return std::string(arg.substr(0, arg.find('=')));
+    return std::string("-") + static_cast<char>(letter);
+  };
+  for (;;) {
+    const int o = getopt_long(argc, args.data(), ":C:hq", kOptions, nullptr);
+    if (o == -1) break;
+    switch (o) {
+      case 'C': c.directories.emplace_back(optarg); break;
+      case 'h': c.action = CommandLine::Action::kHelp; return c;
+      case kVersionOption: c.action = CommandLine::Action::kVersion; return c;
+      case kValuesOption:
+        if (*optarg == '\0') return usageError("an empty file name for '--values'");
+        c.valuesFile = optarg;
+        break;
+      case kTotalOption: {
+        const std::string_view n = optarg;
+        if (n.empty() || n.find_first_not_of("0123456789") != std::string_view::npos ||
+            n.size() > 38) {
+          return usageError("'--total' takes a whole number of 0 or more, not '" +
+                            std::string(n) + "'");
+        }
+        c.total = n;
+        break;
+      }
+      case kNoResultFilesOption: c.noResultFiles = true; break;
+      case 'q': c.quiet = true; break;
+      case ':':
+        return usageError("option '" + optionName(optopt) + "' needs " +
+                          (optopt == 'C'              ? "a directory"
+                           : optopt == kValuesOption ? "a file name"
+                                                     : "a number"));
+      default: return usageError("unknown option '" + optionName(optopt) + "'");
     }
   }
+  if (optind < argc) return usageError("unexpected operand '" + std::string(args[optind]) + "'");
   for (const std::string& d : c.directories) {
     if (d.empty()) return usageError("an empty directory name");
   }
@@ -65,7 +97,7 @@ std::string usageText() {
     if (&file != &resultFiles.front()) writes += ' ';
     writes += item;
   }
-  return "Usage: korvanex [-C DIR]\n"
+  return "Usage: korvanex [OPTION]...\n"
          "Summarises the column of values in KORVANEX.WRT in a German report on\n"
          "standard output and writes each result into a file of its own.\n"
          "\n"
@@ -76,7 +108,12 @@ std::string usageText() {
          "         input file empty\n"
          "\n"
          "  -C, --directory=DIR  use the files in DIR instead of the current directory\n"
-         "      --help           show this help and exit\n"
+         "      --values=FILE    read the values from FILE instead of KORVANEX.WRT;\n"
+         "                       - is standard input\n"
+         "      --total=N        expect N values in all instead of KORVANEX.DAT\n"
+         "      --no-result-files  write no result file and create no input file\n"
+         "  -q, --quiet          print no report on standard output\n"
+         "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"
          "Exit status: 0 when the run went through, the error number when an error\n"

@@ -1,6 +1,7 @@
 // The command line. Without arguments korvanex runs in the current
-// directory; the options only say where to run, or ask for the usage or
-// the version, as other command-line tools do.
+// directory on its own files; the options say where to run, where the
+// values and the expected total come from, what to leave out, or ask for
+// the usage or the version, as in other command-line tools.
 #pragma once
 
 #include <string>
@@ -14,17 +15,29 @@ struct CommandLine {
   // Working directories to change to in order before the run (-C DIR; a
   // relative one counts from the one before).
   std::vector<std::string> directories;
-  std::string error;  // for kUsageError: what was wrong, one line
+  // --values=FILE: the values from FILE instead of KORVANEX.WRT ("-" is
+  // standard input); empty: the values file of the run's directory.
+  std::string valuesFile;
+  // --total=N: the expected total instead of KORVANEX.DAT; empty: the
+  // totals file. Digits only.
+  std::string total;
+  bool noResultFiles = false;  // --no-result-files
+  bool quiet = false;          // -q, --quiet: no report on standard output
+  std::string error;           // for kUsageError: what was wrong, one line
 };
 
-// Reads argv[1..argc-1]:
-//   (none) -> run here        --help -> help      --version -> version
+// Reads argv[1..argc-1] as GNU tools do (getopt_long: long options may be
+// abbreviated, take their value as --opt=VALUE or --opt VALUE, short ones
+// may be bundled, "--" ends the options):
+//   (none) -> run here        -h, --help -> help      --version -> version
 //   -C DIR, -CDIR, --directory=DIR, --directory DIR -> run in DIR
+//   --values=FILE, --total=N, --no-result-files, -q, --quiet
 //   anything else, an operand included -> usage error
-// "--" ends the options; an operand behind it is still an error.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// The text of --help; the usage of an error is the same text.
+// The text of --help.
 std::string usageText();
+// What a usage error writes on standard error after its one line.
+inline constexpr const char* kTryHelp = "Try 'korvanex --help'.\n";
 
 }  // namespace korvanex

@@ -1,5 +1,6 @@
 #include "app/input_files.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "app/result_files.h"
@@ -25,6 +26,7 @@ Single inputFileLength(Run& r, const char* name) {
 
 // Every result file exists afterwards with length 0.
 void createEmptyResultFiles(Run& r) {
+  if (!r.options.resultFiles) return;
   while (!r.channels.lockResultDirectory()) r.poll();
   for (const ResultFile& file : resultFiles) {
     r.poll();
@@ -39,6 +41,13 @@ void createEmptyResultFiles(Run& r) {
 
 void readTotalsFile(Run& r) {
   RunState& s = r.state;
+  if (!r.options.total.empty()) {
+    // Given on the command line: the totals file is not looked at.
+    r.poll();
+    s.expectedCount = storeSingle(widenDouble(std::strtod(r.options.total.c_str(), nullptr)));
+    r.report().expectedTotal(s.expectedCount, r.keyboard);
+    return;
+  }
   s.expectedCount = inputFileLength(r, kTotalsFile);
   if (widen(s.expectedCount) < widen(1.0f)) {
     r.poll();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/run.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kVersion:
       answer(platform, std::string("korvanex ") + korvanex::kVersion + "\n");
     case CommandLine::Action::kUsageError:
-      platform.writeStderr("korvanex: " + command.error + "\n" + korvanex::usageText());
+      platform.writeStderr("korvanex: " + command.error + "\n" + korvanex::kTryHelp);
       platform.exitProcess(kExitUsage);
     case CommandLine::Action::kRun:
       break;
@@ -65,7 +66,13 @@ int main(int argc, char** argv) {
   }
   // The run from malloc, as even a thrown bad_alloc needs memory; the run
   // installs its own handler of a failed allocation.
+  korvanex::RunOptions options;
+  options.valuesFile = command.valuesFile;
+  options.total = command.total;
+  options.resultFiles = !command.noResultFiles;
+  const korvanex::MakeReport report =
+      command.quiet ? korvanex::makeQuietReport : korvanex::makeGermanReport;
   void* memory = std::malloc(sizeof(korvanex::Run));
   if (memory == nullptr) korvanex::failStartup(platform);
-  (new (memory) korvanex::Run(platform))->run();
+  (new (memory) korvanex::Run(platform, report, std::move(options)))->run();
 }

@@ -57,7 +57,10 @@ class Report {
   virtual void runFails(uint16_t error, const char* file, unsigned line) = 0;
   // The run is broken off from the keyboard.
   virtual void runBroken() = 0;
-  // The run waits for a key after an error, and has it.
+  // Whether the run waits for a key after an error when it runs at the
+  // console, as the German report asks; then it is told when it waits and
+  // when it has the key.
+  virtual bool awaitsKey() const { return true; }
   virtual void keyAwaited() = 0;
   virtual void keyTaken() = 0;
   // Why the report could not be written out in full (kNone when it was;

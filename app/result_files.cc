@@ -40,6 +40,7 @@ void adjustForMissingTotal(Run& r) {
 }
 
 void writeResultFiles(Run& r) {
+  if (!r.options.resultFiles) return;
   while (!r.channels.lockResultDirectory()) r.poll();
   for (const ResultFile& file : resultFiles) writeResultFile(r, file);
   r.channels.unlockResultDirectory();

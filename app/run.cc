@@ -1,9 +1,11 @@
 #include "app/run.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/german_report.h"
 #include "app/input_files.h"
+#include "app/quiet_report.h"
 #include "app/result_files.h"
 #include "app/run_end.h"
 #include "app/statistics_report.h"
@@ -21,7 +23,10 @@ std::unique_ptr<Report> makeGermanReport(Run& run) {
   return std::make_unique<GermanReport>(run.console, run.texts);
 }
 
-Run::Run(Platform& p, MakeReport make) : platform(p), console(p), channels(p), report_(make(*this)) {
+std::unique_ptr<Report> makeQuietReport(Run&) { return std::make_unique<QuietReport>(); }
+
+Run::Run(Platform& p, MakeReport make, RunOptions o)
+    : platform(p), options(std::move(o)), console(p), channels(p), report_(make(*this)) {
   channels.setReadPoll(&keyboard);
   active_ = this;
   installRunEnd(&memoryReserve_);

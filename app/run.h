@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/report.h"
 #include "app/run_state.h"
@@ -32,17 +33,26 @@ class KeyboardPoll : public Poll {
   Run& run_;
 };
 
+// What the command line chose for a run.
+struct RunOptions {
+  std::string valuesFile;   // empty: KORVANEX.WRT of the run's directory
+  std::string total;        // the expected total, digits; empty: KORVANEX.DAT
+  bool resultFiles = true;  // false: no result file, no input file created
+};
+
 // Makes the report that a run tells what it finds; the one place where
 // the output is chosen.
 using MakeReport = std::unique_ptr<Report> (*)(Run& run);
 // The German report on the run's console.
 std::unique_ptr<Report> makeGermanReport(Run& run);
+// No report at all (-q).
+std::unique_ptr<Report> makeQuietReport(Run& run);
 
 class Run {
  public:
   // A run on the platform, with the report that make makes. It is the
   // active run from here on: faults and a failed allocation end it.
-  explicit Run(Platform& platform, MakeReport make = makeGermanReport);
+  explicit Run(Platform& platform, MakeReport make = makeGermanReport, RunOptions options = {});
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -65,6 +75,7 @@ class Run {
   [[noreturn]] void end();
 
   Platform& platform;
+  const RunOptions options;
   TextStorage texts;
   Console console;
   Channels channels;

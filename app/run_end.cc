@@ -186,7 +186,8 @@ void Run::finish() {
       output != FileFault::kClosedByReader) {
     exitStatus_ = transferErrorOf(output);
   }
-  if (lastError_ != 0 && platform.stdinIsConsole() && platform.stdoutIsConsole()) {
+  if (lastError_ != 0 && report_->awaitsKey() && platform.stdinIsConsole() &&
+      platform.stdoutIsConsole()) {
     report_->keyAwaited();
     platform.pauseBriefly();
     platform.discardKeys();

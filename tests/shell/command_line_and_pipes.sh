@@ -50,7 +50,7 @@ expect_empty_dir() {  # directory, case
 }
 
 # --help and --version: text on standard output, status 0, no file.
-for option in --help --version; do
+for option in --help -h --hel --version; do
   d=$(fresh)
   (cd "$d" && "$binary" "$option" >"$scratch/out" 2>"$scratch/err" </dev/null)
   status=$?
@@ -58,15 +58,15 @@ for option in --help --version; do
   [ -s "$scratch/err" ] && fail "$option: standard error: $(cat "$scratch/err")"
   expect_empty_dir "$d" "$option"
   case $option in
-    --help) grep -q '^Usage: korvanex \[-C DIR\]$' "$scratch/out" || fail "--help: no usage line"
-            grep -q 'man korvanex' "$scratch/out" || fail "--help: no pointer to the manual" ;;
+    --help | -h | --hel) grep -q '^Usage: korvanex \[OPTION\]\.\.\.$' "$scratch/out" || fail "$option: no usage line"
+            grep -q 'man korvanex' "$scratch/out" || fail "$option: no pointer to the manual" ;;
     --version) [ "$(cat "$scratch/out")" = "korvanex 1.04" ] ||
                  fail "--version printed '$(cat "$scratch/out")'" ;;
   esac
 done
 
-# A wrong command line: the reason and the usage on standard error,
-# nothing on standard output, status 2, no file.
+# A wrong command line: the reason on standard error and where to read
+# more, nothing on standard output, status 2, no file.
 while IFS='|' read -r args reason; do
   d=$(fresh)
   # shellcheck disable=SC2086
@@ -76,21 +76,34 @@ while IFS='|' read -r args reason; do
   [ -s "$scratch/out" ] && fail "'$args': standard output: $(cat "$scratch/out")"
   [ "$(head -n 1 "$scratch/err")" = "korvanex: $reason" ] ||
     fail "'$args': first line of standard error: $(head -n 1 "$scratch/err")"
-  grep -q '^Usage: korvanex' "$scratch/err" || fail "'$args': no usage on standard error"
+  [ "$(sed -n 2p "$scratch/err")" = "Try 'korvanex --help'." ] ||
+    fail "'$args': second line of standard error: $(sed -n 2p "$scratch/err")"
+  [ "$(wc -l <"$scratch/err")" = 2 ] || fail "'$args': more than two lines on standard error"
   expect_empty_dir "$d" "'$args'"
 done <<'CASES'
 myvalues.txt|unexpected operand 'myvalues.txt'
 --frobnicate|unknown option '--frobnicate'
 -x|unknown option '-x'
 -C|option '-C' needs a directory
+--directory|option '--directory' needs a directory
+--total|option '--total' needs a number
+--total=-1|'--total' takes a whole number of 0 or more, not '-1'
+--total=2.5|'--total' takes a whole number of 0 or more, not '2.5'
+-qx|unknown option '-x'
+--frob=1|unknown option '--frob'
 -- KORVANEX.WRT|unexpected operand 'KORVANEX.WRT'
 CASES
 
-# -C DIR and --directory=DIR run in DIR and leave the current one alone.
-for form in "-C" "--directory="; do
+# -C DIR, --directory=DIR and their other spellings run in DIR and leave
+# the current one alone.
+for form in "-C" "-C=" "--directory=" "--dir=" "--directory"; do
   here=$(fresh)
   data=$(with_example)
-  if [ "$form" = "-C" ]; then set -- -C "$data"; else set -- "--directory=$data"; fi
+  case $form in
+    -C | --directory) set -- "$form" "$data" ;;
+    -C=) set -- "-C$data" ;;
+    *) set -- "$form$data" ;;
+  esac
   (cd "$here" && "$binary" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
   status=$?
   [ "$status" = 0 ] || fail "$form DIR: status $status"

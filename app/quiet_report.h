@@ -1,0 +1,25 @@
+// The report of -q: nothing on standard output. Standard error and the
+// result files are the run's and stay as they are.
+#pragma once
+
+#include "app/report.h"
+
+namespace korvanex {
+
+class QuietReport : public Report {
+ public:
+  void runBegins(Poll&) override {}
+  void expectedTotal(Single, Poll&) override {}
+  void noValues() override {}
+  void valuesRead(Single, Poll&) override {}
+  void statistic(Statistic, Single, const RunState&, Poll&) override {}
+  void sum(Single, Poll&) override {}
+  void runFails(uint16_t, const char*, unsigned) override {}
+  void runBroken() override {}
+  bool awaitsKey() const override { return false; }
+  void keyAwaited() override {}
+  void keyTaken() override {}
+  FileFault outputFault() const override { return FileFault::kNone; }
+};
+
+}  // namespace korvanex
