@@ -91,10 +91,6 @@ FileFault missingFault(const std::string& path, int error, bool creating) {
   return PosixPlatform::faultOf(error, creating);
 }
 
-// The working directory as currentDirectory last found it; the program
-// builds every path from it just before the path is used.
-std::string knownDirectory;
-
 std::string workingDirectory() {
   std::string buf(4096, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
@@ -105,11 +101,13 @@ std::string workingDirectory() {
   return buf;
 }
 
+}  // namespace
+
 // A path inside the current directory goes to the system relative to it,
 // so that a working directory deeper than the system's path limit still
 // reaches its files.
-std::string shortened(const std::string& path) {
-  const std::string cwd = knownDirectory.empty() ? workingDirectory() : knownDirectory;
+std::string PosixPlatform::shortened(const std::string& path) const {
+  const std::string cwd = knownDirectory_.empty() ? workingDirectory() : knownDirectory_;
   if (cwd.empty()) return path;
   if (path == cwd) return ".";
   if (cwd != "/" && path.size() > cwd.size() && path.compare(0, cwd.size(), cwd) == 0 &&
@@ -119,11 +117,9 @@ std::string shortened(const std::string& path) {
   return path;
 }
 
-}  // namespace
-
 std::string PosixPlatform::currentDirectory() {
-  knownDirectory = workingDirectory();
-  return knownDirectory;
+  knownDirectory_ = workingDirectory();
+  return knownDirectory_;
 }
 
 std::string PosixPlatform::matchNameIgnoringCase(const std::string& directory,
@@ -646,7 +642,7 @@ std::string PosixPlatform::describeFault(FileFault f) {
 
 FileFault PosixPlatform::changeDirectory(const std::string& path) {
   lastErrno_ = 0;
-  knownDirectory.clear();
+  knownDirectory_.clear();
   if (::chdir(path.c_str()) != 0) return missingFault(path, lastErrno_ = errno, false);
   return FileFault::kNone;
 }

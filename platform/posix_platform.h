@@ -5,11 +5,15 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix_charset.h"
+#include "platform/posix_terminal.h"
 
 namespace korvanex {
 
@@ -68,10 +72,45 @@ class PosixPlatform : public Platform {
   static FileFault faultOf(int error, bool creating);
 
  private:
+  // The terminal (posix_console.cc). What the signal handlers reach is kept
+  // there, at file level; this is what only the calls of the run use.
+  void flushScreen();
+  TerminalScreen* drawingScreen();
+  void readWaitingKeys();
+  void startPrinter();
+  void stopPrinter();
+  void togglePrinter();
+
   bool stdinTerminal_;
   bool stdoutTerminal_;
+  bool stdoutTty_;
   int width_ = 80;
   int lines_ = 25;
+  Charset terminalCharset_ = Charset::kAscii;
+  // Messages for standard error held back while the run draws on the
+  // terminal that standard error shares: written into the drawing they
+  // would break the screen, so they follow it when the terminal is handed
+  // back.
+  std::string heldMessages_;
+  // The screen, from the first drawing on.
+  std::optional<TerminalScreen> screen_;
+  struct Keyboard {
+    KeyDecoder decoder;
+    int pollsUntilClock = 1;
+    int64_t lastRead = INT64_MIN / 2;
+  } keyboard_;
+  struct Printer {
+    bool on = false;  // follows the toggles the keyboard poll takes
+    int fd = -1;
+    pid_t pid = -1;
+  } printer_;
+
+  // The files (posix_files.cc).
+  // A path inside the working directory, as the system is handed it.
+  std::string shortened(const std::string& path) const;
+  // The working directory as currentDirectory last found it; the program
+  // builds every path from it just before the path is used.
+  std::string knownDirectory_;
   int lastErrno_ = 0;  // of the last failed file call or stdout write
 
   // A file being replaced: the new file's name beside the old one, in the
