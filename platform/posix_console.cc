@@ -486,7 +486,7 @@ bool PosixPlatform::stdoutIsConsole() { return stdoutTerminal_; }
 
 // A terminal that cannot place the cursor still shows characters, not code
 // page 437 bytes; a file or pipe receives the bytes unchanged.
-FileFault PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
+FileError PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
   flushScreen();
   int error = 0;
   if (!stdoutTty_) {
@@ -496,8 +496,8 @@ FileFault PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset_);
     error = writeAll(1, shown.data(), shown.size());
   }
-  lastErrno_ = error;
-  return faultOf(error, false);
+  if (error == 0) return {};
+  return FileError(faultOf(error, false), std::strerror(error));
 }
 
 void PosixPlatform::writeStderr(std::string_view text) {
