@@ -18,13 +18,11 @@ constexpr int kExitUsage = 2;
 // Writes the text of --help or --version and ends; a failed write is a
 // failed run, as for the report.
 [[noreturn]] void answer(korvanex::Platform& p, const std::string& text) {
-  const korvanex::FileFault f =
+  const korvanex::FileError e =
       p.writeStdout(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (f == korvanex::FileFault::kNone || f == korvanex::FileFault::kClosedByReader) {
-    p.exitProcess(0);
-  }
-  p.writeStderr("korvanex: standard output: " + p.describeFault(f) + "\n");
-  p.exitProcess(korvanex::transferErrorOf(f));
+  if (!e || e.fault == korvanex::FileFault::kClosedByReader) p.exitProcess(0);
+  p.writeStderr(korvanex::fileMessage("standard output", e.reason));
+  p.exitProcess(korvanex::fileErrorOf(korvanex::FileCall::kTransfer, e.fault));
   std::abort();  // exitProcess does not return
 }
 
@@ -58,9 +56,8 @@ int main(int argc, char** argv) {
       break;
   }
   for (const std::string& directory : command.directories) {
-    const korvanex::FileFault f = platform.changeDirectory(directory);
-    if (f != korvanex::FileFault::kNone) {
-      platform.writeStderr("korvanex: " + directory + ": " + platform.describeFault(f) + "\n");
+    if (const korvanex::FileError e = platform.changeDirectory(directory)) {
+      platform.writeStderr(korvanex::fileMessage(directory, e.reason));
       platform.exitProcess(kExitUsage);
     }
   }

@@ -184,7 +184,7 @@ void Run::finish() {
   const FileFault output = report_->outputFault();
   if (exitStatus_ == kExitNormal && output != FileFault::kNone &&
       output != FileFault::kClosedByReader) {
-    exitStatus_ = transferErrorOf(output);
+    exitStatus_ = fileErrorOf(FileCall::kTransfer, output);
   }
   if (lastError_ != 0 && report_->awaitsKey() && platform.stdinIsConsole() &&
       platform.stdoutIsConsole()) {

@@ -21,22 +21,47 @@ namespace {
 constexpr size_t kFileBuffer = 512;    // output: one result line fits many times
 constexpr size_t kRecordBuffer = 128;  // read-write: only ever measured
 
-bool refused(FileFault f) {
-  return f == FileFault::kAccessDenied || f == FileFault::kLockConflict ||
-         f == FileFault::kForeignLink;
-}
-uint8_t refusalError(FileFault f) { return f == FileFault::kLockConflict ? 70 : 75; }
-
-// The device faults, which end the run the same way wherever they are met;
-// 0 for any other reason.
-uint8_t deviceError(FileFault f) {
-  switch (f) {
-    case FileFault::kNotReady: return 71;
-    case FileFault::kBadMedium: return 72;
-    case FileFault::kDeviceFault: return 57;
-    default: return 0;
+// The error of every failed file call, by its fault (the rows, in the order
+// of FileFault) and the call (the columns, in the order of FileCall: open
+// for input, open for read-write, create, open for output, transfer). A
+// missing path and the devices end the run alike at every call. A file
+// that cannot be opened is 53 for input, 75 for read-write and 67 for
+// output; a refusal is 75, a lock or a read-only medium 70, except that a
+// lock on a file to be created is a refusal; a full disk is 61 only once
+// the file is open.
+struct FaultErrors {
+  FileFault fault;
+  uint8_t byCall[5];
+};
+// clang-format off
+constexpr FaultErrors kFaultErrors[] = {
+    //                              I   R   C   O   T
+    {FileFault::kNone,             {0,  0,  0,  0,  0}},
+    {FileFault::kPathNotFound,     {76, 76, 76, 76, 75}},
+    {FileFault::kFileNotFound,     {53, 75, 75, 67, 75}},
+    {FileFault::kAccessDenied,     {75, 75, 75, 75, 75}},
+    {FileFault::kLockConflict,     {70, 70, 75, 70, 70}},
+    {FileFault::kWriteProtected,   {70, 70, 70, 70, 70}},
+    {FileFault::kNoDirectoryEntry, {53, 75, 67, 67, 75}},
+    {FileFault::kDiskFull,         {53, 75, 75, 67, 61}},
+    {FileFault::kTooManyOpen,      {53, 75, 75, 67, 75}},
+    {FileFault::kNotReady,         {71, 71, 71, 71, 71}},
+    {FileFault::kBadMedium,        {72, 72, 72, 72, 72}},
+    {FileFault::kDeviceFault,      {57, 57, 57, 57, 57}},
+    {FileFault::kClosedByReader,   {53, 75, 75, 67, 75}},
+    {FileFault::kForeignLink,      {75, 75, 75, 75, 75}},
+    {FileFault::kOther,            {53, 75, 75, 67, 75}},
+};
+// clang-format on
+constexpr bool rowsInOrder() {
+  for (size_t i = 0; i < std::size(kFaultErrors); ++i) {
+    if (kFaultErrors[i].fault != static_cast<FileFault>(i)) return false;
   }
+  return true;
 }
+static_assert(rowsInOrder() &&
+              std::size(kFaultErrors) == static_cast<size_t>(FileFault::kOther) + 1);
+static_assert(std::size(kFaultErrors[0].byCall) == static_cast<size_t>(FileCall::kTransfer) + 1);
 
 std::string leafOf(std::string_view path) {
   const size_t slash = path.find_last_of('/');
@@ -82,16 +107,17 @@ Channels::Channels(Platform& platform) : platform_(platform) {}
 // run's end) is let go without writing: the platform of a test forgets it.
 Channels::~Channels() = default;
 
-// The error of a read, write, cut or close that the platform refused.
-uint8_t Channels::transferFault(FileFault f) {
-  faultReason_ = platform_.describeFault(f);
-  return transferErrorOf(f);
+// A failed open: the error of the call and its fault, with the words for it.
+void Channels::failOpen(FileCall call, const FileError& e, const std::string& path,
+                        const char* file, unsigned line) {
+  failOnFile(fileErrorOf(call, e.fault), leafOf(path), e.reason, file, line);
 }
 
-// A failed open: the error of the fault, with the system's words for it.
-void Channels::failOpen(uint8_t error, FileFault f, const std::string& path, const char* file,
-                        unsigned line) {
-  failOnFile(error, leafOf(path), platform_.describeFault(f), file, line);
+// A read, write, size, cut or close of the channel's file that the platform
+// refused.
+void Channels::failTransfer(const Channel& c, const FileError& e, const char* file,
+                            unsigned line) {
+  failOnFile(fileErrorOf(FileCall::kTransfer, e.fault), leafOf(c.path), e.reason, file, line);
 }
 
 Channel& Channels::openOrFail(int number) {
@@ -102,46 +128,44 @@ Channel& Channels::openOrFail(int number) {
 // Takes the channel out of the table; its handle is still open.
 std::unique_ptr<Channel> Channels::detach(Channel& c) { return std::move(table_[c.number]); }
 
-// Writes the waiting bytes out. Returns 0 or the error to raise.
-uint8_t Channels::writeOut(Channel& c) {
+// Writes the waiting bytes out; a write that stores less than asked is a
+// full disk.
+FileError Channels::writeOut(Channel& c) {
   if (c.position > 0) {
     size_t stored = 0;
-    const FileFault f = platform_.writeFile(c.handle, c.buffer.data(), c.position, &stored);
-    if (f != FileFault::kNone) return transferFault(f);
-    if (stored < c.position) return transferFault(FileFault::kDiskFull);
+    FileError e = platform_.writeFile(c.handle, c.buffer.data(), c.position, &stored);
+    if (e) return e;
+    if (stored < c.position) return FileError(FileFault::kDiskFull, std::move(e.reason));
     c.position = 0;
     c.written = true;
   }
   c.holdsOutput = false;
-  return 0;
+  return {};
 }
 
 // Closes the released channel's file. An output file takes the place of the
-// old one, unless error says the run failed on it: then the old one stays.
-void Channels::closeReleased(std::unique_ptr<Channel> owned, uint8_t error) {
-  FileFault f = FileFault::kNone;
+// old one, unless the run failed on it (failed): then the old one stays.
+void Channels::closeReleased(std::unique_ptr<Channel> owned, const FileError& failed) {
+  FileError e;
   if (owned->mode == ChannelMode::kOutput) {
-    if (error != 0) {
+    if (failed) {
       platform_.discardReplacement(owned->handle);
     } else {
-      f = platform_.commitReplacement(owned->handle);
+      e = platform_.commitReplacement(owned->handle);
     }
   } else if (!owned->held) {
-    f = platform_.closeFile(owned->handle);
+    e = platform_.closeFile(owned->handle);
   }
-  if (error != 0) failOnFile(error, leafOf(owned->path), faultReason_);
-  if (f != FileFault::kNone) {
-    const uint8_t closeError = transferFault(f);
-    failOnFile(closeError, leafOf(owned->path), faultReason_);
-  }
+  if (failed) failTransfer(*owned, failed);
+  if (e) failTransfer(*owned, e);
 }
 
 // A write-out outside closing: a short write releases the channel, a
 // refused one leaves it open for the write-out at its close.
 void Channels::writeOutOrFail(Channel& c) {
-  const uint8_t error = writeOut(c);
-  if (error == 61) closeReleased(detach(c), 61);
-  if (error != 0) failOnFile(error, leafOf(c.path), faultReason_);
+  const FileError e = writeOut(c);
+  if (e.fault == FileFault::kDiskFull) closeReleased(detach(c), e);
+  if (e) failTransfer(c, e);
 }
 
 // Stores the byte in the buffer, writing the buffer out first when it is
@@ -163,23 +187,23 @@ void Channels::writeChannelByte(Channel& c, uint8_t byte) {
 void Channels::closeOne(int number, bool abandoning) {
   if (!table_[number]) return;
   std::unique_ptr<Channel> owned = detach(*table_[number]);
-  uint8_t error = 0;
+  FileError failed;
   if (isOutput(*owned)) {
     if (abandoning && owned->mode == ChannelMode::kOutput && !owned->written &&
         owned->position == 0) {
       platform_.discardReplacement(owned->handle);
       return;
     }
-    error = writeOut(*owned);
+    failed = writeOut(*owned);
   }
-  closeReleased(std::move(owned), error);
+  closeReleased(std::move(owned), failed);
 }
 
 // Keeps the handle of a file opened for reading open for the run, unless a
 // handle of the same file is kept already. Returns whether it is kept.
 bool Channels::rememberInputFile(FileHandle handle) {
   FileIdentity id;
-  if (platform_.fileIdentity(handle, &id) != FileFault::kNone) return false;
+  if (platform_.fileIdentity(handle, &id)) return false;
   for (const InputFile& f : inputFiles_) {
     if (f.identity == id) return false;
   }
@@ -197,9 +221,9 @@ bool Channels::isInputFile(const FileIdentity& id) const {
 
 // Opens the file as its mode asks: for reading ("I"), for reading and
 // created empty when missing ("R"), or as the replacement of the file
-// ("O"). Every failure ends the run with the error of its reason. openPath
-// is the name found on disk, createPath the one a new file gets; *replaced
-// the identity of the file that an output replaces.
+// ("O"). Every failure ends the run with the error of its call and fault.
+// openPath is the name found on disk, createPath the one a new file gets;
+// *replaced the identity of the file that an output replaces.
 FileHandle Channels::openForMode(Opening how, const std::string& openPath,
                                  const std::string& createPath, std::string* openedPath,
                                  FileIdentity* replaced) {
@@ -207,41 +231,28 @@ FileHandle Channels::openForMode(Opening how, const std::string& openPath,
   std::string& path = *openedPath = openPath;
   FileHandle handle = -1;
   if (how == Opening::kOutput) {
-    FileFault f = p.openReplacement(path, &handle, replaced);
+    FileError e = p.openReplacement(path, &handle, replaced);
     // A new file gets the upper-case name.
-    if (f == FileFault::kNone && *replaced == FileIdentity{} && createPath != path) {
+    if (!e && *replaced == FileIdentity{} && createPath != path) {
       p.discardReplacement(handle);
       path = createPath;
-      f = p.openReplacement(path, &handle, replaced);
+      e = p.openReplacement(path, &handle, replaced);
     }
-    if (f == FileFault::kNone) return handle;
-    if (f == FileFault::kPathNotFound) failOpen(76, f, path);
-    if (uint8_t e = deviceError(f)) failOpen(e, f, path);
-    if (f == FileFault::kWriteProtected) failOpen(70, f, path);
-    if (f == FileFault::kNoDirectoryEntry) failOpen(67, f, path);
-    if (refused(f)) failOpen(refusalError(f), f, path);
-    failOpen(67, f, path);
+    if (e) failOpen(FileCall::kOpenOutput, e, path);
+    return handle;
   }
   bool created = false;
   for (;;) {
-    const FileFault f = p.openFile(path, &handle);
-    if (f == FileFault::kNone) return handle;
-    if (f == FileFault::kPathNotFound) failOpen(76, f, path);
-    if (uint8_t e = deviceError(f)) failOpen(e, f, path);
-    if (how == Opening::kReadWrite && f == FileFault::kFileNotFound && !created) {
+    const FileError e = p.openFile(path, &handle);
+    if (!e) return handle;
+    if (how == Opening::kReadWrite && e.fault == FileFault::kFileNotFound && !created) {
       created = true;
       path = createPath;
-      const FileFault c = p.createFile(path);
-      if (c == FileFault::kNone) continue;
-      if (c == FileFault::kPathNotFound) failOpen(76, c, path);
-      if (uint8_t e = deviceError(c)) failOpen(e, c, path);
-      if (c == FileFault::kWriteProtected) failOpen(70, c, path);
-      if (c == FileFault::kNoDirectoryEntry) failOpen(67, c, path);
-      failOpen(75, c, path);
+      if (const FileError c = p.createFile(path)) failOpen(FileCall::kCreate, c, path);
+      continue;
     }
-    if (refused(f)) failOpen(refusalError(f), f, path);
-    if (f == FileFault::kWriteProtected) failOpen(70, f, path);
-    failOpen(how == Opening::kReadWrite ? 75 : 53, f, path);
+    failOpen(how == Opening::kReadWrite ? FileCall::kOpenReadWrite : FileCall::kOpenInput, e,
+             path);
   }
 }
 
@@ -249,10 +260,8 @@ FileHandle Channels::openForMode(Opening how, const std::string& openPath,
 bool Channels::readBlock(Channel& c) {
   if (c.blocksRead >= kQuietBlocks && readPoll_ != nullptr) (*readPoll_)();
   size_t got = 0;
-  const FileFault f = platform_.readFile(c.handle, c.buffer.data(), c.buffer.size(), &got);
-  if (f != FileFault::kNone) {
-    const uint8_t error = transferFault(f);
-    failOnFile(error, leafOf(c.path), faultReason_);
+  if (const FileError e = platform_.readFile(c.handle, c.buffer.data(), c.buffer.size(), &got)) {
+    failTransfer(c, e);
   }
   if (got == 0) return false;
   if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
@@ -366,11 +375,7 @@ int32_t Channels::fileLength(int number) {
   Channel& c = openOrFail(number);
   if (isOutput(c)) writeOutOrFail(c);
   int64_t size = 0;
-  const FileFault f = platform_.fileSize(c.handle, &size);
-  if (f != FileFault::kNone) {
-    const uint8_t error = transferFault(f);
-    failOnFile(error, leafOf(c.path), faultReason_);
-  }
+  if (const FileError e = platform_.fileSize(c.handle, &size)) failTransfer(c, e);
   return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
@@ -446,21 +451,13 @@ std::string_view takeOrdinaryBytes(Channel& c) {
   return run;
 }
 
-uint8_t transferErrorOf(FileFault f) {
-  if (uint8_t e = deviceError(f)) return e;
-  switch (f) {
-    case FileFault::kDiskFull: return 61;
-    case FileFault::kLockConflict:
-    case FileFault::kWriteProtected: return 70;
-    default: return 75;
-  }
+uint8_t fileErrorOf(FileCall call, FileFault f) {
+  return kFaultErrors[static_cast<size_t>(f)].byCall[static_cast<size_t>(call)];
 }
 
 void Channels::failOnFile(uint8_t error, std::string_view name, std::string_view reason,
                           const char* file, unsigned line) {
-  std::string message = "korvanex: ";
-  message.append(name).append(": ").append(reason).append("\n");
-  platform_.writeStderr(message);
+  platform_.writeStderr(fileMessage(name, reason));
   failRun(error, file, line);
 }
 
@@ -472,7 +469,7 @@ void Channels::failOnChannel(const Channel& c, uint8_t error, std::string_view r
 bool Channels::lockResultDirectory() {
   const std::string directory = platform_.currentDirectory();
   if (directory.empty()) return true;  // the opening finds the fault
-  if (platform_.lockDirectory(directory) != FileFault::kLockConflict) return true;
+  if (platform_.lockDirectory(directory).fault != FileFault::kLockConflict) return true;
   platform_.pauseBriefly();
   return false;
 }

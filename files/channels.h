@@ -25,6 +25,20 @@ enum class ChannelMode : uint8_t { kInput, kOutput, kReadWrite };
 class Channels;
 class Poll;
 
+// What a channel asked of the platform, for the error of its failure.
+enum class FileCall : uint8_t {
+  kOpenInput,      // "I": opening the file for reading
+  kOpenReadWrite,  // "R": opening the file for reading
+  kCreate,         // "R": creating the missing file empty
+  kOpenOutput,     // "O": beginning the replacement of the file
+  kTransfer,       // a read, write, size, cut or close of an open file, or
+                   // a write to standard output
+};
+
+// The error with which the run ends when the call failed for the fault,
+// from the one table of them in channels.cc.
+uint8_t fileErrorOf(FileCall call, FileFault f);
+
 // One open file on its channel number. As a print target it takes the
 // current print statement of a result file: its column counts the bytes
 // since the last CR, and it has no width of its own.
@@ -131,18 +145,20 @@ class Channels {
 
   Channel& openOrFail(int number);
   std::unique_ptr<Channel> detach(Channel& c);
-  uint8_t transferFault(FileFault f);
-  uint8_t writeOut(Channel& c);
+  FileError writeOut(Channel& c);
   void writeOutOrFail(Channel& c);
-  void closeReleased(std::unique_ptr<Channel> owned, uint8_t error);
+  void closeReleased(std::unique_ptr<Channel> owned, const FileError& failed);
   void closeOne(int number, bool abandoning);
   bool rememberInputFile(FileHandle handle);
   bool isInputFile(const FileIdentity& id) const;
   FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
                          std::string* openedPath, FileIdentity* replaced);
-  [[noreturn]] void failOpen(uint8_t error, FileFault f, const std::string& path,
+  [[noreturn]] void failOpen(FileCall call, const FileError& e, const std::string& path,
                              const char* file = __builtin_FILE(),
                              unsigned line = __builtin_LINE());
+  [[noreturn]] void failTransfer(const Channel& c, const FileError& e,
+                                 const char* file = __builtin_FILE(),
+                                 unsigned line = __builtin_LINE());
   bool readBlock(Channel& c);
   void writeChannelByte(Channel& c, uint8_t byte);
 
@@ -154,9 +170,6 @@ class Channels {
   // file made meanwhile can take over its identity.
   std::vector<InputFile> inputFiles_;
   Poll* readPoll_ = nullptr;
-  // The system's words for the last fault, kept from the failing call until
-  // the run ends with it, as further calls (closing the file) come between.
-  std::string faultReason_;
 };
 
 // No line is longer than this many bytes, NUL bytes included.
@@ -183,10 +196,5 @@ std::string_view takeOrdinaryBytes(Channel& channel);
 // kQuietBlocks of a channel are read without a poll.
 inline constexpr size_t kInputBlock = 65536;
 inline constexpr uint32_t kQuietBlocks = 16;
-
-// The error of a read, write, cut or close that the platform refused for
-// the reason: 61 for a full disk, 70 for a lock or a read-only medium, 57,
-// 71, 72 for the devices, 75 otherwise.
-uint8_t transferErrorOf(FileFault f);
 
 }  // namespace korvanex

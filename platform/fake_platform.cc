@@ -62,12 +62,12 @@ FileFault FakePlatform::writeStdoutUntraced(const uint8_t* bytes, size_t n) {
   return taken < n ? stdoutFault : FileFault::kNone;
 }
 
-FileFault FakePlatform::changeDirectory(const std::string& path) {
+FileError FakePlatform::changeDirectory(const std::string& path) {
   if (std::find(directories.begin(), directories.end(), path) == directories.end()) {
-    return FileFault::kPathNotFound;
+    return FileError(FileFault::kPathNotFound);
   }
   directory = path;
-  return FileFault::kNone;
+  return {};
 }
 
 KeyRequests FakePlatform::takeKeyRequests() {
@@ -237,9 +237,9 @@ FileFault FakePlatform::writeFileUntraced(FileHandle handle, const uint8_t* byte
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
+FileError FakePlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
   *identity = identityOf(open_.at(handle).path);
-  return FileFault::kNone;
+  return {};
 }
 
 FileFault FakePlatform::fileSizeUntraced(FileHandle handle, int64_t* size) {
@@ -248,7 +248,7 @@ FileFault FakePlatform::fileSizeUntraced(FileHandle handle, int64_t* size) {
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::lockDirectory(const std::string& path) {
+FileError FakePlatform::lockDirectory(const std::string& path) {
   FileFault f = FileFault::kNone;
   if (lockConflicts > 0) {
     --lockConflicts;
@@ -257,7 +257,7 @@ FileFault FakePlatform::lockDirectory(const std::string& path) {
     directoryLocked = true;
   }
   note("lockDirectory", path, f);
-  return f;
+  return FileError(f);
 }
 
 void FakePlatform::unlockDirectory() {
@@ -266,65 +266,70 @@ void FakePlatform::unlockDirectory() {
 }
 
 // Every output and file operation, as the golden trace records it.
-FileFault FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
+FileError FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
   const std::string traced = "<stdout>";
   const FileFault f = writeStdoutUntraced(bytes, n);
   note("writeStdout", traced, f);
-  return f;
+  return FileError(f);
 }
 
-FileFault FakePlatform::openFile(const std::string& path, FileHandle* handle) {
+FileError FakePlatform::openFile(const std::string& path, FileHandle* handle) {
   const FileFault f = openFileUntraced(path, handle);
   note("openFile", path, f);
-  return f;
+  return FileError(f);
 }
 
-FileFault FakePlatform::createFile(const std::string& path) {
+FileError FakePlatform::createFile(const std::string& path) {
   const FileFault f = createFileUntraced(path);
   note("createFile", path, f);
-  return f;
+  return FileError(f);
 }
 
-FileFault FakePlatform::openReplacement(const std::string& path, FileHandle* handle,
+FileError FakePlatform::openReplacement(const std::string& path, FileHandle* handle,
                                         FileIdentity* replaced) {
   const FileFault f = openReplacementUntraced(path, handle, replaced);
   note("openReplacement", path, f);
-  return f;
+  return FileError(f);
 }
 
-FileFault FakePlatform::commitReplacement(FileHandle handle) {
+FileError FakePlatform::commitReplacement(FileHandle handle) {
   const std::string traced = pathOf(handle);
   const FileFault f = commitReplacementUntraced(handle);
   note("commitReplacement", traced, f);
-  return f;
+  return FileError(f);
 }
 
-FileFault FakePlatform::closeFile(FileHandle handle) {
+FileError FakePlatform::closeFile(FileHandle handle) {
   const std::string traced = pathOf(handle);
   const FileFault f = closeFileUntraced(handle);
   note("closeFile", traced, f);
-  return f;
+  return FileError(f);
 }
 
-FileFault FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
+FileError FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
   const std::string traced = pathOf(handle);
   const FileFault f = readFileUntraced(handle, buffer, n, got);
   note("readFile", traced, f);
-  return f;
+  return FileError(f);
 }
 
-FileFault FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n, size_t* stored) {
+FileError FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+                                  size_t* stored) {
   const std::string traced = pathOf(handle);
   const FileFault f = writeFileUntraced(handle, bytes, n, stored);
   note("writeFile", traced, f);
-  return f;
+  // A full disk stores less than asked, and says why.
+  if (f == FileFault::kNone && *stored < n) {
+    return FileError(FileFault::kNone, faultDescription(FileFault::kDiskFull));
+  }
+  return FileError(f);
 }
 
-FileFault FakePlatform::fileSize(FileHandle handle, int64_t* size) {
+FileError FakePlatform::fileSize(FileHandle handle, int64_t* size) {
   const std::string traced = pathOf(handle);
   const FileFault f = fileSizeUntraced(handle, size);
   note("fileSize", traced, f);
-  return f;
+  return FileError(f);
 }
 
 std::string FakePlatform::pathOf(FileHandle handle) const {

@@ -48,7 +48,8 @@ class FakePlatform : public Platform {
   int startLine = 1;
   int startColumn = 1;
   // Standard output takes stdoutRoom bytes in all; a write beyond fails
-  // with stdoutFault (a closed pipe, a full disk).
+  // with stdoutFault (a closed pipe, a full disk). Every fault of the fake
+  // is told in the words of faultDescription.
   size_t stdoutRoom = SIZE_MAX;
   FileFault stdoutFault = FileFault::kDiskFull;
   // Keys delivered at the n-th call of takeKeyRequests (counted from 1).
@@ -108,7 +109,7 @@ class FakePlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override { return stdinConsole; }
   bool stdoutIsConsole() override { return stdoutConsole; }
-  FileFault writeStdout(const uint8_t* bytes, size_t n) override;
+  FileError writeStdout(const uint8_t* bytes, size_t n) override;
   void writeStderr(std::string_view text) override { stderrBytes.append(text); }
   void startKeyboard() override { keyboardStarted = true; }
   KeyRequests takeKeyRequests() override;
@@ -122,22 +123,21 @@ class FakePlatform : public Platform {
   std::string currentDirectory() override { return directory; }
   std::string matchNameIgnoringCase(const std::string& dir,
                                     const std::string& name) override;
-  FileFault openFile(const std::string& path, FileHandle* handle) override;
-  FileFault createFile(const std::string& path) override;
-  FileFault openReplacement(const std::string& path, FileHandle* handle,
+  FileError openFile(const std::string& path, FileHandle* handle) override;
+  FileError createFile(const std::string& path) override;
+  FileError openReplacement(const std::string& path, FileHandle* handle,
                             FileIdentity* replaced) override;
-  FileFault commitReplacement(FileHandle handle) override;
+  FileError commitReplacement(FileHandle handle) override;
   void discardReplacement(FileHandle handle) override;
-  FileFault closeFile(FileHandle handle) override;
-  FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
-  FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+  FileError closeFile(FileHandle handle) override;
+  FileError readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
+  FileError writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                       size_t* stored) override;
-  FileFault fileIdentity(FileHandle handle, FileIdentity* identity) override;
-  FileFault fileSize(FileHandle handle, int64_t* size) override;
-  FileFault lockDirectory(const std::string& path) override;
+  FileError fileIdentity(FileHandle handle, FileIdentity* identity) override;
+  FileError fileSize(FileHandle handle, int64_t* size) override;
+  FileError lockDirectory(const std::string& path) override;
   void unlockDirectory() override;
-  std::string describeFault(FileFault f) override { return faultDescription(f); }
-  FileFault changeDirectory(const std::string& path) override;
+  FileError changeDirectory(const std::string& path) override;
 
  private:
   struct OpenFile {

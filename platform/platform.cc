@@ -23,4 +23,10 @@ const char* faultDescription(FileFault f) {
   return "Unknown error";
 }
 
+std::string fileMessage(std::string_view name, std::string_view reason) {
+  std::string message = "korvanex: ";
+  message.append(name).append(": ").append(reason).append("\n");
+  return message;
+}
+
 }  // namespace korvanex

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvanex {
 
@@ -32,6 +33,29 @@ enum class FileFault : uint8_t {
 // A short English description of the reason, as a person reads it in a
 // message on standard error: "No space left on device".
 const char* faultDescription(FileFault f);
+
+// How a file call or a write to standard output ended: the fault, and the
+// words a person reads for it on standard error, the system's own where it
+// gave them ("Permission denied"), faultDescription(fault) where it gave
+// none. Taken at the failing call, as later calls change what the system
+// says. No fault: an empty reason, which costs nothing.
+struct FileError {
+  FileFault fault = FileFault::kNone;
+  std::string reason;
+
+  FileError() = default;
+  // The fault in the words of faultDescription.
+  explicit FileError(FileFault f)
+      : fault(f), reason(f == FileFault::kNone ? "" : faultDescription(f)) {}
+  FileError(FileFault f, std::string why) : fault(f), reason(std::move(why)) {}
+  // Whether the call failed.
+  explicit operator bool() const { return fault != FileFault::kNone; }
+};
+
+// The line on standard error that names a file, or standard output, and
+// why it failed: "korvanex: KORVANEX.ARI: Permission denied" and its line
+// end.
+std::string fileMessage(std::string_view name, std::string_view reason);
 
 using FileHandle = int;
 
@@ -75,7 +99,7 @@ class Platform {
   virtual bool stdoutIsConsole() = 0;
   // Writes all n bytes, or returns why not: kClosedByReader when the reader
   // of a pipe has gone away, any other fault when the output failed.
-  virtual FileFault writeStdout(const uint8_t* bytes, size_t n) = 0;
+  virtual FileError writeStdout(const uint8_t* bytes, size_t n) = 0;
   // Messages for the person at the terminal or the script's log, as they
   // are; nothing the run depends on.
   virtual void writeStderr(std::string_view text) = 0;
@@ -102,7 +126,8 @@ class Platform {
   // program runs as or to root, each link of a chain judged on its own
   // (kForeignLink otherwise), so that nobody can point a file the program
   // reads or writes at a file of the user's. Every check is made on what
-  // was opened, never on a name looked at before.
+  // was opened, never on a name looked at before. A call that fails says
+  // why in the FileError it returns.
   // The working directory as an absolute path; empty when it cannot be
   // found (it was removed while the program ran in it).
   virtual std::string currentDirectory() = 0;
@@ -111,10 +136,10 @@ class Platform {
   virtual std::string matchNameIgnoringCase(const std::string& directory,
                                             const std::string& name) = 0;
   // Opens an existing file for reading.
-  virtual FileFault openFile(const std::string& path, FileHandle* handle) = 0;
+  virtual FileError openFile(const std::string& path, FileHandle* handle) = 0;
   // Creates the file, empty, when nothing is there: exclusively, never over
   // an existing file. kNone when the file exists already.
-  virtual FileFault createFile(const std::string& path) = 0;
+  virtual FileError createFile(const std::string& path) = 0;
   // Begins to replace the file at path, or to make it when it is missing:
   // the bytes written to *handle go into a new file beside it, which
   // commitReplacement puts in its place in one step, so that a reader sees
@@ -124,36 +149,33 @@ class Platform {
   // that is not a regular file (a device, a pipe), the bytes go into the
   // file itself: the first write then leaves the old content when it finds
   // no room, and the commit cuts off what is left of the old.
-  virtual FileFault openReplacement(const std::string& path, FileHandle* handle,
+  virtual FileError openReplacement(const std::string& path, FileHandle* handle,
                                     FileIdentity* replaced) = 0;
   // Puts the new file in place and closes the handle. On failure the new
   // file is removed and the old one stays as it was.
-  virtual FileFault commitReplacement(FileHandle handle) = 0;
+  virtual FileError commitReplacement(FileHandle handle) = 0;
   // Removes the new file unseen, leaving the old one as it was, and closes
   // the handle.
   virtual void discardReplacement(FileHandle handle) = 0;
   // Closes a handle of openFile.
-  virtual FileFault closeFile(FileHandle handle) = 0;
-  virtual FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n,
+  virtual FileError closeFile(FileHandle handle) = 0;
+  virtual FileError readFile(FileHandle handle, uint8_t* buffer, size_t n,
                              size_t* got) = 0;
   // Writes to a handle of openReplacement. A full medium stores fewer
-  // bytes than asked (*stored says how many) and returns kNone.
-  virtual FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+  // bytes than asked (*stored says how many) and returns no fault, but the
+  // words for the lack of room ("File too large" at the size limit).
+  virtual FileError writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                               size_t* stored) = 0;
-  virtual FileFault fileIdentity(FileHandle handle, FileIdentity* identity) = 0;
-  virtual FileFault fileSize(FileHandle handle, int64_t* size) = 0;
+  virtual FileError fileIdentity(FileHandle handle, FileIdentity* identity) = 0;
+  virtual FileError fileSize(FileHandle handle, int64_t* size) = 0;
   // Takes the directory for this process alone, against other runs that
   // take it too: kLockConflict while another holds it, kNone when it is
   // taken, and kNone also where the directory cannot be locked at all.
   // Held until unlockDirectory or the end of the process.
-  virtual FileFault lockDirectory(const std::string& path) = 0;
+  virtual FileError lockDirectory(const std::string& path) = 0;
   virtual void unlockDirectory() = 0;
-  // The system's own words for the fault that the last failed file call or
-  // standard output write returned: "Permission denied"; the description
-  // of f when the system gave none.
-  virtual std::string describeFault(FileFault f) = 0;
   // Makes path the working directory of the process.
-  virtual FileFault changeDirectory(const std::string& path) = 0;
+  virtual FileError changeDirectory(const std::string& path) = 0;
 };
 
 }  // namespace korvanex

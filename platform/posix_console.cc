@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "platform/posix_charset.h"
@@ -33,8 +32,11 @@ constexpr int kPollsPerClockCheck = 64;
 constexpr int64_t kMicrosBetweenReads = 1000;
 constexpr long kBriefPauseNanos = 20L * 1000 * 1000;
 
-// Shared with the signal handlers, so lock-free atomics or written before
-// the flag that makes a handler read them.
+// Only what the signal handlers reach is kept here, for the whole process:
+// the flags, the cursor position that the terminal is handed back with, the
+// terminal modes, the handler table and the handlers' stack. Lock-free
+// atomics, or written before the flag that makes a handler read them.
+// Everything else of the terminal is PosixPlatform's.
 std::atomic<bool> interruptSeen{false};
 std::atomic<bool> screenChanged{false};
 std::atomic<bool> modesChanged{false};
@@ -45,6 +47,8 @@ std::atomic<bool> terminalHeld{false};
 // A stop handed the screen back: the drawing forgets the terminal's scroll
 // region and cursor.
 std::atomic<bool> screenHandedBack{false};
+// Where the run last put the cursor, for a handler to hand the terminal
+// back with the cursor there (and to put it there again at a continue).
 std::atomic<int> cursorLineNow{1};
 std::atomic<int> cursorColumnNow{1};
 termios savedModes{};
@@ -88,32 +92,10 @@ struct Handlers {
 Handlers handlers;
 
 // The handlers run on a stack of their own: a stack overflow raises
-// SIGSEGV with no stack left to run a handler on.
+// SIGSEGV with no stack left to run a handler on. Like the handler table,
+// set once for the process, whichever platform object takes the handlers.
 alignas(16) char handlerStack[64 * 1024];
 bool handlerStackSet = false;
-
-Charset terminalCharset = Charset::kAscii;
-bool stdoutTty = false;
-// Messages for standard error held back while the run draws on the
-// terminal that standard error shares: written into the drawing they
-// would break the screen, so they follow it when the terminal is handed
-// back.
-std::string heldMessages;
-std::optional<TerminalScreen> screen;
-
-struct Keyboard {
-  KeyDecoder decoder;
-  int pollsUntilClock = 1;
-  int64_t lastRead = INT64_MIN / 2;
-};
-Keyboard keyboard;
-
-struct Printer {
-  bool on = false;  // follows the toggles the keyboard poll takes
-  int fd = -1;
-  pid_t pid = -1;
-};
-Printer printer;
 
 // Returns 0, or the errno of the write that failed. Async-signal-safe.
 int writeAll(int fd, const void* data, size_t n) {
@@ -129,12 +111,6 @@ int writeAll(int fd, const void* data, size_t n) {
     n -= static_cast<size_t>(w);
   }
   return 0;
-}
-
-void flushScreen() {
-  if (!screen || screen->pending().empty()) return;
-  writeAll(1, screen->pending().data(), screen->pending().size());
-  screen->pending().clear();
 }
 
 bool terminalCanPlaceCursor() {
@@ -349,12 +325,6 @@ bool suspendProcess() {
   return true;
 }
 
-void readWaitingKeys() {
-  uint8_t bytes[256];
-  const ssize_t n = ::read(0, bytes, sizeof bytes);
-  if (n > 0) keyboard.decoder.add(bytes, static_cast<size_t>(n));
-}
-
 std::string findInPath(const char* name) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return {};
@@ -372,10 +342,45 @@ std::string findInPath(const char* name) {
   return {};
 }
 
+}  // namespace
+
+PosixPlatform::PosixPlatform()
+    : stdinTerminal_(::isatty(0) == 1),
+      stdoutTerminal_(::isatty(1) == 1 && terminalCanPlaceCursor()),
+      stdoutTty_(::isatty(1) == 1) {
+  // A reader that closes the pipe early (korvanex | head) has seen what it
+  // wanted: the write fails with EPIPE, and the run still writes its files.
+  ::signal(SIGPIPE, SIG_IGN);
+  // A file that would grow past the size limit (ulimit -f): the write fails
+  // with EFBIG, a full disk to the run, instead of the signal ending it.
+  ::signal(SIGXFSZ, SIG_IGN);
+  terminalCharset_ =
+      charsetOfLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (stdoutTerminal_) {
+    winsize ws{};
+    if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      width_ = ws.ws_col;
+      lines_ = ws.ws_row;
+    }
+  }
+}
+
+void PosixPlatform::flushScreen() {
+  if (!screen_ || screen_->pending().empty()) return;
+  writeAll(1, screen_->pending().data(), screen_->pending().size());
+  screen_->pending().clear();
+}
+
+void PosixPlatform::readWaitingKeys() {
+  uint8_t bytes[256];
+  const ssize_t n = ::read(0, bytes, sizeof bytes);
+  if (n > 0) keyboard_.decoder.add(bytes, static_cast<size_t>(n));
+}
+
 // The spooler's lp reads the echo on its standard input and prints it as one
 // job when the echo is switched off again; what lp says goes to /dev/null so
 // that the screen stays clean. No lp: the echo goes nowhere.
-void startPrinter() {
+void PosixPlatform::startPrinter() {
   const std::string lp = findInPath("lp");
   if (lp.empty()) return;
   int fds[2];
@@ -402,23 +407,23 @@ void startPrinter() {
     ::_exit(127);
   }
   ::close(fds[0]);
-  printer.fd = fds[1];
-  printer.pid = pid;
+  printer_.fd = fds[1];
+  printer_.pid = pid;
 }
 
-void stopPrinter() {
-  if (printer.fd >= 0) ::close(printer.fd);
-  printer.fd = -1;
-  if (printer.pid > 0) {
-    while (::waitpid(printer.pid, nullptr, 0) < 0 && errno == EINTR) {
+void PosixPlatform::stopPrinter() {
+  if (printer_.fd >= 0) ::close(printer_.fd);
+  printer_.fd = -1;
+  if (printer_.pid > 0) {
+    while (::waitpid(printer_.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  printer.pid = -1;
+  printer_.pid = -1;
 }
 
-void togglePrinter() {
-  printer.on = !printer.on;
-  if (printer.on) {
+void PosixPlatform::togglePrinter() {
+  printer_.on = !printer_.on;
+  if (printer_.on) {
     startPrinter();
   } else {
     stopPrinter();
@@ -427,40 +432,17 @@ void togglePrinter() {
 
 // The screen to draw on, or none when standard output is not a terminal that
 // can place the cursor. The first drawing takes the terminal over.
-TerminalScreen* drawingScreen(bool terminal, int width, int lines) {
-  if (!terminal) return nullptr;
-  if (!screen) screen.emplace(width, lines, terminalCharset);
+TerminalScreen* PosixPlatform::drawingScreen() {
+  if (!stdoutTerminal_) return nullptr;
+  if (!screen_) screen_.emplace(width_, lines_, terminalCharset_);
   if (!screenChanged.load(std::memory_order_relaxed)) {
     installHandlers();
-    screen->begin();
+    screen_->begin();
     terminalHeld.store(true, std::memory_order_relaxed);
     screenChanged.store(true, std::memory_order_relaxed);
   }
-  if (screenHandedBack.exchange(false, std::memory_order_relaxed)) screen->resume();
-  return &*screen;
-}
-
-}  // namespace
-
-PosixPlatform::PosixPlatform()
-    : stdinTerminal_(::isatty(0) == 1),
-      stdoutTerminal_(::isatty(1) == 1 && terminalCanPlaceCursor()) {
-  stdoutTty = ::isatty(1) == 1;
-  // A reader that closes the pipe early (korvanex | head) has seen what it
-  // wanted: the write fails with EPIPE, and the run still writes its files.
-  ::signal(SIGPIPE, SIG_IGN);
-  // A file that would grow past the size limit (ulimit -f): the write fails
-  // with EFBIG, a full disk to the run, instead of the signal ending it.
-  ::signal(SIGXFSZ, SIG_IGN);
-  terminalCharset =
-      charsetOfLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  if (stdoutTerminal_) {
-    winsize ws{};
-    if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      width_ = ws.ws_col;
-      lines_ = ws.ws_row;
-    }
-  }
+  if (screenHandedBack.exchange(false, std::memory_order_relaxed)) screen_->resume();
+  return &*screen_;
 }
 
 int PosixPlatform::consoleWidth() { return width_; }
@@ -474,14 +456,14 @@ void PosixPlatform::cursorPosition(int* line, int* column) {
 }
 
 void PosixPlatform::putText(int line, int column, const uint8_t* bytes, size_t n) {
-  TerminalScreen* s = drawingScreen(stdoutTerminal_, width_, lines_);
+  TerminalScreen* s = drawingScreen();
   if (s == nullptr) return;
   s->putText(line, column, bytes, n);
   if (s->pending().size() > 4096) flushScreen();
 }
 
 void PosixPlatform::moveCursor(int line, int column) {
-  TerminalScreen* s = drawingScreen(stdoutTerminal_, width_, lines_);
+  TerminalScreen* s = drawingScreen();
   if (s == nullptr) return;
   s->moveCursor(line, column);
   cursorLineNow.store(line, std::memory_order_relaxed);
@@ -490,12 +472,12 @@ void PosixPlatform::moveCursor(int line, int column) {
 }
 
 void PosixPlatform::scrollUp(int top, int bottom) {
-  TerminalScreen* s = drawingScreen(stdoutTerminal_, width_, lines_);
+  TerminalScreen* s = drawingScreen();
   if (s != nullptr) s->scrollUp(top, bottom);
 }
 
 void PosixPlatform::blankLines(int top, int bottom) {
-  TerminalScreen* s = drawingScreen(stdoutTerminal_, width_, lines_);
+  TerminalScreen* s = drawingScreen();
   if (s != nullptr) s->blankLines(top, bottom);
 }
 
@@ -504,23 +486,23 @@ bool PosixPlatform::stdoutIsConsole() { return stdoutTerminal_; }
 
 // A terminal that cannot place the cursor still shows characters, not code
 // page 437 bytes; a file or pipe receives the bytes unchanged.
-FileFault PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
+FileError PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
   flushScreen();
   int error = 0;
-  if (!stdoutTty) {
+  if (!stdoutTty_) {
     error = writeAll(1, bytes, n);
   } else {
     std::string shown;
-    for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset);
+    for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset_);
     error = writeAll(1, shown.data(), shown.size());
   }
-  lastErrno_ = error;
-  return faultOf(error, false);
+  if (error == 0) return {};
+  return FileError(faultOf(error, false), std::strerror(error));
 }
 
 void PosixPlatform::writeStderr(std::string_view text) {
   if (screenChanged.load(std::memory_order_relaxed) && ::isatty(2) == 1) {
-    heldMessages.append(text);
+    heldMessages_.append(text);
     return;
   }
   writeAll(2, text.data(), text.size());
@@ -538,16 +520,16 @@ KeyRequests PosixPlatform::takeKeyRequests() {
     r.breakRequest = true;
   }
   if (!modesChanged.load(std::memory_order_relaxed)) return r;
-  if (keyboard.decoder.empty()) {
-    if (--keyboard.pollsUntilClock > 0) return r;
-    keyboard.pollsUntilClock = kPollsPerClockCheck;
+  if (keyboard_.decoder.empty()) {
+    if (--keyboard_.pollsUntilClock > 0) return r;
+    keyboard_.pollsUntilClock = kPollsPerClockCheck;
     const int64_t now = monotonicMicros();
-    if (now - keyboard.lastRead < kMicrosBetweenReads) return r;
-    keyboard.lastRead = now;
+    if (now - keyboard_.lastRead < kMicrosBetweenReads) return r;
+    keyboard_.lastRead = now;
     readWaitingKeys();
-    if (keyboard.decoder.empty()) return r;
+    if (keyboard_.decoder.empty()) return r;
   }
-  const KeyRequests keys = keyboard.decoder.take();
+  const KeyRequests keys = keyboard_.decoder.take();
   r.breakRequest = r.breakRequest || keys.breakRequest;
   r.pauseRequest = keys.pauseRequest;
   r.otherKey = keys.otherKey;
@@ -558,7 +540,7 @@ KeyRequests PosixPlatform::takeKeyRequests() {
 }
 
 void PosixPlatform::discardKeys() {
-  keyboard.decoder.clear();
+  keyboard_.decoder.clear();
   if (stdinTerminal_) ::tcflush(0, TCIFLUSH);
 }
 
@@ -599,17 +581,17 @@ void PosixPlatform::pauseBriefly() {
   timespec ts{0, kBriefPauseNanos};
   ::nanosleep(&ts, nullptr);
   // The next poll reads the keyboard, whatever the clock says.
-  keyboard.pollsUntilClock = 1;
-  keyboard.lastRead = INT64_MIN / 2;
+  keyboard_.pollsUntilClock = 1;
+  keyboard_.lastRead = INT64_MIN / 2;
 }
 
 // The echo goes to the printer in the terminal's character set, as a person
 // would read it on the screen; line ends stay CR LF. A spooler that went away
 // ends the echo without a signal.
 void PosixPlatform::echoToPrinter(const uint8_t* bytes, size_t n) {
-  if (printer.fd < 0) return;
+  if (printer_.fd < 0) return;
   std::string shown;
-  for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset);
+  for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset_);
   sigset_t pipeSignal, old, pending;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
@@ -619,7 +601,7 @@ void PosixPlatform::echoToPrinter(const uint8_t* bytes, size_t n) {
   const char* p = shown.data();
   size_t left = shown.size();
   while (left > 0) {
-    const ssize_t w = ::write(printer.fd, p, left);
+    const ssize_t w = ::write(printer_.fd, p, left);
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) {
       stopPrinter();
@@ -638,8 +620,8 @@ void PosixPlatform::echoToPrinter(const uint8_t* bytes, size_t n) {
 void PosixPlatform::restoreConsole() {
   terminalHeld.store(false, std::memory_order_relaxed);
   flushScreen();
-  if (screen && screenChanged.load(std::memory_order_relaxed)) {
-    screen->end();
+  if (screen_ && screenChanged.load(std::memory_order_relaxed)) {
+    screen_->end();
     flushScreen();
     screenChanged.store(false, std::memory_order_relaxed);
   }
@@ -649,11 +631,11 @@ void PosixPlatform::restoreConsole() {
     modesChanged.store(false, std::memory_order_relaxed);
   }
   stopPrinter();
-  printer.on = false;
+  printer_.on = false;
   restoreHandlers();
-  if (!heldMessages.empty()) {
-    writeAll(2, heldMessages.data(), heldMessages.size());
-    heldMessages.clear();
+  if (!heldMessages_.empty()) {
+    writeAll(2, heldMessages_.data(), heldMessages_.size());
+    heldMessages_.clear();
   }
 }
 

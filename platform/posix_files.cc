@@ -1,5 +1,6 @@
 // The file side of the POSIX platform. Every errno is sorted into the
-// program's reasons in faultOf, and nowhere else.
+// program's reasons in faultOf, and nowhere else; a failed call returns the
+// reason with the system's words for the errno, taken at once.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -78,6 +79,18 @@ FileFault PosixPlatform::faultOf(int error, bool creating) {
 
 namespace {
 
+// A failed call: the fault, and the system's words for error. A negative
+// error (a link of another user) has none and takes the fault's own.
+FileError failure(FileFault f, int error) {
+  return FileError(f, error > 0 ? std::strerror(error) : faultDescription(f));
+}
+
+// How a call ended whose errno was error (0: without a fault).
+FileError errorOf(int error, bool creating) {
+  if (error == 0) return {};
+  return failure(PosixPlatform::faultOf(error, creating), error);
+}
+
 // ENOENT on a path whose directory does not exist is a missing path.
 FileFault missingFault(const std::string& path, int error, bool creating) {
   if (error == ENOENT) {
@@ -91,10 +104,6 @@ FileFault missingFault(const std::string& path, int error, bool creating) {
   return PosixPlatform::faultOf(error, creating);
 }
 
-// The working directory as currentDirectory last found it; the program
-// builds every path from it just before the path is used.
-std::string knownDirectory;
-
 std::string workingDirectory() {
   std::string buf(4096, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
@@ -105,11 +114,13 @@ std::string workingDirectory() {
   return buf;
 }
 
+}  // namespace
+
 // A path inside the current directory goes to the system relative to it,
 // so that a working directory deeper than the system's path limit still
 // reaches its files.
-std::string shortened(const std::string& path) {
-  const std::string cwd = knownDirectory.empty() ? workingDirectory() : knownDirectory;
+std::string PosixPlatform::shortened(const std::string& path) const {
+  const std::string cwd = knownDirectory_.empty() ? workingDirectory() : knownDirectory_;
   if (cwd.empty()) return path;
   if (path == cwd) return ".";
   if (cwd != "/" && path.size() > cwd.size() && path.compare(0, cwd.size(), cwd) == 0 &&
@@ -119,11 +130,9 @@ std::string shortened(const std::string& path) {
   return path;
 }
 
-}  // namespace
-
 std::string PosixPlatform::currentDirectory() {
-  knownDirectory = workingDirectory();
-  return knownDirectory;
+  knownDirectory_ = workingDirectory();
+  return knownDirectory_;
 }
 
 std::string PosixPlatform::matchNameIgnoringCase(const std::string& directory,
@@ -273,9 +282,9 @@ int resolve(const std::string& path, Place* place) {
 
 // The fault of a failed walk or open. A missing directory on the way is a
 // missing path, as ENOTDIR and ELOOP are.
-FileFault placeFault(int error, bool creating) {
-  if (error < 0) return FileFault::kForeignLink;
-  return PosixPlatform::faultOf(error, creating);
+FileError placeError(int error, bool creating) {
+  if (error < 0) return failure(FileFault::kForeignLink, error);
+  return errorOf(error, creating);
 }
 
 // Six characters for the name of a new file; unique enough with the
@@ -306,17 +315,13 @@ int writeOverStart(int fd, off_t oldSize, const uint8_t* bytes, size_t n, size_t
 
 }  // namespace
 
-FileFault PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
-  lastErrno_ = 0;
+FileError PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
   const std::string systemPath = shortened(path);
   for (int attempt = 0;; ++attempt) {
     Place place;
     const int error = resolve(systemPath, &place);
-    if (error != 0) return placeFault(lastErrno_ = error, false);
-    if (!place.exists) {
-      lastErrno_ = ENOENT;
-      return FileFault::kFileNotFound;
-    }
+    if (error != 0) return placeError(error, false);
+    if (!place.exists) return failure(FileFault::kFileNotFound, ENOENT);
     // Opened without blocking, so that a named pipe nobody writes to cannot
     // hold the run at its open; reading blocks as usual.
     const int fd = openPath(place.dir, place.leaf.c_str(),
@@ -324,47 +329,45 @@ FileFault PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
     if (fd < 0) {
       // Swapped for a link or removed since the walk: look again.
       if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
-      return placeFault(lastErrno_ = errno, false);
+      return placeError(errno, false);
     }
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      lastErrno_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
       ::close(fd);
-      return faultOf(lastErrno_, false);
+      return errorOf(error, false);
     }
     *handle = fd;
-    return FileFault::kNone;
+    return {};
   }
 }
 
-FileFault PosixPlatform::createFile(const std::string& path) {
-  lastErrno_ = 0;
+FileError PosixPlatform::createFile(const std::string& path) {
   Place place;
   const int error = resolve(shortened(path), &place);
-  if (error != 0) return placeFault(lastErrno_ = error, true);
-  if (place.exists) return FileFault::kNone;
+  if (error != 0) return placeError(error, true);
+  if (place.exists) return {};
   const int fd = openPath(place.dir, place.leaf.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
   if (fd < 0) {
-    if (errno == EEXIST) return FileFault::kNone;  // made meanwhile: judged when opened
-    return placeFault(lastErrno_ = errno, true);
+    if (errno == EEXIST) return {};  // made meanwhile: judged when opened
+    return placeError(errno, true);
   }
-  if (::close(fd) != 0 && errno != EINTR) return faultOf(lastErrno_ = errno, true);
-  return FileFault::kNone;
+  if (::close(fd) != 0 && errno != EINTR) return errorOf(errno, true);
+  return {};
 }
 
-FileFault PosixPlatform::openReplacement(const std::string& path, FileHandle* handle,
+FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* handle,
                                          FileIdentity* replaced) {
-  lastErrno_ = 0;
   *replaced = {};
   const std::string systemPath = shortened(path);
   for (int attempt = 0;; ++attempt) {
     auto r = std::make_unique<Replacement>();
     Place place;
     const int error = resolve(systemPath, &place);
-    if (error != 0) return placeFault(lastErrno_ = error, true);
+    if (error != 0) return placeError(error, true);
     struct stat st {};
     if (place.exists) {
       // The file under the name must be one the run may write, and it is
@@ -373,9 +376,9 @@ FileFault PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
                            O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
       if (r->target < 0) {
         if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
-        return placeFault(lastErrno_ = errno, false);
+        return placeError(errno, false);
       }
-      if (::fstat(r->target, &st) != 0) return faultOf(lastErrno_ = errno, false);
+      if (::fstat(r->target, &st) != 0) return errorOf(errno, false);
       const int status = ::fcntl(r->target, F_GETFL);
       if (status >= 0) ::fcntl(r->target, F_SETFL, status & ~O_NONBLOCK);
       replaced->device = static_cast<uint64_t>(st.st_dev);
@@ -387,7 +390,7 @@ FileFault PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
         *handle = r->target;
         r->target = -1;
         replacements_[*handle] = std::move(r);
-        return FileFault::kNone;
+        return {};
       }
       r->oldSize = st.st_size;
     }
@@ -414,10 +417,10 @@ FileFault PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
         *handle = r->target;
         r->target = -1;
         replacements_[*handle] = std::move(r);
-        return FileFault::kNone;
+        return {};
       }
       if (createError == ENOENT && attempt < kAttempts) continue;
-      return placeFault(lastErrno_ = createError, !place.exists);
+      return placeError(createError, !place.exists);
     }
     if (place.exists) {
       // The old file's owner and group where the run may give them (root,
@@ -427,10 +430,10 @@ FileFault PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
         // Owned by the runner, as any file the run makes.
       }
       if (::fchmod(fd, st.st_mode & 07777) != 0) {
-        lastErrno_ = errno;
+        const int modeError = errno;
         ::close(fd);
         ::unlinkat(place.dir, r->newName.c_str(), 0);
-        return faultOf(lastErrno_, false);
+        return errorOf(modeError, false);
       }
     }
     r->dir = place.dir;
@@ -438,7 +441,7 @@ FileFault PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
     r->leaf = place.leaf;
     *handle = fd;
     replacements_[fd] = std::move(r);
-    return FileFault::kNone;
+    return {};
   }
 }
 
@@ -447,10 +450,9 @@ PosixPlatform::Replacement::~Replacement() {
   if (dir >= 0) ::close(dir);
 }
 
-FileFault PosixPlatform::commitReplacement(FileHandle handle) {
-  lastErrno_ = 0;
+FileError PosixPlatform::commitReplacement(FileHandle handle) {
   auto it = replacements_.find(handle);
-  if (it == replacements_.end()) return faultOf(lastErrno_ = EBADF, false);
+  if (it == replacements_.end()) return errorOf(EBADF, false);
   std::unique_ptr<Replacement> r = std::move(it->second);
   replacements_.erase(it);
   if (r->inPlace) {
@@ -471,25 +473,22 @@ FileFault PosixPlatform::commitReplacement(FileHandle handle) {
       }
     }
     if (::close(handle) != 0 && errno != EINTR && error == 0) error = errno;
-    return faultOf(lastErrno_ = error, false);
+    return errorOf(error, false);
   }
   // Closed first: a fault the system reports only at the close keeps the
   // old file.
   if (::close(handle) != 0 && errno != EINTR) {
-    lastErrno_ = errno;
+    const int closeError = errno;
     ::unlinkat(r->dir, r->newName.c_str(), 0);
-    return faultOf(lastErrno_, false);
+    return errorOf(closeError, false);
   }
-  if (::renameat(r->dir, r->newName.c_str(), r->dir, r->leaf.c_str()) == 0) {
-    return FileFault::kNone;
-  }
-  lastErrno_ = errno;
-  const bool refused = lastErrno_ == EPERM || lastErrno_ == EACCES;
+  if (::renameat(r->dir, r->newName.c_str(), r->dir, r->leaf.c_str()) == 0) return {};
+  const int renameError = errno;
+  const bool refused = renameError == EPERM || renameError == EACCES;
   ::unlinkat(r->dir, r->newName.c_str(), 0);
-  if (!refused || r->target < 0) return faultOf(lastErrno_, false);
+  if (!refused || r->target < 0) return errorOf(renameError, false);
   // A directory that takes new files but will not let this run replace
   // the file (sticky, the file another user's): in place after all.
-  lastErrno_ = 0;
   size_t stored = 0;
   int error = writeOverStart(r->target, r->oldSize, reinterpret_cast<const uint8_t*>(r->bytes.data()),
                              r->bytes.size(), &stored);
@@ -504,7 +503,7 @@ FileFault PosixPlatform::commitReplacement(FileHandle handle) {
   }
   if (::close(r->target) != 0 && errno != EINTR && error == 0) error = errno;
   r->target = -1;
-  return faultOf(lastErrno_ = error, false);
+  return errorOf(error, false);
 }
 
 void PosixPlatform::discardReplacement(FileHandle handle) {
@@ -516,21 +515,19 @@ void PosixPlatform::discardReplacement(FileHandle handle) {
   if (!r->newName.empty()) ::unlinkat(r->dir, r->newName.c_str(), 0);
 }
 
-FileFault PosixPlatform::closeFile(FileHandle handle) {
-  lastErrno_ = 0;
-  if (::close(handle) != 0 && errno != EINTR) return faultOf(lastErrno_ = errno, false);
-  return FileFault::kNone;
+FileError PosixPlatform::closeFile(FileHandle handle) {
+  if (::close(handle) != 0 && errno != EINTR) return errorOf(errno, false);
+  return {};
 }
 
-FileFault PosixPlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
-  lastErrno_ = 0;
+FileError PosixPlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
   for (;;) {
     const ssize_t r = ::read(handle, buffer, n);
     if (r >= 0) {
       *got = static_cast<size_t>(r);
-      return FileFault::kNone;
+      return {};
     }
-    if (errno != EINTR) return faultOf(lastErrno_ = errno, false);
+    if (errno != EINTR) return errorOf(errno, false);
   }
 }
 
@@ -584,9 +581,8 @@ int writeOverStart(int fd, off_t oldSize, const uint8_t* bytes, size_t n, size_t
 
 }  // namespace
 
-FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+FileError PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                                    size_t* stored) {
-  lastErrno_ = 0;
   *stored = 0;
   auto it = replacements_.find(handle);
   Replacement* r = it == replacements_.end() ? nullptr : it->second.get();
@@ -600,31 +596,31 @@ FileFault PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size
     error = writeAll(handle, bytes, n, stored);
   }
   if (r != nullptr && !r->inPlace) r->bytes.append(reinterpret_cast<const char*>(bytes), *stored);
-  if (error == 0) return FileFault::kNone;
-  const FileFault f = faultOf(lastErrno_ = error, false);
-  // A full medium stores less than asked; the caller sees that.
-  return f == FileFault::kDiskFull ? FileFault::kNone : f;
+  FileError e = errorOf(error, false);
+  // A full medium stores less than asked; the caller sees that, and is told
+  // why the rest found no room.
+  if (e.fault == FileFault::kDiskFull) e.fault = FileFault::kNone;
+  if (*stored < n && e.reason.empty()) e.reason = faultDescription(FileFault::kDiskFull);
+  return e;
 }
 
-FileFault PosixPlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
-  lastErrno_ = 0;
+FileError PosixPlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
   struct stat st {};
-  if (::fstat(handle, &st) != 0) return faultOf(lastErrno_ = errno, false);
+  if (::fstat(handle, &st) != 0) return errorOf(errno, false);
   identity->device = static_cast<uint64_t>(st.st_dev);
   identity->inode = static_cast<uint64_t>(st.st_ino);
-  return FileFault::kNone;
+  return {};
 }
 
-FileFault PosixPlatform::lockDirectory(const std::string& path) {
-  lastErrno_ = 0;
+FileError PosixPlatform::lockDirectory(const std::string& path) {
   if (lockFd_ < 0) lockFd_ = openPath(AT_FDCWD, shortened(path).c_str(), O_RDONLY | O_DIRECTORY);
   // A directory the run cannot open or lock is written without the lock.
-  if (lockFd_ < 0) return FileFault::kNone;
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return FileFault::kNone;
-  if (errno == EWOULDBLOCK || errno == EINTR) return FileFault::kLockConflict;
+  if (lockFd_ < 0) return {};
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return {};
+  if (errno == EWOULDBLOCK || errno == EINTR) return FileError(FileFault::kLockConflict);
   ::close(lockFd_);
   lockFd_ = -1;
-  return FileFault::kNone;
+  return {};
 }
 
 void PosixPlatform::unlockDirectory() {
@@ -632,23 +628,20 @@ void PosixPlatform::unlockDirectory() {
   lockFd_ = -1;
 }
 
-FileFault PosixPlatform::fileSize(FileHandle handle, int64_t* size) {
-  lastErrno_ = 0;
+FileError PosixPlatform::fileSize(FileHandle handle, int64_t* size) {
   struct stat st {};
-  if (::fstat(handle, &st) != 0) return faultOf(lastErrno_ = errno, false);
+  if (::fstat(handle, &st) != 0) return errorOf(errno, false);
   *size = st.st_size;
-  return FileFault::kNone;
+  return {};
 }
 
-std::string PosixPlatform::describeFault(FileFault f) {
-  return lastErrno_ > 0 ? std::string(std::strerror(lastErrno_)) : faultDescription(f);
-}
-
-FileFault PosixPlatform::changeDirectory(const std::string& path) {
-  lastErrno_ = 0;
-  knownDirectory.clear();
-  if (::chdir(path.c_str()) != 0) return missingFault(path, lastErrno_ = errno, false);
-  return FileFault::kNone;
+FileError PosixPlatform::changeDirectory(const std::string& path) {
+  knownDirectory_.clear();
+  if (::chdir(path.c_str()) != 0) {
+    const int error = errno;
+    return failure(missingFault(path, error, false), error);
+  }
+  return {};
 }
 
 }  // namespace korvanex

@@ -5,11 +5,15 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix_charset.h"
+#include "platform/posix_terminal.h"
 
 namespace korvanex {
 
@@ -26,7 +30,7 @@ class PosixPlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override;
   bool stdoutIsConsole() override;
-  FileFault writeStdout(const uint8_t* bytes, size_t n) override;
+  FileError writeStdout(const uint8_t* bytes, size_t n) override;
   void writeStderr(std::string_view text) override;
   void startKeyboard() override;
   KeyRequests takeKeyRequests() override;
@@ -40,22 +44,21 @@ class PosixPlatform : public Platform {
   std::string currentDirectory() override;
   std::string matchNameIgnoringCase(const std::string& directory,
                                     const std::string& name) override;
-  FileFault openFile(const std::string& path, FileHandle* handle) override;
-  FileFault createFile(const std::string& path) override;
-  FileFault openReplacement(const std::string& path, FileHandle* handle,
+  FileError openFile(const std::string& path, FileHandle* handle) override;
+  FileError createFile(const std::string& path) override;
+  FileError openReplacement(const std::string& path, FileHandle* handle,
                             FileIdentity* replaced) override;
-  FileFault commitReplacement(FileHandle handle) override;
+  FileError commitReplacement(FileHandle handle) override;
   void discardReplacement(FileHandle handle) override;
-  FileFault closeFile(FileHandle handle) override;
-  FileFault readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
-  FileFault writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
+  FileError closeFile(FileHandle handle) override;
+  FileError readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
+  FileError writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                       size_t* stored) override;
-  FileFault fileIdentity(FileHandle handle, FileIdentity* identity) override;
-  FileFault lockDirectory(const std::string& path) override;
+  FileError fileIdentity(FileHandle handle, FileIdentity* identity) override;
+  FileError lockDirectory(const std::string& path) override;
   void unlockDirectory() override;
-  FileFault fileSize(FileHandle handle, int64_t* size) override;
-  std::string describeFault(FileFault f) override;
-  FileFault changeDirectory(const std::string& path) override;
+  FileError fileSize(FileHandle handle, int64_t* size) override;
+  FileError changeDirectory(const std::string& path) override;
 
   // Opens /dev/null on each of standard input, output and error that is
   // closed, so that no file the run opens later takes descriptor 0, 1 or 2
@@ -68,11 +71,45 @@ class PosixPlatform : public Platform {
   static FileFault faultOf(int error, bool creating);
 
  private:
+  // The terminal (posix_console.cc). What the signal handlers reach is kept
+  // there, at file level; this is what only the calls of the run use.
+  void flushScreen();
+  TerminalScreen* drawingScreen();
+  void readWaitingKeys();
+  void startPrinter();
+  void stopPrinter();
+  void togglePrinter();
+
   bool stdinTerminal_;
   bool stdoutTerminal_;
+  bool stdoutTty_;
   int width_ = 80;
   int lines_ = 25;
-  int lastErrno_ = 0;  // of the last failed file call or stdout write
+  Charset terminalCharset_ = Charset::kAscii;
+  // Messages for standard error held back while the run draws on the
+  // terminal that standard error shares: written into the drawing they
+  // would break the screen, so they follow it when the terminal is handed
+  // back.
+  std::string heldMessages_;
+  // The screen, from the first drawing on.
+  std::optional<TerminalScreen> screen_;
+  struct Keyboard {
+    KeyDecoder decoder;
+    int pollsUntilClock = 1;
+    int64_t lastRead = INT64_MIN / 2;
+  } keyboard_;
+  struct Printer {
+    bool on = false;  // follows the toggles the keyboard poll takes
+    int fd = -1;
+    pid_t pid = -1;
+  } printer_;
+
+  // The files (posix_files.cc).
+  // A path inside the working directory, as the system is handed it.
+  std::string shortened(const std::string& path) const;
+  // The working directory as currentDirectory last found it; the program
+  // builds every path from it just before the path is used.
+  std::string knownDirectory_;
 
   // A file being replaced: the new file's name beside the old one, in the
   // directory that dir holds open; or, in place, the file itself.

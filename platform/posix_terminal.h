@@ -40,8 +40,6 @@ class TerminalScreen {
   void resume();
 
   std::string& pending() { return pending_; }
-  int cursorLine() const { return wantedLine_; }
-  int cursorColumn() const { return wantedColumn_; }
 
  private:
   void place(int line, int column);

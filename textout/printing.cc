@@ -85,10 +85,10 @@ Console::Console(Platform& platform) : platform_(platform) {
 // standard error at once, while the system's words for it are at hand.
 void Console::stdoutWrite(const uint8_t* bytes, size_t n) {
   if (stdoutFault_ != FileFault::kNone) return;
-  stdoutFault_ = platform_.writeStdout(bytes, n);
-  if (stdoutFault_ != FileFault::kNone && stdoutFault_ != FileFault::kClosedByReader) {
-    platform_.writeStderr("korvanex: standard output: " + platform_.describeFault(stdoutFault_) +
-                          "\n");
+  const FileError e = platform_.writeStdout(bytes, n);
+  stdoutFault_ = e.fault;
+  if (e && e.fault != FileFault::kClosedByReader) {
+    platform_.writeStderr(fileMessage("standard output", e.reason));
   }
 }
 

@@ -104,6 +104,8 @@ TEST_F(ChannelTest, OpenFaultsBySortedReason) {
       {"I", true, FileFault::kNotReady, kNone, 71},
       {"I", true, FileFault::kBadMedium, kNone, 72},
       {"I", true, FileFault::kDeviceFault, kNone, 57},
+      {"I", true, FileFault::kForeignLink, kNone, 75},
+      {"I", true, FileFault::kWriteProtected, kNone, 70},
       {"O", true, FileFault::kAccessDenied, kNone, 75},
       {"O", true, FileFault::kLockConflict, kNone, 70},
       {"O", true, FileFault::kWriteProtected, kNone, 70},
@@ -123,6 +125,8 @@ TEST_F(ChannelTest, OpenFaultsBySortedReason) {
       {"R", false, kNone, FileFault::kAccessDenied, 75},
       {"R", false, kNone, FileFault::kOther, 75},
       {"R", false, kNone, FileFault::kPathNotFound, 76},
+      {"R", false, kNone, FileFault::kLockConflict, 75},  // a lock at the create is a refusal
+      {"O", false, kNone, FileFault::kLockConflict, 70},
   };
   for (const Case& c : cases) {
     fake.files.erase(kAri);

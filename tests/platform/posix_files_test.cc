@@ -84,31 +84,30 @@ TEST(PosixFaultTest, SortsErrnoIntoReasons) {
 FileFault replace(PosixPlatform& p, const std::string& path, const std::string& text) {
   FileHandle h = -1;
   FileIdentity replaced;
-  const FileFault f = p.openReplacement(path, &h, &replaced);
-  if (f != FileFault::kNone) return f;
+  if (const FileError e = p.openReplacement(path, &h, &replaced)) return e.fault;
   size_t stored = 0;
   p.writeFile(h, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &stored);
-  return p.commitReplacement(h);
+  return p.commitReplacement(h).fault;
 }
 
 TEST_F(PosixFilesTest, CreateReadAndSize) {
-  ASSERT_EQ(platform_.createFile(path("NEW.TXT")), FileFault::kNone);
-  EXPECT_EQ(platform_.createFile(path("NEW.TXT")), FileFault::kNone);  // exists: kept
+  ASSERT_EQ(platform_.createFile(path("NEW.TXT")).fault, FileFault::kNone);
+  EXPECT_EQ(platform_.createFile(path("NEW.TXT")).fault, FileFault::kNone);  // exists: kept
   put("NEW.TXT", "12\r\n");
   FileHandle h = -1;
-  ASSERT_EQ(platform_.openFile(path("NEW.TXT"), &h), FileFault::kNone);
+  ASSERT_EQ(platform_.openFile(path("NEW.TXT"), &h).fault, FileFault::kNone);
   int64_t size = -1;
-  EXPECT_EQ(platform_.fileSize(h, &size), FileFault::kNone);
+  EXPECT_EQ(platform_.fileSize(h, &size).fault, FileFault::kNone);
   EXPECT_EQ(size, 4);
   uint8_t buffer[512];
   size_t got = 0;
-  EXPECT_EQ(platform_.readFile(h, buffer, 3, &got), FileFault::kNone);
+  EXPECT_EQ(platform_.readFile(h, buffer, 3, &got).fault, FileFault::kNone);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "12\r");
-  EXPECT_EQ(platform_.readFile(h, buffer, sizeof buffer, &got), FileFault::kNone);
+  EXPECT_EQ(platform_.readFile(h, buffer, sizeof buffer, &got).fault, FileFault::kNone);
   EXPECT_EQ(got, 1u);
-  EXPECT_EQ(platform_.readFile(h, buffer, sizeof buffer, &got), FileFault::kNone);
+  EXPECT_EQ(platform_.readFile(h, buffer, sizeof buffer, &got).fault, FileFault::kNone);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(platform_.closeFile(h), FileFault::kNone);
+  EXPECT_EQ(platform_.closeFile(h).fault, FileFault::kNone);
 }
 
 // The names in the directory, the hidden ones included.
@@ -128,17 +127,18 @@ TEST_F(PosixFilesTest, ReplacementTakesThePlaceOfTheOldFileInOneStep) {
 
   FileHandle h = -1;
   FileIdentity replaced;
-  ASSERT_EQ(platform_.openReplacement(path("OLD.TXT"), &h, &replaced), FileFault::kNone);
+  ASSERT_EQ(platform_.openReplacement(path("OLD.TXT"), &h, &replaced).fault, FileFault::kNone);
   EXPECT_EQ(replaced, (FileIdentity{before.st_dev, before.st_ino}));
   size_t stored = 0;
-  ASSERT_EQ(platform_.writeFile(h, reinterpret_cast<const uint8_t*>("25\r\n"), 4, &stored),
-            FileFault::kNone);
+  ASSERT_EQ(
+      platform_.writeFile(h, reinterpret_cast<const uint8_t*>("25\r\n"), 4, &stored).fault,
+      FileFault::kNone);
   EXPECT_EQ(stored, 4u);
   // Until the commit the old file is there, whole, beside the new one.
   EXPECT_EQ(contentOf("OLD.TXT"), "old content");
   ASSERT_EQ(entries(dir_).size(), 2u);
   EXPECT_EQ(entries(dir_)[0].rfind(".OLD.TXT.", 0), 0u);
-  ASSERT_EQ(platform_.commitReplacement(h), FileFault::kNone);
+  ASSERT_EQ(platform_.commitReplacement(h).fault, FileFault::kNone);
   EXPECT_EQ(contentOf("OLD.TXT"), "25\r\n");
   EXPECT_EQ(entries(dir_), std::vector<std::string>{"OLD.TXT"});
   struct stat after {};
@@ -149,10 +149,10 @@ TEST_F(PosixFilesTest, ReplacementTakesThePlaceOfTheOldFileInOneStep) {
   // A new file; and a discarded replacement leaves nothing.
   ASSERT_EQ(replace(platform_, path("NEW.TXT"), "7\r\n"), FileFault::kNone);
   EXPECT_EQ(contentOf("NEW.TXT"), "7\r\n");
-  ASSERT_EQ(platform_.openReplacement(path("OLD.TXT"), &h, &replaced), FileFault::kNone);
+  ASSERT_EQ(platform_.openReplacement(path("OLD.TXT"), &h, &replaced).fault, FileFault::kNone);
   platform_.writeFile(h, reinterpret_cast<const uint8_t*>("9"), 1, &stored);
   platform_.discardReplacement(h);
-  ASSERT_EQ(platform_.openReplacement(path("GONE.TXT"), &h, &replaced), FileFault::kNone);
+  ASSERT_EQ(platform_.openReplacement(path("GONE.TXT"), &h, &replaced).fault, FileFault::kNone);
   EXPECT_EQ(replaced, FileIdentity{});
   platform_.discardReplacement(h);
   EXPECT_EQ(entries(dir_), (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
@@ -171,14 +171,14 @@ TEST_F(PosixFilesTest, LinksOfTheRunnerAreFollowedAndTheirTargetReplaced) {
   EXPECT_EQ(entries(dir_ / "SUB"), std::vector<std::string>{"TARGET"});
   // A link to nothing: created where it points, for reading as for writing.
   fs::create_symlink("SUB/MADE", dir_ / "DANGLING");
-  ASSERT_EQ(platform_.createFile(path("DANGLING")), FileFault::kNone);
+  ASSERT_EQ(platform_.createFile(path("DANGLING")).fault, FileFault::kNone);
   EXPECT_TRUE(fs::exists(dir_ / "SUB/MADE"));
   FileHandle h = -1;
-  ASSERT_EQ(platform_.openFile(path("DANGLING"), &h), FileFault::kNone);
+  ASSERT_EQ(platform_.openFile(path("DANGLING"), &h).fault, FileFault::kNone);
   platform_.closeFile(h);
   // Too many links, and a loop.
   fs::create_symlink("LOOP", dir_ / "LOOP");
-  EXPECT_EQ(platform_.openFile(path("LOOP"), &h), FileFault::kPathNotFound);
+  EXPECT_EQ(platform_.openFile(path("LOOP"), &h).fault, FileFault::kPathNotFound);
 }
 
 TEST_F(PosixFilesTest, LinkOfAnotherUserIsNeverFollowed) {
@@ -197,13 +197,13 @@ TEST_F(PosixFilesTest, LinkOfAnotherUserIsNeverFollowed) {
   }
   FileHandle h = -1;
   FileIdentity replaced;
-  EXPECT_EQ(platform_.openFile(path("KORVANEX.WRT"), &h), FileFault::kForeignLink);
-  EXPECT_EQ(platform_.createFile(path("KORVANEX.WRT")), FileFault::kForeignLink);
-  EXPECT_EQ(platform_.openReplacement(path("KORVANEX.ARI"), &h, &replaced),
+  EXPECT_EQ(platform_.openFile(path("KORVANEX.WRT"), &h).fault, FileFault::kForeignLink);
+  EXPECT_EQ(platform_.createFile(path("KORVANEX.WRT")).fault, FileFault::kForeignLink);
+  EXPECT_EQ(platform_.openReplacement(path("KORVANEX.ARI"), &h, &replaced).fault,
             FileFault::kForeignLink);
-  EXPECT_EQ(platform_.openFile(path("FIRST"), &h), FileFault::kForeignLink);
-  EXPECT_EQ(platform_.describeFault(FileFault::kForeignLink),
-            "Symbolic link owned by another user, not followed");
+  const FileError e = platform_.openFile(path("FIRST"), &h);
+  EXPECT_EQ(e.fault, FileFault::kForeignLink);
+  EXPECT_EQ(e.reason, "Symbolic link owned by another user, not followed");
   EXPECT_EQ(contentOf("SECRET"), "secret");
 }
 
@@ -212,47 +212,57 @@ TEST_F(PosixFilesTest, DevicesAndPipesAreWrittenInPlace) {
   FileHandle h = -1;
   FileIdentity replaced;
   // Nobody reads: the open fails at once instead of waiting.
-  EXPECT_EQ(platform_.openReplacement(path("PIPE"), &h, &replaced), FileFault::kNotReady);
-  ASSERT_EQ(platform_.openFile(path("PIPE"), &h), FileFault::kNone);
+  EXPECT_EQ(platform_.openReplacement(path("PIPE"), &h, &replaced).fault, FileFault::kNotReady);
+  ASSERT_EQ(platform_.openFile(path("PIPE"), &h).fault, FileFault::kNone);
   platform_.closeFile(h);
-  if (platform_.openReplacement("/dev/full", &h, &replaced) != FileFault::kNone) {
+  if (platform_.openReplacement("/dev/full", &h, &replaced).fault != FileFault::kNone) {
     GTEST_SKIP() << "no /dev/full";
   }
   size_t stored = 99;
   const uint8_t bytes[4] = {'1', '2', 13, 10};
-  EXPECT_EQ(platform_.writeFile(h, bytes, 4, &stored), FileFault::kNone);
-  EXPECT_EQ(stored, 0u);  // a full medium stores less
-  EXPECT_EQ(platform_.commitReplacement(h), FileFault::kNone);
+  const FileError e = platform_.writeFile(h, bytes, 4, &stored);
+  EXPECT_EQ(e.fault, FileFault::kNone);
+  EXPECT_EQ(stored, 0u);  // a full medium stores less, and says why
+  EXPECT_EQ(e.reason, "No space left on device");
+  EXPECT_EQ(platform_.commitReplacement(h).fault, FileFault::kNone);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST_F(PosixFilesTest, DirectoryIsLockedAgainstOtherRuns) {
   PosixPlatform other;
-  EXPECT_EQ(platform_.lockDirectory(dir_.string()), FileFault::kNone);
-  EXPECT_EQ(other.lockDirectory(dir_.string()), FileFault::kLockConflict);
+  EXPECT_EQ(platform_.lockDirectory(dir_.string()).fault, FileFault::kNone);
+  const FileError e = other.lockDirectory(dir_.string());
+  EXPECT_EQ(e.fault, FileFault::kLockConflict);
+  EXPECT_EQ(e.reason, "Resource busy");
   platform_.unlockDirectory();
-  EXPECT_EQ(other.lockDirectory(dir_.string()), FileFault::kNone);
+  EXPECT_EQ(other.lockDirectory(dir_.string()).fault, FileFault::kNone);
   other.unlockDirectory();
   // A directory that cannot be locked is written without the lock.
-  EXPECT_EQ(platform_.lockDirectory(path("NONE")), FileFault::kNone);
+  EXPECT_EQ(platform_.lockDirectory(path("NONE")).fault, FileFault::kNone);
   platform_.unlockDirectory();
 }
 
 TEST_F(PosixFilesTest, MissingFilesAndDirectories) {
   FileHandle h = -1;
   FileIdentity replaced;
-  EXPECT_EQ(platform_.openFile(path("NONE.TXT"), &h), FileFault::kFileNotFound);
-  EXPECT_EQ(platform_.openFile(path("SUB/NONE.TXT"), &h), FileFault::kPathNotFound);
-  EXPECT_EQ(platform_.createFile(path("SUB/NONE.TXT")), FileFault::kPathNotFound);
-  EXPECT_EQ(platform_.openReplacement(path("SUB/NONE.TXT"), &h, &replaced),
+  EXPECT_EQ(platform_.openFile(path("NONE.TXT"), &h).fault, FileFault::kFileNotFound);
+  const FileError missingPath = platform_.openFile(path("SUB/NONE.TXT"), &h);
+  EXPECT_EQ(missingPath.fault, FileFault::kPathNotFound);
+  EXPECT_EQ(missingPath.reason, "Not a directory");
+  EXPECT_EQ(platform_.createFile(path("SUB/NONE.TXT")).fault, FileFault::kPathNotFound);
+  EXPECT_EQ(platform_.openReplacement(path("SUB/NONE.TXT"), &h, &replaced).fault,
             FileFault::kPathNotFound);
   put("FILE", "x");
-  EXPECT_EQ(platform_.openFile(path("FILE/X"), &h), FileFault::kPathNotFound);
-  EXPECT_EQ(platform_.createFile(path("FILE/X")), FileFault::kPathNotFound);
+  EXPECT_EQ(platform_.openFile(path("FILE/X"), &h).fault, FileFault::kPathNotFound);
+  EXPECT_EQ(platform_.createFile(path("FILE/X")).fault, FileFault::kPathNotFound);
   // A directory opens for nothing.
   fs::create_directory(dir_ / "DIR");
-  EXPECT_EQ(platform_.openFile(path("DIR"), &h), FileFault::kAccessDenied);
-  EXPECT_EQ(platform_.openReplacement(path("DIR"), &h, &replaced), FileFault::kAccessDenied);
+  // The system's words, as the failing call found them; the handle closed
+  // after it does not change them.
+  const FileError e = platform_.openFile(path("DIR"), &h);
+  EXPECT_EQ(e.fault, FileFault::kAccessDenied);
+  EXPECT_EQ(e.reason, "Is a directory");
+  EXPECT_EQ(platform_.openReplacement(path("DIR"), &h, &replaced).fault, FileFault::kAccessDenied);
 }
 
 TEST_F(PosixFilesTest, ReadOnlyFileAndDirectory) {
@@ -260,18 +270,19 @@ TEST_F(PosixFilesTest, ReadOnlyFileAndDirectory) {
   fs::permissions(path("RO.TXT"), fs::perms::owner_read);
   FileHandle h = -1;
   FileIdentity replaced;
-  if (platform_.openReplacement(path("RO.TXT"), &h, &replaced) == FileFault::kNone) {
+  if (platform_.openReplacement(path("RO.TXT"), &h, &replaced).fault == FileFault::kNone) {
     platform_.discardReplacement(h);
     GTEST_SKIP() << "permissions do not apply to this user";
   }
-  EXPECT_EQ(platform_.openReplacement(path("RO.TXT"), &h, &replaced), FileFault::kAccessDenied);
-  ASSERT_EQ(platform_.openFile(path("RO.TXT"), &h), FileFault::kNone);
+  EXPECT_EQ(platform_.openReplacement(path("RO.TXT"), &h, &replaced).fault,
+            FileFault::kAccessDenied);
+  ASSERT_EQ(platform_.openFile(path("RO.TXT"), &h).fault, FileFault::kNone);
   platform_.closeFile(h);
   // A directory that takes no new file: a file that may be written is
   // written in place, and the rest of its old content cut off.
   put("RW.TXT", "old content");
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(platform_.createFile(path("NEW.TXT")), FileFault::kAccessDenied);
+  EXPECT_EQ(platform_.createFile(path("NEW.TXT")).fault, FileFault::kAccessDenied);
   EXPECT_EQ(replace(platform_, path("NEW.TXT"), "1"), FileFault::kAccessDenied);
   EXPECT_EQ(replace(platform_, path("RW.TXT"), "25\r\n"), FileFault::kNone);
   EXPECT_EQ(contentOf("RW.TXT"), "25\r\n");
@@ -303,13 +314,13 @@ TEST_F(PosixFilesTest, WorkingDirectoryDeeperThanThePathLimit) {
   }
   const std::string cwd = platform_.currentDirectory();
   EXPECT_GT(cwd.size(), 5000u);
-  EXPECT_EQ(platform_.createFile(cwd + "/KORVANEX.ARI"), FileFault::kNone);
+  EXPECT_EQ(platform_.createFile(cwd + "/KORVANEX.ARI").fault, FileFault::kNone);
   FileHandle h = -1;
-  EXPECT_EQ(platform_.openFile(cwd + "/KORVANEX.ARI", &h), FileFault::kNone);
+  EXPECT_EQ(platform_.openFile(cwd + "/KORVANEX.ARI", &h).fault, FileFault::kNone);
   platform_.closeFile(h);
   EXPECT_EQ(replace(platform_, cwd + "/KORVANEX.ARI", "1"), FileFault::kNone);
   EXPECT_EQ(platform_.matchNameIgnoringCase(cwd, "korvanex.ari"), "KORVANEX.ARI");
-  EXPECT_EQ(platform_.openFile(cwd + "/NONE", &h), FileFault::kFileNotFound);
+  EXPECT_EQ(platform_.openFile(cwd + "/NONE", &h).fault, FileFault::kFileNotFound);
   fs::remove("KORVANEX.ARI");
   for (; depth > 0; --depth) {
     fs::current_path("..");
