@@ -54,7 +54,7 @@ void writingResultFiles(benchmark::State& state) {
   fs::create_directories(dir);
   {
     PosixPlatform platform;
-    if (platform.changeDirectory(dir.string()) != FileFault::kNone) {
+    if (platform.changeDirectory(dir.string())) {
       state.SkipWithError("no scratch directory");
       return;
     }

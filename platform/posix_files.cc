@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -202,6 +203,19 @@ bool trustedLink(const struct stat& st) { return st.st_uid == ::geteuid() || st.
 // link that another user owns.
 int resolve(const std::string& path, Place* place) {
   place->reset();
+  // A name in the working directory that is no link needs no walk: the
+  // working directory itself is the place (the open that follows refuses a
+  // link put there meanwhile, and the walk is made then).
+  if (path.find('/') == std::string::npos && path != "." && path != ".." && !path.empty()) {
+    struct stat st {};
+    const bool found = ::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (found ? !S_ISLNK(st.st_mode) : errno == ENOENT) {
+      place->dir = AT_FDCWD;
+      place->leaf = path;
+      place->exists = found;
+      return 0;
+    }
+  }
   std::vector<std::string> parts;  // what is left to walk, last part first
   auto push = [&parts](const std::string& text) {
     size_t end = text.size();
@@ -307,11 +321,11 @@ std::string randomSuffix() {
   return s;
 }
 
-// Writes the n bytes over the start of a file whose position stands at its
-// start, so that a lack of space leaves the old content: the part beyond
-// the old end is written first, and cut off again when it does not fit
-// (*stored is then 0); only then are the old bytes overwritten.
-int writeOverStart(int fd, off_t oldSize, const uint8_t* bytes, size_t n, size_t* stored);
+// Writes the n bytes into the file at offset; returns 0 or the errno.
+// *stored: how many went out.
+int writeAt(int fd, const uint8_t* bytes, size_t n, off_t offset, size_t* stored);
+// Cuts the file off at size; returns 0 or the errno.
+int cutAt(int fd, off_t size);
 
 }  // namespace
 
@@ -379,12 +393,13 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
         return placeError(errno, false);
       }
       if (::fstat(r->target, &st) != 0) return errorOf(errno, false);
-      const int status = ::fcntl(r->target, F_GETFL);
-      if (status >= 0) ::fcntl(r->target, F_SETFL, status & ~O_NONBLOCK);
       replaced->device = static_cast<uint64_t>(st.st_dev);
       replaced->inode = static_cast<uint64_t>(st.st_ino);
+      r->identity = *replaced;
       if (!S_ISREG(st.st_mode)) {
-        // A device or a pipe takes the bytes itself.
+        // A device or a pipe takes the bytes itself, blocking as usual.
+        const int status = ::fcntl(r->target, F_GETFL);
+        if (status >= 0) ::fcntl(r->target, F_SETFL, status & ~O_NONBLOCK);
         r->inPlace = true;
         r->regular = false;
         *handle = r->target;
@@ -402,7 +417,7 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
       r->newName = "." + place.leaf.substr(0, 240) + "." + randomSuffix();
       fd = openPath(place.dir, r->newName.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
-                    place.exists ? 0600 : 0666);
+                    place.exists ? st.st_mode & 0777 : 0666);
       createError = fd < 0 ? errno : 0;
       if (fd < 0 && createError != EEXIST) break;
     }
@@ -411,9 +426,11 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
           createError == EACCES || createError == EPERM || createError == EROFS;
       if (place.exists && noNewFile) {
         // The directory takes no new file, but the file can be written: in
-        // place, as the file allows.
+        // place, as the file allows, with its old content at hand to put
+        // back should the new line not go in whole.
         r->inPlace = true;
         r->newName.clear();
+        r->keepOldContent();
         *handle = r->target;
         r->target = -1;
         replacements_[*handle] = std::move(r);
@@ -424,25 +441,92 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
     }
     if (place.exists) {
       // The old file's owner and group where the run may give them (root,
-      // or a group of the runner's), then its mode.
-      if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      // or a group of the runner's), then its mode; each only where the new
+      // file did not get it already. A new file in a directory with the
+      // set-group-ID bit takes the directory's group, so there the group is
+      // always set.
+      const bool ownGroup = st.st_gid == ::getegid() && !setGroupDirectory(place.dir);
+      if ((st.st_uid != ::geteuid() || !ownGroup) && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
           ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
         // Owned by the runner, as any file the run makes.
       }
-      if (::fchmod(fd, st.st_mode & 07777) != 0) {
+      if ((st.st_mode & 07777) != (st.st_mode & 0777 & ~fileModeMask()) &&
+          ::fchmod(fd, st.st_mode & 07777) != 0) {
         const int modeError = errno;
         ::close(fd);
         ::unlinkat(place.dir, r->newName.c_str(), 0);
         return errorOf(modeError, false);
       }
+      // The old file is let go before the rename: the system then frees it
+      // at the rename instead of keeping it as an open file without a name.
+      ::close(r->target);
+      r->target = -1;
     }
     r->dir = place.dir;
     place.dir = -1;
     r->leaf = place.leaf;
+    r->replacing = place.exists;
     *handle = fd;
     replacements_[fd] = std::move(r);
     return {};
   }
+}
+
+void PosixPlatform::Replacement::keepOldContent() {
+  // A result file is a line; a larger file in its place is written without
+  // a copy to put back.
+  constexpr off_t kKept = 1 << 16;
+  if (oldSize > kKept) return;
+  oldContent.resize(static_cast<size_t>(oldSize));
+  size_t got = 0;
+  while (got < oldContent.size()) {
+    const ssize_t n = ::pread(target, oldContent.data() + got, oldContent.size() - got,
+                              static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  keptOld = got == oldContent.size();
+}
+
+void PosixPlatform::Replacement::putBackOldContent() {
+  if (!keptOld) return;
+  size_t stored = 0;
+  if (writeAt(target, reinterpret_cast<const uint8_t*>(oldContent.data()), oldContent.size(), 0,
+              &stored) == 0 &&
+      stored == oldContent.size()) {
+    cutAt(target, oldSize);
+  }
+  written = 0;
+}
+
+// The bytes go at the end of what was written so far. The part of the
+// first write beyond the old end goes first, so that a lack of room is
+// found before an old byte has changed; whatever fails then, the old
+// content is put back.
+int PosixPlatform::Replacement::writeInPlace(const uint8_t* bytes, size_t n, size_t* stored) {
+  size_t done = 0;
+  int error = 0;
+  const off_t end = written + static_cast<off_t>(n);
+  if (written < oldSize && end > oldSize) {
+    const size_t over = static_cast<size_t>(oldSize - written);
+    size_t tail = 0;
+    error = writeAt(target, bytes + over, n - over, oldSize, &tail);
+    if (error == 0 && tail == n - over) error = writeAt(target, bytes, over, written, &done);
+    if (error == 0 && done == over) done = n;
+    else if (error == 0) error = ENOSPC;
+  } else {
+    error = writeAt(target, bytes, n, written, &done);
+    if (error == 0 && done < n) error = ENOSPC;
+  }
+  if (error != 0) {
+    putBackOldContent();
+    if (stored != nullptr) *stored = 0;
+    return error == ENOSPC && stored != nullptr ? 0 : error;
+  }
+  written = end;
+  if (stored != nullptr) *stored = n;
+  return 0;
 }
 
 PosixPlatform::Replacement::~Replacement() {
@@ -457,21 +541,8 @@ FileError PosixPlatform::commitReplacement(FileHandle handle) {
   replacements_.erase(it);
   if (r->inPlace) {
     int error = 0;
-    if (r->regular) {
-      // Whatever is left of the old content behind the new goes.
-      struct stat st {};
-      const off_t here = ::lseek(handle, 0, SEEK_CUR);
-      if (here < 0 || ::fstat(handle, &st) != 0) {
-        error = errno;
-      } else if (st.st_size > here) {
-        while (::ftruncate(handle, here) != 0) {
-          if (errno != EINTR) {
-            error = errno;
-            break;
-          }
-        }
-      }
-    }
+    // Whatever is left of the old content behind the new goes.
+    if (r->regular && r->oldSize > r->written) error = cutAt(handle, r->written);
     if (::close(handle) != 0 && errno != EINTR && error == 0) error = errno;
     return errorOf(error, false);
   }
@@ -482,27 +553,49 @@ FileError PosixPlatform::commitReplacement(FileHandle handle) {
     ::unlinkat(r->dir, r->newName.c_str(), 0);
     return errorOf(closeError, false);
   }
-  if (::renameat(r->dir, r->newName.c_str(), r->dir, r->leaf.c_str()) == 0) return {};
-  const int renameError = errno;
-  const bool refused = renameError == EPERM || renameError == EACCES;
-  ::unlinkat(r->dir, r->newName.c_str(), 0);
-  if (!refused || r->target < 0) return errorOf(renameError, false);
-  // A directory that takes new files but will not let this run replace
-  // the file (sticky, the file another user's): in place after all.
-  size_t stored = 0;
-  int error = writeOverStart(r->target, r->oldSize, reinterpret_cast<const uint8_t*>(r->bytes.data()),
-                             r->bytes.size(), &stored);
-  if (error == 0 && stored < r->bytes.size()) error = ENOSPC;
-  if (error == 0 && r->oldSize > static_cast<off_t>(stored)) {
-    while (::ftruncate(r->target, static_cast<off_t>(stored)) != 0) {
-      if (errno != EINTR) {
-        error = errno;
-        break;
-      }
+  // Over an old file the two are exchanged in one step and the old one,
+  // now under the new file's name, removed: a reader sees the old file or
+  // the new. (A rename over the old file does the same, but some file
+  // systems then write the new file's blocks out at once, which costs a
+  // run a multiple of its time.) Where the system cannot exchange, the
+  // rename.
+  int renameError = 0;
+  if (r->replacing) {
+    if (::renameat2(r->dir, r->newName.c_str(), r->dir, r->leaf.c_str(), RENAME_EXCHANGE) == 0) {
+      ::unlinkat(r->dir, r->newName.c_str(), 0);
+      return {};
+    }
+    // Only a system that cannot exchange, or an old file gone meanwhile,
+    // leaves it to the rename; any other failure is the failure.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOENT) {
+      renameError = errno;
     }
   }
-  if (::close(r->target) != 0 && errno != EINTR && error == 0) error = errno;
-  r->target = -1;
+  if (renameError == 0) {
+    if (::renameat(r->dir, r->newName.c_str(), r->dir, r->leaf.c_str()) == 0) return {};
+    renameError = errno;
+  }
+  const bool refused = renameError == EPERM || renameError == EACCES;
+  ::unlinkat(r->dir, r->newName.c_str(), 0);
+  if (!refused || !r->replacing) return errorOf(renameError, false);
+  // A directory that takes new files but will not let this run replace
+  // the file (sticky, the file another user's): in place after all, in the
+  // file that was judged at the open.
+  Replacement inPlace;
+  inPlace.target = openPath(r->dir, r->leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  struct stat st {};
+  if (inPlace.target < 0 || ::fstat(inPlace.target, &st) != 0 ||
+      FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} !=
+          r->identity) {
+    return errorOf(renameError, false);
+  }
+  inPlace.oldSize = st.st_size;
+  inPlace.keepOldContent();
+  int error = inPlace.writeInPlace(reinterpret_cast<const uint8_t*>(r->bytes.data()),
+                                   r->bytes.size(), nullptr);
+  if (error == 0 && inPlace.oldSize > inPlace.written) error = cutAt(inPlace.target, inPlace.written);
+  if (::close(inPlace.target) != 0 && errno != EINTR && error == 0) error = errno;
+  inPlace.target = -1;
   return errorOf(error, false);
 }
 
@@ -511,6 +604,11 @@ void PosixPlatform::discardReplacement(FileHandle handle) {
   if (it == replacements_.end()) return;
   std::unique_ptr<Replacement> r = std::move(it->second);
   replacements_.erase(it);
+  if (r->inPlace && r->regular && r->written > 0) {
+    r->target = handle;
+    r->putBackOldContent();
+    r->target = -1;
+  }
   ::close(handle);
   if (!r->newName.empty()) ::unlinkat(r->dir, r->newName.c_str(), 0);
 }
@@ -550,32 +648,26 @@ int writeAll(int fd, const uint8_t* bytes, size_t n, size_t* stored) {
   return 0;
 }
 
-int writeOverStart(int fd, off_t oldSize, const uint8_t* bytes, size_t n, size_t* stored) {
-  *stored = 0;
-  const size_t old = static_cast<size_t>(oldSize);
-  if (n <= old) {
-    if (::lseek(fd, 0, SEEK_SET) < 0) return errno;
-    return writeAll(fd, bytes, n, stored);
-  }
-  // The new end first: if it does not fit, nothing old has changed yet.
-  if (::lseek(fd, oldSize, SEEK_SET) < 0) return errno;
-  size_t tail = 0;
-  const int error = writeAll(fd, bytes + old, n - old, &tail);
-  if (error != 0 || tail < n - old) {
-    while (::ftruncate(fd, oldSize) != 0 && errno == EINTR) {
+int writeAt(int fd, const uint8_t* bytes, size_t n, off_t offset, size_t* stored) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::pwrite(fd, bytes + done, n - done, offset + static_cast<off_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      *stored = done;
+      return errno;
     }
-    return error;
+    if (w == 0) break;
+    done += static_cast<size_t>(w);
   }
-  if (::lseek(fd, 0, SEEK_SET) < 0) return errno;
-  size_t head = 0;
-  const int g = writeAll(fd, bytes, old, &head);
-  if (g != 0) return g;
-  if (head < old) {
-    *stored = head;
-    return 0;
+  *stored = done;
+  return 0;
+}
+
+int cutAt(int fd, off_t size) {
+  while (::ftruncate(fd, size) != 0) {
+    if (errno != EINTR) return errno;
   }
-  *stored = n;
-  if (::lseek(fd, static_cast<off_t>(n), SEEK_SET) < 0) return errno;
   return 0;
 }
 
@@ -587,11 +679,10 @@ FileError PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size
   auto it = replacements_.find(handle);
   Replacement* r = it == replacements_.end() ? nullptr : it->second.get();
   int error;
-  if (r != nullptr && r->inPlace && r->regular && !r->started) {
-    // The first bytes in place go over the old start, which they leave as
-    // it was when they find no room.
-    error = writeOverStart(handle, r->oldSize, bytes, n, stored);
-    if (error == 0 && *stored == n) r->started = true;
+  if (r != nullptr && r->inPlace && r->regular) {
+    r->target = handle;
+    error = r->writeInPlace(bytes, n, stored);
+    r->target = -1;
   } else {
     error = writeAll(handle, bytes, n, stored);
   }
@@ -635,8 +726,27 @@ FileError PosixPlatform::fileSize(FileHandle handle, int64_t* size) {
   return {};
 }
 
+bool PosixPlatform::setGroupDirectory(int dir) {
+  if (dir == AT_FDCWD && workingDirectorySetGroup_ >= 0) return workingDirectorySetGroup_ == 1;
+  struct stat st {};
+  const bool setGroup = (dir == AT_FDCWD ? ::stat(".", &st) : ::fstat(dir, &st)) != 0 ||
+                        (st.st_mode & S_ISGID) != 0;
+  if (dir == AT_FDCWD) workingDirectorySetGroup_ = setGroup ? 1 : 0;
+  return setGroup;
+}
+
+mode_t PosixPlatform::fileModeMask() {
+  if (fileModeMask_ < 0) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    fileModeMask_ = static_cast<int>(mask);
+  }
+  return static_cast<mode_t>(fileModeMask_);
+}
+
 FileError PosixPlatform::changeDirectory(const std::string& path) {
   knownDirectory_.clear();
+  workingDirectorySetGroup_ = -1;
   if (::chdir(path.c_str()) != 0) {
     const int error = errno;
     return failure(missingFault(path, error, false), error);

@@ -114,19 +114,35 @@ class PosixPlatform : public Platform {
   // A file being replaced: the new file's name beside the old one, in the
   // directory that dir holds open; or, in place, the file itself.
   struct Replacement {
-    int dir = -1;
+    int dir = -1;         // a descriptor of the directory, or AT_FDCWD
     std::string leaf;     // the name that the new file takes
     std::string newName;  // the new file's name until then
-    int target = -1;      // the old file, opened for writing, while it is there
+    int target = -1;      // the old file, opened for writing, while it is needed
+    FileIdentity identity;   // of the old file
+    bool replacing = false;  // an old file was there
     off_t oldSize = 0;
     bool inPlace = false;
     bool regular = true;
-    bool started = false;  // in place: the old start has been written over
-    std::string bytes;     // what the new file received, should it go in place
+    off_t written = 0;        // in place: the new bytes written from the start
+    std::string oldContent;   // in place: the old bytes, to put back
+    bool keptOld = false;
+    std::string bytes;  // what the new file received, should it go in place
+    // In place: keeps the old content of target; writes the bytes behind
+    // those written, putting the old content back on any failure (a lack of
+    // room is then *stored 0 with no error); puts it back.
+    void keepOldContent();
+    int writeInPlace(const uint8_t* bytes, size_t n, size_t* stored);
+    void putBackOldContent();
     ~Replacement();
   };
   std::map<FileHandle, std::unique_ptr<Replacement>> replacements_;
   int lockFd_ = -1;  // the directory locked by lockDirectory
+  // Whether dir has the set-group-ID bit (the working directory asked once).
+  bool setGroupDirectory(int dir);
+  int workingDirectorySetGroup_ = -1;  // -1: not asked yet
+  // The process's file mode creation mask, asked once.
+  mode_t fileModeMask();
+  int fileModeMask_ = -1;
 };
 
 }  // namespace korvanex
