@@ -224,13 +224,13 @@ bool Channels::isInputFile(const FileIdentity& id) const {
 // ("O"). Every failure ends the run with the error of its call and fault.
 // openPath is the name found on disk, createPath the one a new file gets;
 // *replaced the identity of the file that an output replaces.
-FileHandle Channels::openForMode(Opening how, const std::string& openPath,
+FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
                                  const std::string& createPath, std::string* openedPath,
                                  FileIdentity* replaced) {
   Platform& p = platform_;
   std::string& path = *openedPath = openPath;
   FileHandle handle = -1;
-  if (how == Opening::kOutput) {
+  if (how == ChannelMode::kOutput) {
     FileError e = p.openReplacement(path, &handle, replaced);
     // A new file gets the upper-case name.
     if (!e && *replaced == FileIdentity{} && createPath != path) {
@@ -245,13 +245,13 @@ FileHandle Channels::openForMode(Opening how, const std::string& openPath,
   for (;;) {
     const FileError e = p.openFile(path, &handle);
     if (!e) return handle;
-    if (how == Opening::kReadWrite && e.fault == FileFault::kFileNotFound && !created) {
+    if (how == ChannelMode::kReadWrite && e.fault == FileFault::kFileNotFound && !created) {
       created = true;
       path = createPath;
       if (const FileError c = p.createFile(path)) failOpen(FileCall::kCreate, c, path);
       continue;
     }
-    failOpen(how == Opening::kReadWrite ? FileCall::kOpenReadWrite : FileCall::kOpenInput, e,
+    failOpen(how == ChannelMode::kReadWrite ? FileCall::kOpenReadWrite : FileCall::kOpenInput, e,
              path);
   }
 }
@@ -276,11 +276,11 @@ bool Channels::readBlock(Channel& c) {
 
 void Channels::open(std::string_view mode, int number, std::string_view name) {
   if (mode.empty()) failRun(54);
-  Opening how;
+  ChannelMode how;
   switch (upperCase(mode.front())) {
-    case 'I': how = Opening::kInput; break;
-    case 'O': how = Opening::kOutput; break;
-    case 'R': how = Opening::kReadWrite; break;
+    case 'I': how = ChannelMode::kInput; break;
+    case 'O': how = ChannelMode::kOutput; break;
+    case 'R': how = ChannelMode::kReadWrite; break;
     default: failRun(54);
   }
   if (name.empty()) failRun(52);
@@ -294,10 +294,10 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   if (number < 1 || number >= kChannelCount) failRun(52);
   if (table_[number]) failOnFile(55, name, "channel already in use");
   if (resolved.error == 68) failOnFile(68, name, "no such device");
-  const size_t bufferSize = how == Opening::kReadWrite ? kRecordBuffer
-                            : how == Opening::kInput   ? kInputBlock
+  const size_t bufferSize = how == ChannelMode::kReadWrite ? kRecordBuffer
+                            : how == ChannelMode::kInput   ? kInputBlock
                                                        : kFileBuffer;
-  if (how == Opening::kOutput) {
+  if (how == ChannelMode::kOutput) {
     for (const auto& other : table_) {
       if (other && other->pathName == resolved.pathName) failOnFile(55, name, "file already open");
     }
@@ -320,7 +320,7 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   FileIdentity replaced;
   const FileHandle handle = openForMode(how, openPath, createPath, &opened, &replaced);
   bool held = false;
-  if (how == Opening::kOutput) {
+  if (how == ChannelMode::kOutput) {
     if (isInputFile(replaced)) {
       p.discardReplacement(handle);
       failOnFile(75, leafOf(opened), "The same file as an input file, not written");
@@ -338,7 +338,7 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
     }
   }
   if (!c) {
-    if (how == Opening::kOutput) {
+    if (how == ChannelMode::kOutput) {
       p.discardReplacement(handle);
     } else if (!held) {
       p.closeFile(handle);
@@ -347,9 +347,7 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   }
   c->owner = this;
   c->number = static_cast<uint8_t>(number);
-  c->mode = how == Opening::kInput       ? ChannelMode::kInput
-            : how == Opening::kReadWrite ? ChannelMode::kReadWrite
-                                         : ChannelMode::kOutput;
+  c->mode = how;
   c->handle = handle;
   c->held = held;
   c->pathName = resolved.pathName;

@@ -141,7 +141,6 @@ class Channels {
     FileIdentity identity;
     FileHandle handle;
   };
-  enum class Opening { kInput, kOutput, kReadWrite };
 
   Channel& openOrFail(int number);
   std::unique_ptr<Channel> detach(Channel& c);
@@ -151,7 +150,7 @@ class Channels {
   void closeOne(int number, bool abandoning);
   bool rememberInputFile(FileHandle handle);
   bool isInputFile(const FileIdentity& id) const;
-  FileHandle openForMode(Opening how, const std::string& openPath, const std::string& createPath,
+  FileHandle openForMode(ChannelMode how, const std::string& openPath, const std::string& createPath,
                          std::string* openedPath, FileIdentity* replaced);
   [[noreturn]] void failOpen(FileCall call, const FileError& e, const std::string& path,
                              const char* file = __builtin_FILE(),

@@ -55,11 +55,26 @@ void FakePlatform::blankLines(int top, int bottom) {
   for (int l = top; l <= bottom; ++l) cells_[static_cast<size_t>(l - 1)] = std::string(width_, ' ');
 }
 
-FileFault FakePlatform::writeStdoutUntraced(const uint8_t* bytes, size_t n) {
-  const size_t taken = n < stdoutRoom ? n : stdoutRoom;
-  stdoutBytes.append(reinterpret_cast<const char*>(bytes), taken);
-  stdoutRoom -= taken;
-  return taken < n ? stdoutFault : FileFault::kNone;
+// Runs the call, records it in the trace and returns its fault.
+template <typename Call>
+FileError FakePlatform::traced(const char* op, const std::string& path, Call call) {
+  const FileFault f = call();
+  note(op, path, f);
+  return FileError(f);
+}
+
+FileFault FakePlatform::faultAt(FakeCall call, const std::string& path) const {
+  auto it = faults.find({call, path});
+  return it == faults.end() ? FileFault::kNone : it->second;
+}
+
+FileError FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
+  return traced("writeStdout", "<stdout>", [&] {
+    const size_t taken = n < stdoutRoom ? n : stdoutRoom;
+    stdoutBytes.append(reinterpret_cast<const char*>(bytes), taken);
+    stdoutRoom -= taken;
+    return taken < n ? stdoutFault : FileFault::kNone;
+  });
 }
 
 FileError FakePlatform::changeDirectory(const std::string& path) {
@@ -122,7 +137,7 @@ FileIdentity FakePlatform::identityOf(const std::string& path) const {
 
 // What refuses an open of the file at path, or kNone.
 FileFault FakePlatform::openCheck(const std::string& path, bool writing) const {
-  if (path == failOpenPath && failOpenWith != FileFault::kNone) return failOpenWith;
+  if (const FileFault f = faultAt(FakeCall::kOpen, path); f != FileFault::kNone) return f;
   if (!directoryExists(path)) return FileFault::kPathNotFound;
   // A directory opens for nothing.
   if (std::find(directories.begin(), directories.end(), path) != directories.end()) {
@@ -138,56 +153,64 @@ FileFault FakePlatform::openCheck(const std::string& path, bool writing) const {
   return FileFault::kNone;
 }
 
-FileFault FakePlatform::openFileUntraced(const std::string& path, FileHandle* handle) {
-  if (const FileFault f = openCheck(path, false); f != FileFault::kNone) return f;
-  *handle = nextHandle_++;
-  open_[*handle] = OpenFile{path, false, 0, {}};
-  return FileFault::kNone;
+FileError FakePlatform::openFile(const std::string& path, FileHandle* handle) {
+  return traced("openFile", path, [&] {
+    if (const FileFault f = openCheck(path, false); f != FileFault::kNone) return f;
+    *handle = nextHandle_++;
+    open_[*handle] = OpenFile{path, false, 0, {}};
+    return FileFault::kNone;
+  });
 }
 
-FileFault FakePlatform::createFileUntraced(const std::string& path) {
-  if (path == failCreatePath && failCreateWith != FileFault::kNone) return failCreateWith;
-  if (!directoryExists(path)) return FileFault::kPathNotFound;
-  if (std::find(foreignLinks.begin(), foreignLinks.end(), path) != foreignLinks.end()) {
-    return FileFault::kForeignLink;
-  }
-  if (files.count(path)) return FileFault::kNone;
-  if (writeProtected) return FileFault::kWriteProtected;
-  files.emplace(path, "");
-  return FileFault::kNone;
-}
-
-FileFault FakePlatform::openReplacementUntraced(const std::string& path, FileHandle* handle,
-                                                FileIdentity* replaced) {
-  *replaced = {};
-  const FileFault f = openCheck(path, true);
-  if (f == FileFault::kFileNotFound) {
-    if (path == failCreatePath && failCreateWith != FileFault::kNone) return failCreateWith;
+FileError FakePlatform::createFile(const std::string& path) {
+  return traced("createFile", path, [&] {
+    if (const FileFault f = faultAt(FakeCall::kCreate, path); f != FileFault::kNone) return f;
+    if (!directoryExists(path)) return FileFault::kPathNotFound;
+    if (std::find(foreignLinks.begin(), foreignLinks.end(), path) != foreignLinks.end()) {
+      return FileFault::kForeignLink;
+    }
+    if (files.count(path)) return FileFault::kNone;
     if (writeProtected) return FileFault::kWriteProtected;
-  } else if (f != FileFault::kNone) {
-    return f;
-  } else {
-    *replaced = identityOf(path);
-  }
-  *handle = nextHandle_++;
-  open_[*handle] = OpenFile{path, true, 0, {}};
-  return FileFault::kNone;
+    files.emplace(path, "");
+    return FileFault::kNone;
+  });
 }
 
-FileFault FakePlatform::commitReplacementUntraced(FileHandle handle) {
-  auto it = open_.find(handle);
-  if (it == open_.end() || !it->second.replacing) return FileFault::kOther;
-  const OpenFile f = std::move(it->second);
-  open_.erase(it);
-  auto old = files.find(f.path);
-  if (f.path == failClosePath && failCloseWith != FileFault::kNone) {
-    if (diskFreeBytes != SIZE_MAX) diskFreeBytes += f.bytes.size();
-    return failCloseWith;
-  }
-  if (diskFreeBytes != SIZE_MAX && old != files.end()) diskFreeBytes += old->second.size();
-  files[f.path] = f.bytes;
-  if (onClose) onClose(f.path);
-  return FileFault::kNone;
+FileError FakePlatform::openReplacement(const std::string& path, FileHandle* handle,
+                                        FileIdentity* replaced) {
+  return traced("openReplacement", path, [&] {
+    *replaced = {};
+    const FileFault f = openCheck(path, true);
+    if (f == FileFault::kFileNotFound) {
+      if (const FileFault c = faultAt(FakeCall::kCreate, path); c != FileFault::kNone) return c;
+      if (writeProtected) return FileFault::kWriteProtected;
+    } else if (f != FileFault::kNone) {
+      return f;
+    } else {
+      *replaced = identityOf(path);
+    }
+    *handle = nextHandle_++;
+    open_[*handle] = OpenFile{path, true, 0, {}};
+    return FileFault::kNone;
+  });
+}
+
+FileError FakePlatform::commitReplacement(FileHandle handle) {
+  return traced("commitReplacement", pathOf(handle), [&] {
+    auto it = open_.find(handle);
+    if (it == open_.end() || !it->second.replacing) return FileFault::kOther;
+    const OpenFile f = std::move(it->second);
+    open_.erase(it);
+    if (const FileFault c = faultAt(FakeCall::kClose, f.path); c != FileFault::kNone) {
+      if (diskFreeBytes != SIZE_MAX) diskFreeBytes += f.bytes.size();
+      return c;
+    }
+    auto old = files.find(f.path);
+    if (diskFreeBytes != SIZE_MAX && old != files.end()) diskFreeBytes += old->second.size();
+    files[f.path] = f.bytes;
+    if (onClose) onClose(f.path);
+    return FileFault::kNone;
+  });
 }
 
 void FakePlatform::discardReplacement(FileHandle handle) {
@@ -200,41 +223,50 @@ void FakePlatform::discardReplacement(FileHandle handle) {
   note("discardReplacement", path, FileFault::kNone);
 }
 
-FileFault FakePlatform::closeFileUntraced(FileHandle handle) {
-  auto it = open_.find(handle);
-  if (it == open_.end() || it->second.replacing) return FileFault::kOther;
-  const std::string path = it->second.path;
-  open_.erase(it);
-  if (onClose) onClose(path);
-  if (path == failClosePath && failCloseWith != FileFault::kNone) return failCloseWith;
-  return FileFault::kNone;
+FileError FakePlatform::closeFile(FileHandle handle) {
+  return traced("closeFile", pathOf(handle), [&] {
+    auto it = open_.find(handle);
+    if (it == open_.end() || it->second.replacing) return FileFault::kOther;
+    const std::string path = it->second.path;
+    open_.erase(it);
+    if (onClose) onClose(path);
+    return faultAt(FakeCall::kClose, path);
+  });
 }
 
-FileFault FakePlatform::readFileUntraced(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
-  OpenFile& f = open_.at(handle);
-  if (f.path == failReadPath && failReadWith != FileFault::kNone) return failReadWith;
-  if (f.replacing) return FileFault::kAccessDenied;
-  const std::string& content = files[f.path];
-  const size_t take = f.position >= content.size() ? 0 : std::min(n, content.size() - f.position);
-  std::copy_n(content.data() + f.position, take, buffer);
-  f.position += take;
-  bytesRead += take;
-  *got = take;
-  return FileFault::kNone;
+FileError FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
+  return traced("readFile", pathOf(handle), [&] {
+    OpenFile& f = open_.at(handle);
+    if (const FileFault r = faultAt(FakeCall::kRead, f.path); r != FileFault::kNone) return r;
+    if (f.replacing) return FileFault::kAccessDenied;
+    const std::string& content = files[f.path];
+    const size_t take =
+        f.position >= content.size() ? 0 : std::min(n, content.size() - f.position);
+    std::copy_n(content.data() + f.position, take, buffer);
+    f.position += take;
+    bytesRead += take;
+    *got = take;
+    return FileFault::kNone;
+  });
 }
 
-FileFault FakePlatform::writeFileUntraced(FileHandle handle, const uint8_t* bytes, size_t n,
+FileError FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
                                   size_t* stored) {
-  OpenFile& f = open_.at(handle);
-  writes.emplace_back(f.path, n);
-  if (f.path == failWritePath && failWriteWith != FileFault::kNone) return failWriteWith;
-  if (!f.replacing) return FileFault::kAccessDenied;
-  const size_t room = diskFull ? 0 : diskFreeBytes;
-  const size_t put = std::min(n, room);
-  if (diskFreeBytes != SIZE_MAX) diskFreeBytes -= put;
-  f.bytes.append(reinterpret_cast<const char*>(bytes), put);
-  *stored = put;
-  return FileFault::kNone;
+  FileError e = traced("writeFile", pathOf(handle), [&] {
+    OpenFile& f = open_.at(handle);
+    writes.emplace_back(f.path, n);
+    if (const FileFault w = faultAt(FakeCall::kWrite, f.path); w != FileFault::kNone) return w;
+    if (!f.replacing) return FileFault::kAccessDenied;
+    const size_t room = diskFull ? 0 : diskFreeBytes;
+    const size_t put = std::min(n, room);
+    if (diskFreeBytes != SIZE_MAX) diskFreeBytes -= put;
+    f.bytes.append(reinterpret_cast<const char*>(bytes), put);
+    *stored = put;
+    return FileFault::kNone;
+  });
+  // A full disk stores less than asked, and says why.
+  if (!e && *stored < n) e.reason = faultDescription(FileFault::kDiskFull);
+  return e;
 }
 
 FileError FakePlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
@@ -242,94 +274,28 @@ FileError FakePlatform::fileIdentity(FileHandle handle, FileIdentity* identity) 
   return {};
 }
 
-FileFault FakePlatform::fileSizeUntraced(FileHandle handle, int64_t* size) {
-  const OpenFile& f = open_.at(handle);
-  *size = static_cast<int64_t>(f.replacing ? f.bytes.size() : files[f.path].size());
-  return FileFault::kNone;
+FileError FakePlatform::fileSize(FileHandle handle, int64_t* size) {
+  return traced("fileSize", pathOf(handle), [&] {
+    const OpenFile& f = open_.at(handle);
+    *size = static_cast<int64_t>(f.replacing ? f.bytes.size() : files[f.path].size());
+    return FileFault::kNone;
+  });
 }
 
 FileError FakePlatform::lockDirectory(const std::string& path) {
-  FileFault f = FileFault::kNone;
-  if (lockConflicts > 0) {
-    --lockConflicts;
-    f = FileFault::kLockConflict;
-  } else {
+  return traced("lockDirectory", path, [&] {
+    if (lockConflicts > 0) {
+      --lockConflicts;
+      return FileFault::kLockConflict;
+    }
     directoryLocked = true;
-  }
-  note("lockDirectory", path, f);
-  return FileError(f);
+    return FileFault::kNone;
+  });
 }
 
 void FakePlatform::unlockDirectory() {
   directoryLocked = false;
   note("unlockDirectory", directory, FileFault::kNone);
-}
-
-// Every output and file operation, as the golden trace records it.
-FileError FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
-  const std::string traced = "<stdout>";
-  const FileFault f = writeStdoutUntraced(bytes, n);
-  note("writeStdout", traced, f);
-  return FileError(f);
-}
-
-FileError FakePlatform::openFile(const std::string& path, FileHandle* handle) {
-  const FileFault f = openFileUntraced(path, handle);
-  note("openFile", path, f);
-  return FileError(f);
-}
-
-FileError FakePlatform::createFile(const std::string& path) {
-  const FileFault f = createFileUntraced(path);
-  note("createFile", path, f);
-  return FileError(f);
-}
-
-FileError FakePlatform::openReplacement(const std::string& path, FileHandle* handle,
-                                        FileIdentity* replaced) {
-  const FileFault f = openReplacementUntraced(path, handle, replaced);
-  note("openReplacement", path, f);
-  return FileError(f);
-}
-
-FileError FakePlatform::commitReplacement(FileHandle handle) {
-  const std::string traced = pathOf(handle);
-  const FileFault f = commitReplacementUntraced(handle);
-  note("commitReplacement", traced, f);
-  return FileError(f);
-}
-
-FileError FakePlatform::closeFile(FileHandle handle) {
-  const std::string traced = pathOf(handle);
-  const FileFault f = closeFileUntraced(handle);
-  note("closeFile", traced, f);
-  return FileError(f);
-}
-
-FileError FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) {
-  const std::string traced = pathOf(handle);
-  const FileFault f = readFileUntraced(handle, buffer, n, got);
-  note("readFile", traced, f);
-  return FileError(f);
-}
-
-FileError FakePlatform::writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
-                                  size_t* stored) {
-  const std::string traced = pathOf(handle);
-  const FileFault f = writeFileUntraced(handle, bytes, n, stored);
-  note("writeFile", traced, f);
-  // A full disk stores less than asked, and says why.
-  if (f == FileFault::kNone && *stored < n) {
-    return FileError(FileFault::kNone, faultDescription(FileFault::kDiskFull));
-  }
-  return FileError(f);
-}
-
-FileError FakePlatform::fileSize(FileHandle handle, int64_t* size) {
-  const std::string traced = pathOf(handle);
-  const FileFault f = fileSizeUntraced(handle, size);
-  note("fileSize", traced, f);
-  return FileError(f);
 }
 
 std::string FakePlatform::pathOf(FileHandle handle) const {

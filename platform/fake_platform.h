@@ -62,20 +62,12 @@ class FakePlatform : public Platform {
   std::map<std::string, bool> readOnly;  // path -> refuses writing
   bool writeProtected = false;           // the medium refuses every write access
   std::vector<std::string> directories = {"/data"};
-  // Fault switches: the named call on the named path fails with the fault.
-  // An open is openFile or openReplacement of a file that exists, a create
-  // createFile or openReplacement of one that does not, a close closeFile or
+  // Fault switches: the call on the path fails with the fault. An open is
+  // openFile or openReplacement of a file that exists, a create createFile
+  // or openReplacement of one that does not, a close closeFile or
   // commitReplacement.
-  std::string failOpenPath;
-  FileFault failOpenWith = FileFault::kNone;
-  std::string failCreatePath;
-  FileFault failCreateWith = FileFault::kNone;
-  std::string failWritePath;
-  FileFault failWriteWith = FileFault::kNone;
-  std::string failClosePath;
-  FileFault failCloseWith = FileFault::kNone;
-  std::string failReadPath;
-  FileFault failReadWith = FileFault::kNone;
+  enum class FakeCall : uint8_t { kOpen, kCreate, kRead, kWrite, kClose };
+  std::map<std::pair<FakeCall, std::string>, FileFault> faults;
   // Free space: every byte of a new file takes it, and a replaced file
   // gives its own back.
   bool diskFull = false;            // no free space at all
@@ -149,18 +141,11 @@ class FakePlatform : public Platform {
   bool directoryExists(const std::string& path) const;
   FileIdentity identityOf(const std::string& path) const;
   FileFault openCheck(const std::string& path, bool writing) const;
+  FileFault faultAt(FakeCall call, const std::string& path) const;
   std::string pathOf(FileHandle handle) const;
   void note(const char* op, const std::string& path, FileFault f);
-  FileFault writeStdoutUntraced(const uint8_t* bytes, size_t n);
-  FileFault openFileUntraced(const std::string& path, FileHandle* handle);
-  FileFault createFileUntraced(const std::string& path);
-  FileFault openReplacementUntraced(const std::string& path, FileHandle* handle,
-                                    FileIdentity* replaced);
-  FileFault commitReplacementUntraced(FileHandle handle);
-  FileFault closeFileUntraced(FileHandle handle);
-  FileFault readFileUntraced(FileHandle handle, uint8_t* buffer, size_t n, size_t* got);
-  FileFault writeFileUntraced(FileHandle handle, const uint8_t* bytes, size_t n, size_t* stored);
-  FileFault fileSizeUntraced(FileHandle handle, int64_t* size);
+  template <typename Call>
+  FileError traced(const char* op, const std::string& path, Call call);
 
   int width_;
   int lines_;

@@ -184,8 +184,7 @@ TEST_F(RunFaultsTest, FileFaultNamesTheFileOnStandardError) {
 }
 
 TEST_F(RunFaultsTest, ValuesFileThatCannotBeRead) {
-  fake.failReadPath = path("KORVANEX.WRT");
-  fake.failReadWith = FileFault::kDeviceFault;
+  fake.faults[{FakePlatform::FakeCall::kRead, path("KORVANEX.WRT")}] = FileFault::kDeviceFault;
   EXPECT_EQ(runToEnd(), 57);
   EXPECT_EQ(messageLine(), "Ger\x84te-E/A-Fehler");
   EXPECT_EQ(changedFiles(), Files{});
@@ -196,8 +195,8 @@ TEST_F(RunFaultsTest, ValuesFileThatCannotBeRead) {
 TEST_F(RunFaultsTest, DirectoryRemovedBeforeAResultFileIsCreated) {
   // QR1 is missing, and its directory is gone by the time it is created.
   fake.files.erase(path("KORVANEX.QR1"));
-  fake.failOpenPath = fake.failCreatePath = path("KORVANEX.QR1");
-  fake.failOpenWith = fake.failCreateWith = FileFault::kPathNotFound;
+  fake.faults[{FakePlatform::FakeCall::kOpen, path("KORVANEX.QR1")}] = FileFault::kPathNotFound;
+  fake.faults[{FakePlatform::FakeCall::kCreate, path("KORVANEX.QR1")}] = FileFault::kPathNotFound;
   EXPECT_EQ(runToEnd(), 76);
   EXPECT_EQ(messageLine(), "Pfad nicht gefunden");
   Files expected;

@@ -131,10 +131,8 @@ TEST_F(ChannelTest, OpenFaultsBySortedReason) {
   for (const Case& c : cases) {
     fake.files.erase(kAri);
     if (c.exists) fake.files[kAri] = "old";
-    fake.failOpenPath = kAri;
-    fake.failOpenWith = c.open;
-    fake.failCreatePath = kAri;
-    fake.failCreateWith = c.create;
+    fake.faults[{FakePlatform::FakeCall::kOpen, kAri}] = c.open;
+    fake.faults[{FakePlatform::FakeCall::kCreate, kAri}] = c.create;
     EXPECT_EQ(errorOf([&] { channels().open(c.mode, 2, "KORVANEX.ARI"); }), c.error)
         << c.mode << " exists " << c.exists << " open " << static_cast<int>(c.open)
         << " create " << static_cast<int>(c.create);
@@ -285,8 +283,7 @@ TEST_F(ChannelTest, FaultWhileClosingIsReportedAndClosingGoesOn) {
   channels().open("O", 3, "KORVANEX.GEO");
   printTo(2, "1");
   printTo(3, "2");
-  fake.failWritePath = kAri;
-  fake.failWriteWith = FileFault::kAccessDenied;
+  fake.faults[{FakePlatform::FakeCall::kWrite, kAri}] = FileFault::kAccessDenied;
   EXPECT_EQ(runEndsWith([] { failRun(53); }), 53);
   const std::string& out = fake.stdoutBytes;
   const size_t first = out.find("Datei nicht gefunden");
@@ -300,9 +297,8 @@ TEST_F(ChannelTest, FaultWhileClosingIsReportedAndClosingGoesOn) {
 
   // A refused close raises its error after the release, also on
   // closeChannels; the new content does not take the old one's place.
-  fake.failWritePath.clear();
-  fake.failClosePath = kAri;
-  fake.failCloseWith = FileFault::kLockConflict;
+  fake.faults.clear();
+  fake.faults[{FakePlatform::FakeCall::kClose, kAri}] = FileFault::kLockConflict;
   fake.files[kAri] = "old";
   channels().open("O", 2, "KORVANEX.ARI");
   printTo(2, "3");
@@ -334,8 +330,7 @@ TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
 
   // A refused write leaves it open: the end of the run tries once more.
   fake.stdoutBytes.clear();
-  fake.failWritePath = kAri;
-  fake.failWriteWith = FileFault::kLockConflict;
+  fake.faults[{FakePlatform::FakeCall::kWrite, kAri}] = FileFault::kLockConflict;
   channels().open("O", 2, "KORVANEX.ARI");
   EXPECT_EQ(runEndsWith([this] { printTo(2, std::string(600, 'x')); }), 70);
   const std::string text = "Zugriff nicht gestattet";

@@ -212,8 +212,7 @@ TEST_F(LineReadingTest, Faults) {
                           Refusal{FileFault::kDeviceFault, 57}, Refusal{FileFault::kNotReady, 71},
                           Refusal{FileFault::kBadMedium, 72}}) {
     restart();
-    fake.failReadPath = "/data/KORVANEX.WRT";
-    fake.failReadWith = r.fault;
+    fake.faults[{FakePlatform::FakeCall::kRead, "/data/KORVANEX.WRT"}] = r.fault;
     channels().open("I", 1, "KORVANEX.WRT");
     EXPECT_EQ(runEndsWith([&] { readLine(channels(), 1, line); }), r.error);
     EXPECT_EQ(fake.openHandles(), 0);  // closed at the end of the run
