@@ -3,7 +3,8 @@
 # the two through which a fault reaches the run: the fault hook and the
 # active run. What a run holds lives in the run; a table that never changes
 # is const and lies in read-only data. Function-local statics (made once,
-# on first use, and const) are not at namespace scope.
+# on first use, and const) are not at namespace scope, nor are the names
+# that a compiler's instrumentation adds (they begin with two underscores).
 # Usage: check-globals.sh LIBRARY
 set -u
 library=${1:?the core library}
@@ -14,7 +15,7 @@ symbols=$(objdump -t -C "$library" 2>/dev/null) ||
 found=$(printf '%s\n' "$symbols" |
   awk '$0 ~ / O (\.data|\.bss|\.tdata|\.tbss|\.data\.rel|\.data\.rel\.local)\t/ {
          sub(/^.*\t[0-9a-f]+ /, ""); print }' |
-  grep -v -e '^guard variable for ' -e '()::' | sort -u)
+  grep -v -e '^guard variable for ' -e '()::' -e '^__' | sort -u)
 status=0
 while IFS= read -r name; do
   [ -n "$name" ] || continue
