@@ -467,9 +467,7 @@ void Channels::failOnChannel(const Channel& c, uint8_t error, std::string_view r
 bool Channels::lockResultDirectory() {
   const std::string directory = platform_.currentDirectory();
   if (directory.empty()) return true;  // the opening finds the fault
-  if (platform_.lockDirectory(directory).fault != FileFault::kLockConflict) return true;
-  platform_.pauseBriefly();
-  return false;
+  return platform_.lockDirectory(directory).fault != FileFault::kLockConflict;
 }
 
 void Channels::unlockResultDirectory() { platform_.unlockDirectory(); }

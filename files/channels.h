@@ -103,7 +103,7 @@ class Channels {
   // result files, so that runs in one directory take turns and a reader who
   // takes it shared sees the files of one run. False, after a brief pause,
   // while another run holds it: the caller polls the keyboard and asks
-  // again.
+  // again (the platform waits a little before it says so).
   bool lockResultDirectory();
   void unlockResultDirectory();
   // The file's size in bytes; an output channel is written out first. No

@@ -169,8 +169,9 @@ class Platform {
   virtual FileError fileIdentity(FileHandle handle, FileIdentity* identity) = 0;
   virtual FileError fileSize(FileHandle handle, int64_t* size) = 0;
   // Takes the directory for this process alone, against other runs that
-  // take it too: kLockConflict while another holds it, kNone when it is
-  // taken, and kNone also where the directory cannot be locked at all.
+  // take it too: kLockConflict while another holds it (after a wait of a
+  // few milliseconds), kNone when it is taken, and kNone also where the
+  // directory cannot be locked at all.
   // Held until unlockDirectory or the end of the process.
   virtual FileError lockDirectory(const std::string& path) = 0;
   virtual void unlockDirectory() = 0;

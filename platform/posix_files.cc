@@ -707,7 +707,14 @@ FileError PosixPlatform::lockDirectory(const std::string& path) {
   if (lockFd_ < 0) lockFd_ = openPath(AT_FDCWD, shortened(path).c_str(), O_RDONLY | O_DIRECTORY);
   // A directory the run cannot open or lock is written without the lock.
   if (lockFd_ < 0) return {};
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return {};
+  // Another run holds it: asked again every quarter of a millisecond for a
+  // few milliseconds, then the caller polls the keyboard and asks again.
+  for (int tries = 0; tries < 40; ++tries) {
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    const timespec quarter{0, 250 * 1000};
+    ::nanosleep(&quarter, nullptr);
+  }
   if (errno == EWOULDBLOCK || errno == EINTR) return FileError(FileFault::kLockConflict);
   ::close(lockFd_);
   lockFd_ = -1;
