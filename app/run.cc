@@ -28,6 +28,7 @@ std::unique_ptr<Report> makeQuietReport(Run&) { return std::make_unique<QuietRep
 Run::Run(Platform& p, MakeReport make, RunOptions o)
     : platform(p), options(std::move(o)), console(p), channels(p), report_(make(*this)) {
   channels.setReadPoll(&keyboard);
+  channels.setCreatesInputFiles(options.resultFiles);
   active_ = this;
   installRunEnd(&memoryReserve_);
 }

@@ -153,7 +153,7 @@ void Channels::closeReleased(std::unique_ptr<Channel> owned, const FileError& fa
     } else {
       e = platform_.commitReplacement(owned->handle);
     }
-  } else if (!owned->held) {
+  } else if (!owned->held && owned->handle >= 0) {
     e = platform_.closeFile(owned->handle);
   }
   if (failed) failTransfer(*owned, failed);
@@ -246,6 +246,7 @@ FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
     const FileError e = p.openFile(path, &handle);
     if (!e) return handle;
     if (how == ChannelMode::kReadWrite && e.fault == FileFault::kFileNotFound && !created) {
+      if (!createsInputFiles_) return -1;  // measured as empty
       created = true;
       path = createPath;
       if (const FileError c = p.createFile(path)) failOpen(FileCall::kCreate, c, path);
@@ -325,7 +326,7 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
       p.discardReplacement(handle);
       failOnFile(75, leafOf(opened), "The same file as an input file, not written");
     }
-  } else {
+  } else if (handle >= 0) {
     held = rememberInputFile(handle);
   }
 
@@ -340,7 +341,7 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   if (!c) {
     if (how == ChannelMode::kOutput) {
       p.discardReplacement(handle);
-    } else if (!held) {
+    } else if (!held && handle >= 0) {
       p.closeFile(handle);
     }
     failRun(7);
@@ -371,6 +372,7 @@ void Channels::abandon() {
 
 int32_t Channels::fileLength(int number) {
   Channel& c = openOrFail(number);
+  if (c.handle < 0) return 0;  // a missing file that is not made
   if (isOutput(c)) writeOutOrFail(c);
   int64_t size = 0;
   if (const FileError e = platform_.fileSize(c.handle, &size)) failTransfer(c, e);

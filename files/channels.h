@@ -122,6 +122,9 @@ class Channels {
   // (1 MiB), so that a break or a pause is taken during a long read; small
   // files are read without a call. Run control hands in its keyboard poll.
   void setReadPoll(Poll* poll) { readPoll_ = poll; }
+  // Whether "R" creates a missing file (the default); when it does not, the
+  // file is measured as empty and nothing is made.
+  void setCreatesInputFiles(bool creates) { createsInputFiles_ = creates; }
 
   // Names the file and the reason on standard error ("korvanex:
   // KORVANEX.ARI: Permission denied"), then ends the run with error from
@@ -169,6 +172,7 @@ class Channels {
   // file made meanwhile can take over its identity.
   std::vector<InputFile> inputFiles_;
   Poll* readPoll_ = nullptr;
+  bool createsInputFiles_ = true;
 };
 
 // No line is longer than this many bytes, NUL bytes included.

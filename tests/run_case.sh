@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Plays one end-to-end case: copies the case's in/ folder to a scratch
-# directory, runs korvanex there with standard input and output redirected,
-# and compares standard output, standard error, exit status and every file
-# left in the directory with the case's stdout, stderr (empty when the case
-# has none), status and out/ folder, byte for byte.
+# directory, runs korvanex there with standard input and output redirected
+# (the arguments of the case's args file, one a line, when it has one; its
+# stdin file as standard input, else none), and compares standard output,
+# standard error, exit status and every file left in the directory with the
+# case's stdout, stderr (empty when the case has none), status and out/
+# folder, byte for byte.
 set -u
 binary=$1; case_dir=$2
 scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/work"
 [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$scratch/work/"
-(cd "$scratch/work" && "$binary" </dev/null >"$scratch/stdout" 2>"$scratch/stderr")
+args=()
+[ -f "$case_dir/args" ] && mapfile -t args <"$case_dir/args"
+input=/dev/null
+[ -f "$case_dir/stdin" ] && input=$case_dir/stdin
+(cd "$scratch/work" && "$binary" "${args[@]}" <"$input" >"$scratch/stdout" 2>"$scratch/stderr")
 status=$?
 fail=0
 expected_status=$(cat "$case_dir/status" 2>/dev/null || echo 0)
