@@ -39,6 +39,14 @@ void createEmptyResultFiles(Run& r) {
 
 }  // namespace
 
+void openValues(Run& r, const char* mode) {
+  if (r.options.valuesFile.empty()) {
+    r.channels.open(mode, 1, kValuesFile);
+  } else {
+    r.channels.openNamed(mode, 1, r.options.valuesFile, r.options.valuesName);
+  }
+}
+
 void readTotalsFile(Run& r) {
   RunState& s = r.state;
   if (!r.options.total.empty()) {
@@ -68,7 +76,17 @@ void readTotalsFile(Run& r) {
 
 void checkValuesFile(Run& r) {
   RunState& s = r.state;
-  s.valueCount = inputFileLength(r, kValuesFile);
+  if (r.options.valuesFile.empty()) {
+    s.valueCount = inputFileLength(r, kValuesFile);
+  } else {
+    r.poll();
+    openValues(r, "R");
+    r.poll();
+    s.valueCount = storeSingle(widen(r.channels.fileLength(1)));
+    r.poll();
+    r.channels.close({1});
+    r.poll();
+  }
   if (!(widen(s.valueCount) < widen(1.0f))) return;
 
   r.poll();

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kRun:
       break;
   }
+  const std::string startDirectory = platform.currentDirectory();
   for (const std::string& directory : command.directories) {
     if (const korvanex::FileError e = platform.changeDirectory(directory)) {
       platform.writeStderr(korvanex::fileMessage(directory, e.reason));
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
   // The run from malloc, as even a thrown bad_alloc needs memory; the run
   // installs its own handler of a failed allocation.
   korvanex::RunOptions options;
+  // A file named on the command line counts from the directory the
+  // program was started in, also when -C runs it in another.
   options.valuesFile = command.valuesFile;
+  options.valuesName = command.valuesFile == "-" ? "standard input" : command.valuesFile;
+  if (!options.valuesFile.empty() && options.valuesFile != "-" && options.valuesFile[0] != '/') {
+    options.valuesFile = startDirectory + "/" + options.valuesFile;
+  }
   options.total = command.total;
   options.resultFiles = !command.noResultFiles;
   const korvanex::MakeReport report =

@@ -35,7 +35,11 @@ class KeyboardPoll : public Poll {
 
 // What the command line chose for a run.
 struct RunOptions {
-  std::string valuesFile;   // empty: KORVANEX.WRT of the run's directory
+  // The values from this file (as the system spells it; "-" standard
+  // input) instead of KORVANEX.WRT of the run's directory, named in
+  // messages as valuesName.
+  std::string valuesFile;
+  std::string valuesName;
   std::string total;        // the expected total, digits; empty: KORVANEX.DAT
   bool resultFiles = true;  // false: no result file, no input file created
 };

@@ -24,7 +24,7 @@ constexpr int kLinesPerPoll = 256;
 void countValueLines(Run& r) {
   RunState& s = r.state;
   r.poll();
-  r.channels.open("I", 1, kValuesFile);
+  openValues(r, "I");
   r.poll();
   s.valueCount = 0;
   for (int lines = 0;; ++lines) {
@@ -64,7 +64,7 @@ void readValues(Run& r) {
   r.poll();
   s.positiveCount = 0;
   r.poll();
-  r.channels.open("I", 1, kValuesFile);
+  openValues(r, "I");
   std::string line;
   for (int lines = 0;; ++lines) {
     if (lines % kLinesPerPoll == 0) r.poll();

@@ -117,7 +117,7 @@ void Channels::failOpen(FileCall call, const FileError& e, const std::string& pa
 // refused.
 void Channels::failTransfer(const Channel& c, const FileError& e, const char* file,
                             unsigned line) {
-  failOnFile(fileErrorOf(FileCall::kTransfer, e.fault), leafOf(c.path), e.reason, file, line);
+  failOnFile(fileErrorOf(FileCall::kTransfer, e.fault), c.name, e.reason, file, line);
 }
 
 Channel& Channels::openOrFail(int number) {
@@ -153,7 +153,7 @@ void Channels::closeReleased(std::unique_ptr<Channel> owned, const FileError& fa
     } else {
       e = platform_.commitReplacement(owned->handle);
     }
-  } else if (!owned->held && owned->handle >= 0) {
+  } else if (!owned->held && owned->handle >= 0 && !owned->standardInput) {
     e = platform_.closeFile(owned->handle);
   }
   if (failed) failTransfer(*owned, failed);
@@ -257,9 +257,44 @@ FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
   }
 }
 
+// Standard input into the channel's buffer: from the copy while it holds
+// more than the channel has had, else read on into the copy. False at its
+// end.
+bool Channels::readStandardInput(Channel& c) {
+  if (c.copyOffset == inputCopy_.size() && !inputEnded_) {
+    const size_t before = inputCopy_.size();
+    size_t got = 0;
+    try {
+      inputCopy_.resize(before + c.buffer.size());
+    } catch (const std::bad_alloc&) {
+      failRun(7);
+    }
+    const FileError e = platform_.readFile(c.handle, reinterpret_cast<uint8_t*>(&inputCopy_[before]),
+                                           c.buffer.size(), &got);
+    inputCopy_.resize(before + got);
+    if (e) failTransfer(c, e);
+    if (got == 0) inputEnded_ = true;
+  }
+  const size_t n = std::min(c.buffer.size(), inputCopy_.size() - c.copyOffset);
+  std::copy_n(inputCopy_.data() + c.copyOffset, n, c.buffer.data());
+  c.copyOffset += n;
+  c.count = static_cast<uint32_t>(n);
+  return n > 0;
+}
+
 // Reads the next block of an input channel; false at the physical end.
 bool Channels::readBlock(Channel& c) {
   if (c.blocksRead >= kQuietBlocks && readPoll_ != nullptr) (*readPoll_)();
+  if (c.standardInput) {
+    if (!readStandardInput(c)) return false;
+    if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
+    c.position = 0;
+    if (c.atFileStart) {
+      c.atFileStart = false;
+      c.position = static_cast<uint32_t>(byteOrderMarkLength(c.buffer, c.count));
+    }
+    return true;
+  }
   size_t got = 0;
   if (const FileError e = platform_.readFile(c.handle, c.buffer.data(), c.buffer.size(), &got)) {
     failTransfer(c, e);
@@ -353,6 +388,46 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   c->held = held;
   c->pathName = resolved.pathName;
   c->path = opened;
+  c->name = leafOf(opened);
+  table_[number] = std::move(c);
+}
+
+void Channels::openNamed(std::string_view mode, int number, const std::string& path,
+                         const std::string& shownAs) {
+  if (mode.empty()) failRun(54);
+  const char letter = upperCase(mode.front());
+  if (letter != 'I' && letter != 'R') failRun(54);
+  if (number < 1 || number >= kChannelCount) failRun(52);
+  if (table_[number]) failOnFile(55, shownAs, "channel already in use");
+  const bool standardInput = path == "-";
+  FileHandle handle = -1;
+  if (standardInput) {
+    handle = platform_.standardInput();
+  } else if (const FileError e = platform_.openFile(path, &handle)) {
+    failOnFile(fileErrorOf(FileCall::kOpenInput, e.fault), shownAs, e.reason);
+  }
+  const bool held = rememberInputFile(handle);
+  std::unique_ptr<Channel> c(new (std::nothrow) Channel);
+  if (c) {
+    try {
+      c->buffer.resize(letter == 'R' ? kRecordBuffer : kInputBlock);
+    } catch (const std::bad_alloc&) {
+      c.reset();
+    }
+  }
+  if (!c) {
+    if (!held && !standardInput) platform_.closeFile(handle);
+    failRun(7);
+  }
+  c->owner = this;
+  c->number = static_cast<uint8_t>(number);
+  c->mode = letter == 'R' ? ChannelMode::kReadWrite : ChannelMode::kInput;
+  c->handle = handle;
+  c->held = held || standardInput;
+  c->standardInput = standardInput;
+  c->pathName = path;
+  c->path = path;
+  c->name = shownAs;
   table_[number] = std::move(c);
 }
 
@@ -373,6 +448,20 @@ void Channels::abandon() {
 int32_t Channels::fileLength(int number) {
   Channel& c = openOrFail(number);
   if (c.handle < 0) return 0;  // a missing file that is not made
+  if (c.standardInput) {
+    // As much as has come so far, at least a block or the end: whether
+    // there is anything at all.
+    if (inputCopy_.empty() && !inputEnded_) {
+      Channel probe;
+      probe.owner = this;
+      probe.handle = c.handle;
+      probe.buffer.resize(kInputBlock);
+      probe.standardInput = true;
+      probe.name = c.name;
+      readStandardInput(probe);
+    }
+    return inputCopy_.size() > INT32_MAX ? INT32_MAX : static_cast<int32_t>(inputCopy_.size());
+  }
   if (isOutput(c)) writeOutOrFail(c);
   int64_t size = 0;
   if (const FileError e = platform_.fileSize(c.handle, &size)) failTransfer(c, e);
@@ -463,7 +552,7 @@ void Channels::failOnFile(uint8_t error, std::string_view name, std::string_view
 
 void Channels::failOnChannel(const Channel& c, uint8_t error, std::string_view reason,
                              const char* file, unsigned line) {
-  failOnFile(error, leafOf(c.path), reason, file, line);
+  failOnFile(error, c.name, reason, file, line);
 }
 
 bool Channels::lockResultDirectory() {

@@ -69,6 +69,9 @@ struct Channel : public PrintTarget {
   uint8_t width_ = 255;  // 255: unlimited
   std::string pathName;
   std::string path;  // as opened, the name found on disk
+  std::string name;  // in messages: the name on disk, or as the user gave it
+  bool standardInput = false;  // reads the run's copy of standard input
+  size_t copyOffset = 0;       // standard input: the next byte of the copy
 };
 
 // The channel table of one run, with the files it has read.
@@ -88,6 +91,14 @@ class Channels {
   // for reading (under any name) is refused with error 75 before it is
   // touched. Errors: 7, 52 to 55, 57, 64, 67, 68, 70 to 72, 75, 76.
   void open(std::string_view mode, int number, std::string_view name);
+  // Opens a file that the user named, on channel number in mode "I" or
+  // "R" (only measured): path as the system spells it, read as it is (the
+  // program's rules for its own names do not apply), never created; "-" is
+  // standard input, which is read once and kept, so that every opening of
+  // it reads the same bytes. shownAs names it in messages. A missing file:
+  // error 53 in both modes; other errors as open.
+  void openNamed(std::string_view mode, int number, const std::string& path,
+                 const std::string& shownAs);
   // Closes the listed channels; an empty list closes every open channel. A
   // number that is not open is passed over. Output waiting in a buffer is
   // written out first; a fault while closing (61, 70, 75, ...) ends the run
@@ -173,6 +184,10 @@ class Channels {
   std::vector<InputFile> inputFiles_;
   Poll* readPoll_ = nullptr;
   bool createsInputFiles_ = true;
+  // What standard input has delivered so far, for every channel on it.
+  std::string inputCopy_;
+  bool inputEnded_ = false;
+  bool readStandardInput(Channel& c);
 };
 
 // No line is longer than this many bytes, NUL bytes included.

@@ -223,6 +223,16 @@ void FakePlatform::discardReplacement(FileHandle handle) {
   note("discardReplacement", path, FileFault::kNone);
 }
 
+// Standard input reads as a file of that name.
+FileHandle FakePlatform::standardInput() {
+  for (const auto& [handle, f] : open_) {
+    if (f.path == "<stdin>") return handle;
+  }
+  const FileHandle handle = nextHandle_++;
+  open_[handle] = OpenFile{"<stdin>", false, 0, {}};
+  return handle;
+}
+
 FileError FakePlatform::closeFile(FileHandle handle) {
   return traced("closeFile", pathOf(handle), [&] {
     auto it = open_.find(handle);
@@ -239,7 +249,7 @@ FileError FakePlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, s
     OpenFile& f = open_.at(handle);
     if (const FileFault r = faultAt(FakeCall::kRead, f.path); r != FileFault::kNone) return r;
     if (f.replacing) return FileFault::kAccessDenied;
-    const std::string& content = files[f.path];
+    const std::string& content = f.path == "<stdin>" ? stdinBytes : files[f.path];
     const size_t take =
         f.position >= content.size() ? 0 : std::min(n, content.size() - f.position);
     std::copy_n(content.data() + f.position, take, buffer);

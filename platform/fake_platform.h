@@ -44,6 +44,7 @@ class FakePlatform : public Platform {
   // What a test sets.
   // Redirected, as in a script, unless a test sets the console.
   bool stdinConsole = false;
+  std::string stdinBytes;  // what standard input holds, read by readFile
   bool stdoutConsole = false;
   int startLine = 1;
   int startColumn = 1;
@@ -90,7 +91,12 @@ class FakePlatform : public Platform {
   size_t bytesRead = 0;  // by every readFile
   // Every writeFile call: the path and the number of bytes asked.
   std::vector<std::pair<std::string, size_t>> writes;
-  int openHandles() const { return static_cast<int>(open_.size()); }
+  // Open handles, standard input not counted (it is never closed).
+  int openHandles() const {
+    int n = 0;
+    for (const auto& [handle, f] : open_) n += f.path != "<stdin>";
+    return n;
+  }
 
   int consoleWidth() override { return width_; }
   int consoleLines() override { return lines_; }
@@ -121,6 +127,7 @@ class FakePlatform : public Platform {
                             FileIdentity* replaced) override;
   FileError commitReplacement(FileHandle handle) override;
   void discardReplacement(FileHandle handle) override;
+  FileHandle standardInput() override;
   FileError closeFile(FileHandle handle) override;
   FileError readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
   FileError writeFile(FileHandle handle, const uint8_t* bytes, size_t n,

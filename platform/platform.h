@@ -157,6 +157,9 @@ class Platform {
   // Removes the new file unseen, leaving the old one as it was, and closes
   // the handle.
   virtual void discardReplacement(FileHandle handle) = 0;
+  // Standard input, for reading as a file is read (readFile); it is never
+  // closed.
+  virtual FileHandle standardInput() = 0;
   // Closes a handle of openFile.
   virtual FileError closeFile(FileHandle handle) = 0;
   virtual FileError readFile(FileHandle handle, uint8_t* buffer, size_t n,

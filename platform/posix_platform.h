@@ -50,6 +50,7 @@ class PosixPlatform : public Platform {
                             FileIdentity* replaced) override;
   FileError commitReplacement(FileHandle handle) override;
   void discardReplacement(FileHandle handle) override;
+  FileHandle standardInput() override { return 0; }
   FileError closeFile(FileHandle handle) override;
   FileError readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
   FileError writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
