@@ -65,9 +65,15 @@ void readTotalsFile(Run& r) {
     r.channels.open("I", 1, kTotalsFile);
     r.poll();
     std::string firstLine;
+    r.activity.file = kTotalsFile;
+    r.activity.line = 1;
     readLine(r.channels, 1, firstLine);
+    r.activity.text = firstLine;
     r.poll();
-    s.expectedCount = storeSingle(widenDouble(parseNumber(firstLine)));
+    const double total = parseNumber(firstLine);
+    r.activity.step = "the value";
+    s.expectedCount = storeSingle(widenDouble(total));
+    r.activity = {};
   }
   r.poll();
   r.channels.close({1});

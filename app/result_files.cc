@@ -15,11 +15,13 @@ void writeResultFile(Run& r, const ResultFile& file) {
   r.channels.open("O", 2, file.name);
   r.poll();
   Channel& channel = r.channels.output(2);
+  r.activity.step = "the projected total of a result file";
   if (file.form == ResultForm::kPrintedNumber) {
     printNumberLine(channel, r.texts, file.result(s));
   } else {
     printTextLine(channel, projectedTotalText(r.texts, s, file.result(s)));
   }
+  r.activity.step = nullptr;
   r.poll();
   r.channels.close({2});
 }

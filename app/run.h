@@ -52,6 +52,17 @@ std::unique_ptr<Report> makeGermanReport(Run& run);
 // No report at all (-q).
 std::unique_ptr<Report> makeQuietReport(Run& run);
 
+// What the run is doing, for the English words on standard error that say
+// what a fatal error met and where: a line of an input file, or a step of
+// a computation. Stages set it; an error outside a file says nothing more.
+struct Activity {
+  const char* step = nullptr;  // "the harmonic mean", "the value", ...
+  std::string file;            // the input file being read, as messages name it
+  long line = 0;               // its line, from 1; 0: none
+  std::string_view text;       // the line as read
+  bool counting = false;       // lines counted, not yet read
+};
+
 class Run {
  public:
   // A run on the platform, with the report that make makes. It is the
@@ -85,6 +96,7 @@ class Run {
   Channels channels;
   RunState state;
   KeyboardPoll keyboard{*this};
+  Activity activity;
 
   Report& report() { return *report_; }
   // The run that faults and a failed allocation end; none before the

@@ -1,6 +1,8 @@
 #include "app/run_end.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -199,7 +201,88 @@ void Run::finish() {
   std::abort();  // exitProcess does not return
 }
 
+namespace {
+
+// The number as the line holds it, for a message: the line without the
+// blanks around it, cut short when long.
+std::string quoted(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "''";
+  text.remove_prefix(first);
+  text = text.substr(0, text.find_last_not_of(" \t") + 1);
+  std::string q = "'";
+  q.append(text.substr(0, 40));
+  if (text.size() > 40) q += "...";
+  return q + "'";
+}
+
+// The type mark of the line that does not fit its number: a % or a &
+// behind a digit.
+char typeMarkOf(std::string_view text) {
+  if (text.find('%') != std::string_view::npos) return '%';
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '&' && std::isxdigit(static_cast<unsigned char>(text[i - 1]))) return '&';
+  }
+  return '%';
+}
+
+}  // namespace
+
+namespace {
+
+// What the error met, in English, or "" when there is nothing to add: a
+// file's own fault has said so already.
+std::string englishReason(uint16_t error, const Activity& a) {
+  std::string where = "korvanex: ";
+  if (!a.file.empty()) {
+    where += a.file;
+    if (a.line > 0) where += ":" + std::to_string(a.line);
+    where += ": ";
+  }
+  const bool reading = !a.file.empty();
+  switch (error) {
+    case 5:
+      if (reading && a.step == nullptr) return where + "line longer than 32,766 bytes\n";
+      if (a.step != nullptr) return where + a.step + " takes the square root of a negative number\n";
+      return "";
+    case 6:
+      if (reading && a.counting) return where + "more than 16,383 values\n";
+      if (reading && (a.step == nullptr || std::string_view(a.step) == "the value")) {
+        return where + quoted(a.text) + " is beyond the range of a single-precision number\n";
+      }
+      if (a.step != nullptr) {
+        return where + a.step + " is beyond the range of a single-precision number\n";
+      }
+      return "";
+    case 9:
+      if (reading && a.step != nullptr && std::string_view(a.step) == "the array of values") {
+        return where + "more lines than were counted before\n";
+      }
+      if (reading) return where + "more than 16,383 values\n";
+      return "";
+    case 11:
+      if (a.step != nullptr) return where + a.step + " divides by zero\n";
+      return "";
+    case 13:
+      if (reading) {
+        return where + "type mark " + typeMarkOf(a.text) + " behind a number that does not fit it\n";
+      }
+      return "";
+    case 14:
+      if (reading) return where + "line too long for the text storage\n";
+      return "";
+    default: return "";
+  }
+}
+
+}  // namespace
+
 void Run::fail(uint16_t error, const char* file, unsigned line) {
+  // The words are said once, for the error that ends the run first.
+  if (lastError_ == 0 && exitStatus_ < 0) {
+    const std::string reason = englishReason(error, activity);
+    if (!reason.empty()) platform.writeStderr(reason);
+  }
   beginEnding(error, error >= 1 && error <= 255 ? error : 255);
   report_->runFails(error, file, line);
   finish();

@@ -7,52 +7,90 @@
 #include "stats/trimmed_means.h"
 
 namespace korvanex {
+namespace {
+
+// The statistics in words, for the message of an error in one.
+constexpr const char* kComputing[] = {
+    "the arithmetic mean",     "the harmonic mean",       "the mean of the positive values",
+    "the smallest trimmed mean", "the largest trimmed mean", "the middle trimmed mean",
+    "the geometric trimmed mean", "the lower median",       "the median",
+    "the upper median",        "the first quartile",      "the third quartile",
+    "the geometric mean",
+};
+constexpr const char* kProjecting[] = {
+    "the projected total of the arithmetic mean",
+    "the projected total of the harmonic mean",
+    "the projected total of the mean of the positive values",
+    "the projected total of the smallest trimmed mean",
+    "the projected total of the largest trimmed mean",
+    "the projected total of the middle trimmed mean",
+    "the projected total of the geometric trimmed mean",
+    "the projected total of the lower median",
+    "the projected total of the median",
+    "the projected total of the upper median",
+    "the projected total of the first quartile",
+    "the projected total of the third quartile",
+    "the projected total of the geometric mean",
+};
+
+const char* computing(Statistic s) { return kComputing[static_cast<size_t>(s)]; }
+
+// Tells the report the statistic; an error in its projected total names it.
+void tell(Run& run, Statistic which, Single value) {
+  run.activity.step = kProjecting[static_cast<size_t>(which)];
+  run.report().statistic(which, value, run.state, run.keyboard);
+  run.activity.step = nullptr;
+}
+
+}  // namespace
 
 void reportPlainMeans(Run& run) {
   RunState& s = run.state;
-  Report& report = run.report();
   const Wide zero = widen(0.0f);
   Results& r = s.results;
   run.poll();
   if (widen(s.valueCount) > zero) {
     run.poll();
+    run.activity.step = computing(Statistic::kArithmeticMean);
     r.arithmeticMean = arithmeticMean(s.arithmeticSum, s.valueCount);
-    report.statistic(Statistic::kArithmeticMean, r.arithmeticMean, s, run.keyboard);
+    tell(run, Statistic::kArithmeticMean, r.arithmeticMean);
   }
   // The test is on the sum of reciprocals: reciprocals that cancel exactly
   // give no harmonic mean although there are non-zero values.
   run.poll();
   if (!(widen(s.reciprocalSum) == zero)) {
     run.poll();
+    run.activity.step = computing(Statistic::kHarmonicMean);
     r.harmonicMean = harmonicMean(s.nonZeroCount, s.reciprocalSum);
-    report.statistic(Statistic::kHarmonicMean, r.harmonicMean, s, run.keyboard);
+    tell(run, Statistic::kHarmonicMean, r.harmonicMean);
   }
   run.poll();
   if (widen(s.positiveCount) > zero) {
     run.poll();
+    run.activity.step = computing(Statistic::kPositiveMean);
     r.positiveMean = positiveMean(s.positiveSum, s.positiveCount);
-    report.statistic(Statistic::kPositiveMean, r.positiveMean, s, run.keyboard);
+    tell(run, Statistic::kPositiveMean, r.positiveMean);
   }
 }
 
 void reportTrimmedMeans(Run& run, LevelSumWorkers& workers) {
   RunState& s = run.state;
-  Report& report = run.report();
+  run.activity.step = "the trimmed means";
   const TrimmedMeans t = trimmedMeans(s.values, s.valueCount, run.keyboard, workers);
   Results& r = s.results;
   r.trimmedMin = t.min;
   r.trimmedMax = t.max;
   r.trimmedMid = t.mid;
   r.trimmedGeo = t.geo;
-  report.statistic(Statistic::kTrimmedMin, r.trimmedMin, s, run.keyboard);
-  report.statistic(Statistic::kTrimmedMax, r.trimmedMax, s, run.keyboard);
-  report.statistic(Statistic::kTrimmedMid, r.trimmedMid, s, run.keyboard);
-  report.statistic(Statistic::kTrimmedGeo, r.trimmedGeo, s, run.keyboard);
+  tell(run, Statistic::kTrimmedMin, r.trimmedMin);
+  tell(run, Statistic::kTrimmedMax, r.trimmedMax);
+  tell(run, Statistic::kTrimmedMid, r.trimmedMid);
+  tell(run, Statistic::kTrimmedGeo, r.trimmedGeo);
 }
 
 void reportMediansAndQuartiles(Run& run) {
   RunState& s = run.state;
-  Report& report = run.report();
+  run.activity.step = "the medians and quartiles";
   const Medians m = medians(s.values, s.valueCount, run.keyboard);
   const Quartiles q = quartiles(s.values, s.valueCount, run.keyboard);
   Results& r = s.results;
@@ -61,19 +99,20 @@ void reportMediansAndQuartiles(Run& run) {
   r.upperMedian = m.upper;
   r.firstQuartile = q.first;
   r.thirdQuartile = q.third;
-  report.statistic(Statistic::kLowerMedian, r.lowerMedian, s, run.keyboard);
-  report.statistic(Statistic::kMedian, r.median, s, run.keyboard);
-  report.statistic(Statistic::kUpperMedian, r.upperMedian, s, run.keyboard);
-  report.statistic(Statistic::kFirstQuartile, r.firstQuartile, s, run.keyboard);
-  report.statistic(Statistic::kThirdQuartile, r.thirdQuartile, s, run.keyboard);
+  tell(run, Statistic::kLowerMedian, r.lowerMedian);
+  tell(run, Statistic::kMedian, r.median);
+  tell(run, Statistic::kUpperMedian, r.upperMedian);
+  tell(run, Statistic::kFirstQuartile, r.firstQuartile);
+  tell(run, Statistic::kThirdQuartile, r.thirdQuartile);
 }
 
 void reportGeometricMean(Run& run) {
   RunState& s = run.state;
   run.poll();
   if (!(widen(s.positiveCount) > widen(0.0f))) return;
+  run.activity.step = computing(Statistic::kGeometricMean);
   s.results.geometricMean = geometricMean(s.values, s.weights, s.valueCount, run.keyboard);
-  run.report().statistic(Statistic::kGeometricMean, s.results.geometricMean, s, run.keyboard);
+  tell(run, Statistic::kGeometricMean, s.results.geometricMean);
 }
 
 }  // namespace korvanex

@@ -14,6 +14,14 @@ namespace {
 // many lines follow: counting further would only take time.
 constexpr Single kCountBeyondEveryArray = 32768.0f;
 
+// The most values the array holds.
+constexpr long kMostValues = 16383;
+
+// The values file as messages name it.
+std::string valuesName(const Run& r) {
+  return r.options.valuesFile.empty() ? kValuesFile : r.options.valuesName;
+}
+
 // The keyboard is polled before the first line and then every so many
 // lines: a few hundred lines take microseconds, so a break or a pause is
 // still taken at once.
@@ -27,31 +35,45 @@ void countValueLines(Run& r) {
   openValues(r, "I");
   r.poll();
   s.valueCount = 0;
+  r.activity.file = valuesName(r);
+  r.activity.counting = true;
   for (int lines = 0;; ++lines) {
     if (lines % kLinesPerPoll == 0) r.poll();
     if (widen(s.valueCount) >= widen(kCountBeyondEveryArray)) break;
     if (r.channels.atEndOfFile(1) != 0) break;
+    r.activity.line = lines + 1;
     skipLine(r.channels, 1);
     s.valueCount = storeSingle(widen(s.valueCount) + widen(1.0f));
   }
   r.poll();
   r.channels.close({1});
   r.poll();
+  // The first line that does not fit the array, should there be one.
+  r.activity.line = kMostValues + 1;
   s.values.allocate(roundToInt16(widen(s.valueCount)));
+  r.activity = {};
 }
 
-void addValue(RunState& s, Single value) {
+void addValue(RunState& s, Single value, Activity* a) {
+  const auto step = [a](const char* what) {
+    if (a != nullptr) a->step = what;
+  };
   const Wide zero = widen(0.0f);
   const Wide one = widen(1.0f);
+  step("the sum of the values");
   s.valueSum = storeSingle(widen(s.valueSum) + widen(value));
   s.valueCount = storeSingle(widen(s.valueCount) + one);
   if (!(widen(value) == zero)) s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
   if (widen(value) > zero) s.positiveCount = storeSingle(widen(s.positiveCount) + one);
+  step("the array of values");
   s.values.at(s.valueCount) = value;
+  step("the sum of the values");
   s.arithmeticSum = storeSingle(widen(s.arithmeticSum) + widen(value));
   if (!(widen(value) == zero)) {
+    step("the sum of the reciprocals, for the harmonic mean,");
     s.reciprocalSum = storeSingle(widen(s.reciprocalSum) + one / widen(value));
   }
+  step("the sum of the positive values");
   if (widen(value) > zero) s.positiveSum = storeSingle(widen(s.positiveSum) + widen(value));
 }
 
@@ -66,12 +88,22 @@ void readValues(Run& r) {
   r.poll();
   openValues(r, "I");
   std::string line;
+  Activity& a = r.activity;
+  a.file = valuesName(r);
   for (int lines = 0;; ++lines) {
     if (lines % kLinesPerPoll == 0) r.poll();
     if (r.channels.atEndOfFile(1) != 0) break;
+    a.line = lines + 1;
+    a.step = nullptr;
+    a.text = {};
     readLine(r.channels, 1, line);
-    addValue(s, storeSingle(widenDouble(parseNumber(line))));
+    a.text = line;
+    const double value = parseNumber(line);
+    a.step = "the value";
+    const Single stored = storeSingle(widenDouble(value));
+    addValue(s, stored, &a);
   }
+  a = {};
   r.poll();
   r.channels.close({1});
   r.report().valuesRead(s.valueCount, r.keyboard);

@@ -7,6 +7,7 @@
 namespace korvanex {
 
 class Run;
+struct Activity;
 
 // valueCount = number of lines; values allocated 0..valueCount. 16,384 lines
 // or more: error 9; 32,768 or more: error 6.
@@ -17,6 +18,7 @@ void readValues(Run& r);
 // Takes one value: the next element of values, the counts and every running
 // sum, each stored as a Single (an overflow is error 6, more values than
 // the array holds error 9).
-void addValue(RunState& s, Single value);
+// a, when given, is told each step, for the words of an error.
+void addValue(RunState& s, Single value, Activity* a = nullptr);
 
 }  // namespace korvanex

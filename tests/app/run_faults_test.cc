@@ -146,7 +146,8 @@ TEST_F(RunFaultsTest, ReportThatCannotBeWrittenDoesNotStopTheResultFiles) {
        "korvanex: standard output: Input/output error\n"},
       // A fault of the run keeps its own number.
       {"full disk, then overflow", FileFault::kDiskFull, "1\r\n1E39\r\n", 6,
-       "korvanex: standard output: No space left on device\n"},
+       "korvanex: standard output: No space left on device\n"
+       "korvanex: KORVANEX.WRT:2: '1E39' is beyond the range of a single-precision number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # writes it.
 message=$'Unzul\x84ssiger Funktionsaufruf in Zeile Keine Zeilennummer in Modul KORVANEX an Adresse '
 
-# run NAME: runs korvanex in $scratch/NAME, which the caller has filled,
+# run NAME FILE: runs korvanex in $scratch/NAME, which the caller has filled,
 # and checks that it ends with error 5 within the limit.
 run() {
   local d=$scratch/$1 start end status last
@@ -28,17 +28,18 @@ run() {
   last=$(tail -n 1 "$scratch/$1.out" | tr -d '\r')
   [[ $last == "$message"[0-9A-F][0-9A-F][0-9A-F][0-9A-F]:[0-9A-F][0-9A-F][0-9A-F][0-9A-F] ]] ||
     fail "$1: last line '$last'"
-  [ ! -s "$scratch/$1.err" ] || fail "$1: standard error: $(cat "$scratch/$1.err")"
+  [ "$(cat "$scratch/$1.err")" = "korvanex: $2:1: line longer than 32,766 bytes" ] ||
+    fail "$1: standard error: $(cat "$scratch/$1.err")"
 }
 
 mkdir "$scratch/values"
 truncate -s 32G "$scratch/values/KORVANEX.WRT" || fail "cannot make a sparse file of 32 GiB"
-run values
+run values KORVANEX.WRT
 
 mkdir "$scratch/totals"
 truncate -s 2G "$scratch/totals/KORVANEX.DAT" || fail "cannot make a sparse file of 2 GiB"
 printf '1\r\n2\r\n' >"$scratch/totals/KORVANEX.WRT"
-run totals
+run totals KORVANEX.DAT
 # The run ends at the totals file: no result file is written.
 [ -z "$(cd "$scratch/totals" && ls | grep -v -x -e KORVANEX.DAT -e KORVANEX.WRT)" ] ||
   fail "totals: result files written"

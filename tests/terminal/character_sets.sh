@@ -12,11 +12,18 @@ overflowing_run() {
   printf '3E38\r\n3E38\r\n' >"$run/work/KORVANEX.WRT"
   rm "$run/work/KORVANEX.DAT"
 }
-expected_screen() {  # first letter of the message, prompt line or none
+# What standard error says of the overflow, as the 80 columns wrap it. On a
+# screen the program draws it waits until the terminal is handed back; a
+# terminal that gets plain lines shows it where it comes.
+said="korvanex: KORVANEX.WRT:2: the sum of the values is beyond the range of a single-p"
+said_rest="recision number"
+expected_screen() {  # first letter of the message, prompt line or none, "said" or none
   printf '%s\n' "Korvanex - Einen Mittelwert bestimmen." \
     "Geschrieben von den Korvanex-Entwicklern, Version 1.04 vom 19. Juli 2007." \
-    "Siehe auch https://korvanex.example/" "Gesamtwerte: 0" "" "$1$message"
+    "Siehe auch https://korvanex.example/" "Gesamtwerte: 0"
   local used=6
+  if [ -n "${3:-}" ]; then printf '%s\n' "$said" "$said_rest"; used=8; fi
+  printf '%s\n' "" "$1$message"
   if [ -n "$2" ]; then printf '\n%s\n' "$2"; used=8; fi
   local i; for i in $(seq $((used + 1)) 25); do echo; done
 }
@@ -37,7 +44,7 @@ for locale in C.UTF-8:Ü C:U; do
   overflowing_run "dumb_${locale%:*}"
   start_run 80 25
   wait_for_file "$run/status" || fail "TERM=dumb: the run waited"
-  expected_screen "${locale#*:}" "" >"$run/expected"
+  expected_screen "${locale#*:}" "" said >"$run/expected"
   expect_screen "$run/expected"
   expect_status 6
 done
