@@ -15,8 +15,8 @@ overflowing_run() {
 # What standard error says of the overflow, as the 80 columns wrap it. On a
 # screen the program draws it waits until the terminal is handed back; a
 # terminal that gets plain lines shows it where it comes.
-said="korvanex: KORVANEX.WRT:2: the sum of the values is beyond the range of a single-p"
-said_rest="recision number"
+said="korvanex: KORVANEX.WRT:2: the sum of the values is beyond the range of a single-"
+said_rest="precision number"
 expected_screen() {  # first letter of the message, prompt line or none, "said" or none
   printf '%s\n' "Korvanex - Einen Mittelwert bestimmen." \
     "Geschrieben von den Korvanex-Entwicklern, Version 1.04 vom 19. Juli 2007." \
