@@ -1,5 +1,6 @@
 // parseNumber: the decimal form scaled by powers of ten in Wide, and the
-// radix forms &H, &O and & read as 16- or 32-bit integers.
+// radix forms &H, &O and & read as 16- or 32-bit integers; scanNumber says
+// besides where the number ends and how it was written.
 #include "files/number_parsing.h"
 
 #include <algorithm>
@@ -35,8 +36,10 @@ int radixDigit(char c, int radix) {
   return -1;
 }
 
+bool isTypeMark(char c) { return c == '%' || c == '&' || c == '!' || c == '#'; }
+
 // "&H1F" -> 31, "&o17" and "&17" -> 15, "&HFFFF" -> -1, "&HFFFF&" -> 65535.
-double parseRadix(std::string_view text, size_t i) {
+NumberScan scanRadix(std::string_view text, size_t i) {
   ++i;  // the "&"
   int radix = 8;
   if (i < text.size()) {
@@ -62,9 +65,16 @@ double parseRadix(std::string_view text, size_t i) {
   if (mark == '&' && (!anyDigit || magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu))) {
     failRun(13);
   }
+  NumberScan scan;
+  scan.end = isTypeMark(mark) ? i + 1 : i;
+  scan.digits = anyDigit;
   const uint32_t bits = negative ? 0u - magnitude : magnitude;
-  if ((bits >> 16) == 0 && mark != '&') return static_cast<int16_t>(bits);
-  return static_cast<int32_t>(bits);
+  if ((bits >> 16) == 0 && mark != '&') {
+    scan.value = static_cast<int16_t>(bits);
+  } else {
+    scan.value = static_cast<int32_t>(bits);
+  }
+  return scan;
 }
 
 bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -82,10 +92,13 @@ Wide scale(uint64_t mantissa, int power) {
   return value;
 }
 
-double parseDecimal(std::string_view text, size_t i) {
+NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   const size_t limit = std::min(text.size(), i + kScanLength);
+  // Whether it passed over any byte.
   auto skipIgnored = [&] {
+    const size_t from = i;
     while (i < limit && isIgnored(text[i])) ++i;
+    return i != from;
   };
   auto at = [&](size_t j) { return j < limit ? text[j] : '\0'; };
 
@@ -102,10 +115,22 @@ double parseDecimal(std::string_view text, size_t i) {
   bool anyDigit = false;
   bool nonZero = false;
   bool point = false;
+  NumberScan scan;
+  bool taken = false;       // a digit or the point was taken
+  bool afterDigit = false;  // the last byte taken was a digit
+  bool gap = false;         // ignored bytes stood in front of the byte at i
   for (;;) {
-    skipIgnored();
+    gap = skipIgnored();
     const char c = at(i);
-    if (isDigit(c)) {
+    const bool digit = isDigit(c);
+    const bool decimalPoint =
+        !point && (c == '.' || (comma == DecimalComma::kBetweenDigits && c == ',' &&
+                                afterDigit && !gap && isDigit(at(i + 1))));
+    if (!digit && !decimalPoint) break;
+    if (gap && taken) scan.spaced = true;
+    taken = true;
+    afterDigit = digit;
+    if (digit) {
       anyDigit = true;
       if (!point) ++digitsBeforePoint;
       if (!nonZero && c == '0') {
@@ -117,10 +142,8 @@ double parseDecimal(std::string_view text, size_t i) {
           ++kept;
         }
       }
-    } else if (c == '.' && !point) {
-      point = true;
     } else {
-      break;
+      point = true;
     }
     ++i;
   }
@@ -130,20 +153,29 @@ double parseDecimal(std::string_view text, size_t i) {
   const char letter = upperCase(at(i));
   if (letter == 'E' || letter == 'D') {
     exponentLetter = true;
+    bool exponentGap = gap && taken;
     ++i;
-    skipIgnored();
+    exponentGap |= skipIgnored();
     bool exponentNegative = false;
     if (at(i) == '+' || at(i) == '-') {
       exponentNegative = at(i) == '-';
       ++i;
     }
+    bool exponentDigit = false;
     for (;;) {
-      skipIgnored();
+      const bool exponentDigitGap = skipIgnored();
       if (!isDigit(at(i))) break;
+      exponentGap |= exponentDigitGap;
+      exponentDigit = true;
       exponent = std::min(kMaxExponent, exponent * 10 + (at(i) - '0'));
       ++i;
     }
     if (exponentNegative) exponent = -exponent;
+    if (exponentDigit) {
+      scan.spaced |= exponentGap;
+    } else {
+      scan.bareExponent = true;
+    }
   }
 
   double value = 0.0;
@@ -161,18 +193,25 @@ double parseDecimal(std::string_view text, size_t i) {
   const bool whole = anyDigit && !point && !exponentLetter;
   if (mark == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) failRun(13);
   if (mark == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) failRun(13);
-  return value;
+  scan.value = value;
+  scan.end = isTypeMark(mark) ? i + 1 : i;
+  scan.digits = anyDigit;
+  return scan;
 }
 
 }  // namespace
 
-double parseNumber(std::string_view text) {
+NumberScan scanNumber(std::string_view text, DecimalComma comma) {
   text = text.substr(0, text.find('\0'));
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
-  if (i == text.size()) return 0.0;
-  if (text[i] == '&') return parseRadix(text, i);
-  return parseDecimal(text, i);
+  if (i == text.size()) return NumberScan{.end = i};
+  if (text[i] == '&') return scanRadix(text, i);
+  return scanDecimal(text, i, comma);
+}
+
+double parseNumber(std::string_view text, DecimalComma comma) {
+  return scanNumber(text, comma).value;
 }
 
 }  // namespace korvanex

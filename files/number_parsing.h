@@ -1,6 +1,7 @@
 // The numbers on the lines of the input files.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace korvanex {
@@ -12,6 +13,36 @@ namespace korvanex {
 //   "1.2.3" -> 1.2    "&HFFFF" -> -1     "&HFFFF&" -> 65535   "abc" -> 0
 // A value of (2 - 2^-53) * 2^1023 or more: error 6. A type mark that does
 // not fit its number ("1.5%", "70000%", "%"): error 13.
-double parseNumber(std::string_view text);
+//
+// What a comma does in a decimal number: by default it ends the number
+// ("1,5" -> 1); kBetweenDigits reads a comma between two digits as the
+// decimal point ("23,5" -> 23.5, "1,2,3" -> 1.2, "1,5E2" -> 150), while a
+// comma elsewhere ("1,", ",5", "1 ,5", "1.5,2") still ends the number. The
+// point is read as well.
+enum class DecimalComma { kEndsNumber, kBetweenDigits };
+double parseNumber(std::string_view text, DecimalComma comma = DecimalComma::kEndsNumber);
+
+// What parseNumber reads from text, and how the number was written there.
+struct NumberScan {
+  double value = 0.0;  // parseNumber's result
+  // The bytes of text up to the end of the number, with its type mark
+  // (%, &, ! or #; blanks may stand before the mark of a decimal number,
+  // not before that of a radix form). Anything behind it is left unread.
+  size_t end = 0;
+  // A digit stood in front of the exponent (or in the radix form); a
+  // number without one reads as 0.
+  bool digits = false;
+  // Blanks (tabs, LFs, CRs) stood between two parts of a decimal number
+  // behind its sign: its digits, its point, its exponent ("1 2 3", "1 .5",
+  // "1 E 2"). Those after the sign ("-  5") and before the mark ("12 %")
+  // do not count.
+  bool spaced = false;
+  // An exponent letter with no digit after it ("1E", "1e+"): read as no
+  // exponent.
+  bool bareExponent = false;
+};
+// parseNumber and the rest of the scan, with the same faults.
+NumberScan scanNumber(std::string_view text,
+                      DecimalComma comma = DecimalComma::kEndsNumber);
 
 }  // namespace korvanex

@@ -1,0 +1,75 @@
+#include "files/line_findings.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "files/number_parsing.h"
+
+namespace korvanex {
+namespace {
+
+// The bytes parseNumber passes over.
+constexpr std::string_view kBlanks = " \t\n\r";
+
+}  // namespace
+
+LineReading examineLine(std::string_view line, DecimalComma comma) {
+  line = line.substr(0, line.find('\0'));
+  const NumberScan scan = scanNumber(line, comma);
+  LineKind kind = LineKind::kPlain;
+  if (line.find_first_not_of(kBlanks) == std::string_view::npos) {
+    kind = LineKind::kEmpty;
+  } else if (!scan.digits) {
+    kind = LineKind::kNoDigits;
+  } else if (scan.value != 0.0 && static_cast<float>(scan.value) == 0.0f) {  // as stored
+    kind = LineKind::kTooSmall;
+  } else if (scan.spaced) {
+    kind = LineKind::kSpacedDigits;
+  } else if (scan.bareExponent ||
+             line.find_first_not_of(kBlanks, scan.end) != std::string_view::npos) {
+    kind = LineKind::kTrailingText;
+  }
+  return {kind, scan.value};
+}
+
+std::string_view describeLineKind(LineKind kind) {
+  switch (kind) {
+    case LineKind::kPlain:
+      return "holds a plain number";
+    case LineKind::kEmpty:
+      return "is empty";
+    case LineKind::kNoDigits:
+      return "holds no number";
+    case LineKind::kTooSmall:
+      return "holds a number too small for a single-precision value";
+    case LineKind::kSpacedDigits:
+      return "holds digits with blanks between them";
+    case LineKind::kTrailingText:
+      return "holds text behind its number";
+  }
+  return {};
+}
+
+ReadValueText readValueText(const LineReading& reading) {
+  ReadValueText text{};
+  const double value = reading.kind == LineKind::kTooSmall ? 0.0 : reading.value;
+  char shortest[32];
+  const auto [end, error] = std::to_chars(shortest, shortest + sizeof shortest, value);
+  static_cast<void>(error);  // 32 bytes hold every binary64 value
+  // The exponent as the values file writes it: "1e-05" -> "1E-5",
+  // "1e+24" -> "1E24".
+  const char* e = static_cast<const char*>(std::memchr(shortest, 'e', end - shortest));
+  const char* mantissaEnd = e != nullptr ? e : end;
+  for (const char* p = shortest; p != mantissaEnd; ++p) text.chars[text.size++] = *p;
+  if (e != nullptr) {
+    text.chars[text.size++] = 'E';
+    const char* p = e + 1;
+    if (*p == '-') text.chars[text.size++] = '-';
+    if (*p == '-' || *p == '+') ++p;
+    while (p + 1 != end && *p == '0') ++p;
+    for (; p != end; ++p) text.chars[text.size++] = *p;
+  }
+  return text;
+}
+
+}  // namespace korvanex
