@@ -19,7 +19,15 @@ CommandLine usageError(std::string error) {
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
-  enum : int { kVersionOption = 1000, kValuesOption, kTotalOption, kNoResultFilesOption };
+  enum : int {
+    kVersionOption = 1000,
+    kValuesOption,
+    kTotalOption,
+    kNoResultFilesOption,
+    kCheckOption,
+    kStrictOption,
+    kDecimalCommaOption,
+  };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
       {"help", no_argument, nullptr, 'h'},
@@ -28,6 +36,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"total", required_argument, nullptr, kTotalOption},
       {"no-result-files", no_argument, nullptr, kNoResultFilesOption},
       {"quiet", no_argument, nullptr, 'q'},
+      {"check", no_argument, nullptr, kCheckOption},
+      {"strict", no_argument, nullptr, kStrictOption},
+      {"decimal-comma", no_argument, nullptr, kDecimalCommaOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -67,6 +78,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
       case kNoResultFilesOption: c.noResultFiles = true; break;
       case 'q': c.quiet = true; break;
+      case kCheckOption: c.check = true; break;
+      case kStrictOption: c.strict = true; break;
+      case kDecimalCommaOption: c.decimalComma = true; break;
       case ':':
         return usageError("option '" + optionName(optopt) + "' needs " +
                           (optopt == 'C'              ? "a directory"
@@ -113,6 +127,9 @@ std::string usageText() {
          "      --total=N        expect N values in all instead of KORVANEX.DAT\n"
          "      --no-result-files  write no result file and create no input file\n"
          "  -q, --quiet          print no report on standard output\n"
+         "      --check          name every line that is not one plain number\n"
+         "      --strict         end the run at the first such line (status 65)\n"
+         "      --decimal-comma  read a comma between digits as the decimal point\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

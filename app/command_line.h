@@ -23,6 +23,9 @@ struct CommandLine {
   std::string total;
   bool noResultFiles = false;  // --no-result-files
   bool quiet = false;          // -q, --quiet: no report on standard output
+  bool check = false;          // --check: every line read otherwise than written
+  bool strict = false;         // --strict: such a line ends the run
+  bool decimalComma = false;   // --decimal-comma: a comma between digits is the point
   std::string error;           // for kUsageError: what was wrong, one line
 };
 
@@ -31,7 +34,8 @@ struct CommandLine {
 // may be bundled, "--" ends the options):
 //   (none) -> run here        -h, --help -> help      --version -> version
 //   -C DIR, -CDIR, --directory=DIR, --directory DIR -> run in DIR
-//   --values=FILE, --total=N, --no-result-files, -q, --quiet
+//   --values=FILE, --total=N, --no-result-files, -q, --quiet, --check,
+//   --strict, --decimal-comma
 //   anything else, an operand included -> usage error
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -6,7 +6,7 @@
 #include "app/result_files.h"
 #include "app/run.h"
 #include "files/line_reading.h"
-#include "files/number_parsing.h"
+#include "files/line_findings.h"
 
 namespace korvanex {
 namespace {
@@ -70,9 +70,11 @@ void readTotalsFile(Run& r) {
     readLine(r.channels, 1, firstLine);
     r.activity.text = firstLine;
     r.poll();
-    const double total = parseNumber(firstLine);
+    const LineReading total = examineLine(firstLine, r.options.comma);
+    r.findings.note(r, kTotalsFile, 1, firstLine, total);
+    r.findings.summarize(r);
     r.activity.step = "the value";
-    s.expectedCount = storeSingle(widenDouble(total));
+    s.expectedCount = storeSingle(widenDouble(total.value));
     r.activity = {};
   }
   r.poll();

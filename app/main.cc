@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
   }
   options.total = command.total;
   options.resultFiles = !command.noResultFiles;
+  options.findings = command.strict  ? korvanex::FindingsMode::kStrict
+                     : command.check ? korvanex::FindingsMode::kEvery
+                                     : korvanex::FindingsMode::kSummary;
+  if (command.decimalComma) options.comma = korvanex::DecimalComma::kBetweenDigits;
   const korvanex::MakeReport report =
       command.quiet ? korvanex::makeQuietReport : korvanex::makeGermanReport;
   void* memory = std::malloc(sizeof(korvanex::Run));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/reading_findings.h"
 #include "app/report.h"
 #include "app/run_state.h"
 #include "files/channels.h"
@@ -42,6 +43,8 @@ struct RunOptions {
   std::string valuesName;
   std::string total;        // the expected total, digits; empty: KORVANEX.DAT
   bool resultFiles = true;  // false: no result file, no input file created
+  FindingsMode findings = FindingsMode::kSummary;
+  DecimalComma comma = DecimalComma::kEndsNumber;  // --decimal-comma: kBetweenDigits
 };
 
 // Makes the report that a run tells what it finds; the one place where
@@ -88,6 +91,9 @@ class Run {
   [[noreturn]] void fail(uint16_t error, const char* file, unsigned line);
   [[noreturn]] void breakOff();
   [[noreturn]] void end();
+  // Ends the run with the status after what it has said on standard error,
+  // as an error does, but with no message line and no key to wait for.
+  [[noreturn]] void refuse(int status);
 
   Platform& platform;
   const RunOptions options;
@@ -97,6 +103,7 @@ class Run {
   RunState state;
   KeyboardPoll keyboard{*this};
   Activity activity;
+  ReadingFindings findings;
 
   Report& report() { return *report_; }
   // The run that faults and a failed allocation end; none before the
@@ -107,7 +114,7 @@ class Run {
   friend void onMemoryExhausted();
   static Run* active_;
   void beginEnding(uint16_t reason, int status);
-  [[noreturn]] void finish();
+  [[noreturn]] void finish(bool awaitsKey = true);
 
   std::unique_ptr<Report> report_;
   uint16_t lastError_ = 0;

@@ -174,7 +174,7 @@ void Run::beginEnding(uint16_t reason, int status) {
   if (exitStatus_ <= 0) exitStatus_ = status;
 }
 
-void Run::finish() {
+void Run::finish(bool awaitsKey) {
   if (lastError_ != 0) {
     channels.abandon();
   } else {
@@ -188,7 +188,7 @@ void Run::finish() {
       output != FileFault::kClosedByReader) {
     exitStatus_ = fileErrorOf(FileCall::kTransfer, output);
   }
-  if (lastError_ != 0 && report_->awaitsKey() && platform.stdinIsConsole() &&
+  if (lastError_ != 0 && awaitsKey && report_->awaitsKey() && platform.stdinIsConsole() &&
       platform.stdoutIsConsole()) {
     report_->keyAwaited();
     platform.pauseBriefly();
@@ -293,6 +293,11 @@ void Run::breakOff() {
   beginEnding(kMessageBreak, kExitBreak);
   report_->runBroken();
   finish();
+}
+
+void Run::refuse(int status) {
+  beginEnding(kMessageRefused, status);
+  finish(false);
 }
 
 void Run::end() {

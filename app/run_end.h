@@ -15,6 +15,9 @@ inline constexpr uint16_t kMessageNoText = 0x10FF;
 inline constexpr uint16_t kMessageKeyPrompt = 0x8007;
 inline constexpr uint16_t kMessageBreak = 0x800D;
 inline constexpr uint16_t kMessageStartupMemory = 0x9802;
+// The reason of an end that the run refuses to go on with (--strict); it
+// has no text and shows none.
+inline constexpr uint16_t kMessageRefused = 0xFFFE;
 
 // Exit statuses: a failed run must not look like a good one to a script.
 inline constexpr int kExitNormal = 0;

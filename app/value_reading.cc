@@ -5,7 +5,7 @@
 #include "app/input_files.h"
 #include "app/run.h"
 #include "files/line_reading.h"
-#include "files/number_parsing.h"
+#include "files/line_findings.h"
 
 namespace korvanex {
 namespace {
@@ -98,12 +98,14 @@ void readValues(Run& r) {
     a.text = {};
     readLine(r.channels, 1, line);
     a.text = line;
-    const double value = parseNumber(line);
+    const LineReading value = examineLine(line, r.options.comma);
+    r.findings.note(r, a.file, a.line, line, value);
     a.step = "the value";
-    const Single stored = storeSingle(widenDouble(value));
+    const Single stored = storeSingle(widenDouble(value.value));
     addValue(s, stored, &a);
   }
   a = {};
+  r.findings.summarize(r);
   r.poll();
   r.channels.close({1});
   r.report().valuesRead(s.valueCount, r.keyboard);

@@ -1,0 +1,51 @@
+#include "app/reading_findings.h"
+
+#include "app/run.h"
+
+namespace korvanex {
+
+std::string findingMessage(std::string_view file, long line, std::string_view text,
+                           const LineReading& reading) {
+  std::string m = "korvanex: ";
+  m.append(file).append(":").append(std::to_string(line)).append(": '");
+  m.append(text.substr(0, 40));
+  if (text.size() > 40) m += "...";
+  m.append("' ").append(describeLineKind(reading.kind)).append("; read as ");
+  m.append(readValueText(reading).view());
+  return m;
+}
+
+void ReadingFindings::note(Run& r, std::string_view file, long line, std::string_view text,
+                           const LineReading& reading) {
+  if (reading.kind == LineKind::kPlain) return;
+  const FindingsMode mode = r.options.findings;
+  if (mode == FindingsMode::kEvery) {
+    r.platform.writeStderr(findingMessage(file, line, text, reading) + "\n");
+    return;
+  }
+  if (mode == FindingsMode::kStrict) {
+    r.platform.writeStderr(findingMessage(file, line, text, reading) + "\n");
+    r.refuse(kExitDataError);
+  }
+  Kind& k = kinds_[static_cast<size_t>(reading.kind)];
+  if (k.count++ == 0) {
+    k.firstLine = line;
+    k.message = findingMessage(file, line, text, reading);
+  }
+}
+
+void ReadingFindings::summarize(Run& r) {
+  // In the order of their first lines.
+  for (;;) {
+    Kind* first = nullptr;
+    for (Kind& k : kinds_) {
+      if (k.count > 0 && (first == nullptr || k.firstLine < first->firstLine)) first = &k;
+    }
+    if (first == nullptr) return;
+    r.platform.writeStderr(first->message + " (" + std::to_string(first->count) +
+                           (first->count == 1 ? " such line)\n" : " such lines)\n"));
+    *first = Kind{};
+  }
+}
+
+}  // namespace korvanex
