@@ -12,10 +12,12 @@ namespace korvanex {
 namespace {
 
 // Opens the input file in mode "R", which creates it empty when missing,
-// takes its length in bytes and closes it again.
-Single inputFileLength(Run& r, const char* name) {
+// takes its length in bytes and closes it again. *made: whether it was
+// created.
+Single inputFileLength(Run& r, const char* name, bool* made = nullptr) {
   r.poll();
   r.channels.open("R", 1, name);
+  if (made != nullptr) *made = r.channels.created(1);
   r.poll();
   const Single length = storeSingle(widen(r.channels.fileLength(1)));
   r.poll();
@@ -85,7 +87,16 @@ void readTotalsFile(Run& r) {
 void checkValuesFile(Run& r) {
   RunState& s = r.state;
   if (r.options.valuesFile.empty()) {
-    s.valueCount = inputFileLength(r, kValuesFile);
+    bool made = false;
+    s.valueCount = inputFileLength(r, kValuesFile, &made);
+    // Values that were meant to come from elsewhere are easily missed.
+    if (made) {
+      r.platform.writeStderr(
+          std::string("korvanex: ") + kValuesFile + ": no such file; made it empty" +
+          (r.platform.stdinIsPipe() ? "; to read the values from standard input, give --values=-"
+                                    : "") +
+          "\n");
+    }
   } else {
     r.poll();
     openValues(r, "R");

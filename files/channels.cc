@@ -226,7 +226,7 @@ bool Channels::isInputFile(const FileIdentity& id) const {
 // *replaced the identity of the file that an output replaces.
 FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
                                  const std::string& createPath, std::string* openedPath,
-                                 FileIdentity* replaced) {
+                                 FileIdentity* replaced, bool* made) {
   Platform& p = platform_;
   std::string& path = *openedPath = openPath;
   FileHandle handle = -1;
@@ -250,6 +250,7 @@ FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
       created = true;
       path = createPath;
       if (const FileError c = p.createFile(path)) failOpen(FileCall::kCreate, c, path);
+      *made = true;
       continue;
     }
     failOpen(how == ChannelMode::kReadWrite ? FileCall::kOpenReadWrite : FileCall::kOpenInput, e,
@@ -354,7 +355,8 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   if (currentDirectory.empty()) failOnFile(76, name, "working directory no longer exists");
   std::string opened;
   FileIdentity replaced;
-  const FileHandle handle = openForMode(how, openPath, createPath, &opened, &replaced);
+  bool made = false;
+  const FileHandle handle = openForMode(how, openPath, createPath, &opened, &replaced, &made);
   bool held = false;
   if (how == ChannelMode::kOutput) {
     if (isInputFile(replaced)) {
@@ -389,6 +391,7 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   c->pathName = resolved.pathName;
   c->path = opened;
   c->name = leafOf(opened);
+  c->created = made;
   table_[number] = std::move(c);
 }
 

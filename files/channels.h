@@ -71,6 +71,7 @@ struct Channel : public PrintTarget {
   std::string path;  // as opened, the name found on disk
   std::string name;  // in messages: the name on disk, or as the user gave it
   bool standardInput = false;  // reads the run's copy of standard input
+  bool created = false;        // the open made the file, empty
   size_t copyOffset = 0;       // standard input: the next byte of the copy
 };
 
@@ -99,6 +100,9 @@ class Channels {
   // error 53 in both modes; other errors as open.
   void openNamed(std::string_view mode, int number, const std::string& path,
                  const std::string& shownAs);
+  // Whether the open of the channel made its file (mode "R", missing).
+  // No open channel: error 52.
+  bool created(int number) { return openOrFail(number).created; }
   // Closes the listed channels; an empty list closes every open channel. A
   // number that is not open is passed over. Output waiting in a buffer is
   // written out first; a fault while closing (61, 70, 75, ...) ends the run
@@ -165,7 +169,7 @@ class Channels {
   bool rememberInputFile(FileHandle handle);
   bool isInputFile(const FileIdentity& id) const;
   FileHandle openForMode(ChannelMode how, const std::string& openPath, const std::string& createPath,
-                         std::string* openedPath, FileIdentity* replaced);
+                         std::string* openedPath, FileIdentity* replaced, bool* made);
   [[noreturn]] void failOpen(FileCall call, const FileError& e, const std::string& path,
                              const char* file = __builtin_FILE(),
                              unsigned line = __builtin_LINE());

@@ -45,6 +45,7 @@ class FakePlatform : public Platform {
   // Redirected, as in a script, unless a test sets the console.
   bool stdinConsole = false;
   std::string stdinBytes;  // what standard input holds, read by readFile
+  bool stdinPipe = false;
   bool stdoutConsole = false;
   int startLine = 1;
   int startColumn = 1;
@@ -107,6 +108,7 @@ class FakePlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override { return stdinConsole; }
   bool stdoutIsConsole() override { return stdoutConsole; }
+  bool stdinIsPipe() override { return stdinPipe; }
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
   void writeStderr(std::string_view text) override { stderrBytes.append(text); }
   void startKeyboard() override { keyboardStarted = true; }

@@ -97,6 +97,8 @@ class Platform {
   // Standard input and output.
   virtual bool stdinIsConsole() = 0;
   virtual bool stdoutIsConsole() = 0;
+  // Whether standard input is a pipe (another program writes to it).
+  virtual bool stdinIsPipe() = 0;
   // Writes all n bytes, or returns why not: kClosedByReader when the reader
   // of a pipe has gone away, any other fault when the output failed.
   virtual FileError writeStdout(const uint8_t* bytes, size_t n) = 0;

@@ -613,6 +613,11 @@ void PosixPlatform::discardReplacement(FileHandle handle) {
   if (!r->newName.empty()) ::unlinkat(r->dir, r->newName.c_str(), 0);
 }
 
+bool PosixPlatform::stdinIsPipe() {
+  struct stat st {};
+  return ::fstat(0, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 FileError PosixPlatform::closeFile(FileHandle handle) {
   if (::close(handle) != 0 && errno != EINTR) return errorOf(errno, false);
   return {};

@@ -30,6 +30,7 @@ class PosixPlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override;
   bool stdoutIsConsole() override;
+  bool stdinIsPipe() override;
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
   void writeStderr(std::string_view text) override;
   void startKeyboard() override;
