@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   }
   // The run from malloc, as even a thrown bad_alloc needs memory; the run
   // installs its own handler of a failed allocation.
+  if (command.valuesFile == "-") platform.takeKeysFromTerminal();
   korvanex::RunOptions options;
   // A file named on the command line counts from the directory the
   // program was started in, also when -C runs it in another.

@@ -38,6 +38,9 @@ constexpr long kBriefPauseNanos = 20L * 1000 * 1000;
 // atomics, or written before the flag that makes a handler read them.
 // Everything else of the terminal is PosixPlatform's.
 std::atomic<bool> interruptSeen{false};
+// Where the keys come from: standard input, or the controlling terminal
+// when the values come through standard input.
+std::atomic<int> keyboardFd{0};
 std::atomic<bool> screenChanged{false};
 std::atomic<bool> modesChanged{false};
 // The run holds the terminal: a continue after a stop takes it again. Off
@@ -147,8 +150,8 @@ void handBackTerminal() {
                                           bytes + 1);
     writeAll(1, bytes, n + 1);
   }
-  if (modesChanged.load(std::memory_order_relaxed) && !inBackground(0)) {
-    ::tcsetattr(0, TCSAFLUSH, &savedModes);
+  if (modesChanged.load(std::memory_order_relaxed) && !inBackground(keyboardFd.load(std::memory_order_relaxed))) {
+    ::tcsetattr(keyboardFd.load(std::memory_order_relaxed), TCSAFLUSH, &savedModes);
   }
 }
 
@@ -157,8 +160,8 @@ void handBackTerminal() {
 // async-signal-safe calls.
 void retakeTerminal() {
   if (!terminalHeld.load(std::memory_order_relaxed)) return;
-  if (modesChanged.load(std::memory_order_relaxed) && !inBackground(0)) {
-    ::tcsetattr(0, TCSANOW, &keyModes);
+  if (modesChanged.load(std::memory_order_relaxed) && !inBackground(keyboardFd.load(std::memory_order_relaxed))) {
+    ::tcsetattr(keyboardFd.load(std::memory_order_relaxed), TCSANOW, &keyModes);
   }
   if (screenChanged.load(std::memory_order_relaxed) && !inBackground(1)) {
     char bytes[32];
@@ -302,8 +305,8 @@ void restoreHandlers() {
 // The terminal's own handling of Ctrl+C, Ctrl+S, Ctrl+Z and of line editing
 // and echo goes off; a read returns at once with what has been typed.
 void enterKeyMode() {
-  if (modesChanged.load(std::memory_order_relaxed) || ::isatty(0) != 1) return;
-  if (::tcgetattr(0, &savedModes) != 0) return;
+  if (modesChanged.load(std::memory_order_relaxed) || ::isatty(keyboardFd.load()) != 1) return;
+  if (::tcgetattr(keyboardFd.load(), &savedModes) != 0) return;
   keyModes = savedModes;
   keyModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   keyModes.c_iflag &= ~static_cast<tcflag_t>(IXON);
@@ -312,7 +315,7 @@ void enterKeyMode() {
   modesChanged.store(true, std::memory_order_relaxed);
   terminalHeld.store(true, std::memory_order_relaxed);
   installHandlers();
-  ::tcsetattr(0, TCSANOW, &keyModes);
+  ::tcsetattr(keyboardFd.load(std::memory_order_relaxed), TCSANOW, &keyModes);
 }
 
 // Ctrl+Z typed in key mode: the process stops as the terminal would have
@@ -373,7 +376,7 @@ void PosixPlatform::flushScreen() {
 
 void PosixPlatform::readWaitingKeys() {
   uint8_t bytes[256];
-  const ssize_t n = ::read(0, bytes, sizeof bytes);
+  const ssize_t n = ::read(keyboardFd.load(), bytes, sizeof bytes);
   if (n > 0) keyboard_.decoder.add(bytes, static_cast<size_t>(n));
 }
 
@@ -482,6 +485,18 @@ void PosixPlatform::blankLines(int top, int bottom) {
 }
 
 bool PosixPlatform::stdinIsConsole() { return stdinTerminal_; }
+
+void PosixPlatform::takeKeysFromTerminal() {
+  if (stdinTerminal_) return;
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;  // no terminal: no keys
+  if (::isatty(fd) != 1) {
+    ::close(fd);
+    return;
+  }
+  keyboardFd.store(fd);
+  stdinTerminal_ = true;
+}
 bool PosixPlatform::stdoutIsConsole() { return stdoutTerminal_; }
 
 // A terminal that cannot place the cursor still shows characters, not code
@@ -541,7 +556,7 @@ KeyRequests PosixPlatform::takeKeyRequests() {
 
 void PosixPlatform::discardKeys() {
   keyboard_.decoder.clear();
-  if (stdinTerminal_) ::tcflush(0, TCIFLUSH);
+  if (stdinTerminal_) ::tcflush(keyboardFd.load(), TCIFLUSH);
 }
 
 // One key, not echoed: the terminal is put into key mode for the wait if the
@@ -551,7 +566,7 @@ void PosixPlatform::waitForKey() {
   flushScreen();
   enterKeyMode();
   for (;;) {
-    pollfd p{0, POLLIN, 0};
+    pollfd p{keyboardFd.load(), POLLIN, 0};
     const int rc = ::poll(&p, 1, -1);
     if (rc < 0) {
       if (errno != EINTR) return;
@@ -559,7 +574,7 @@ void PosixPlatform::waitForKey() {
       continue;
     }
     uint8_t bytes[64];
-    const ssize_t n = ::read(0, bytes, sizeof bytes);
+    const ssize_t n = ::read(keyboardFd.load(), bytes, sizeof bytes);
     // Ctrl+Z stops the process; the key that ends the wait comes after.
     if (n > 0 && std::memchr(bytes, kSuspendKey, static_cast<size_t>(n)) != nullptr &&
         suspendProcess()) {
@@ -627,7 +642,7 @@ void PosixPlatform::restoreConsole() {
   }
   if (modesChanged.load(std::memory_order_relaxed)) {
     // Keys typed after the last poll were meant for the run, not the shell.
-    ::tcsetattr(0, TCSAFLUSH, &savedModes);
+    ::tcsetattr(keyboardFd.load(std::memory_order_relaxed), TCSAFLUSH, &savedModes);
     modesChanged.store(false, std::memory_order_relaxed);
   }
   stopPrinter();

@@ -31,6 +31,9 @@ class PosixPlatform : public Platform {
   bool stdinIsConsole() override;
   bool stdoutIsConsole() override;
   bool stdinIsPipe() override;
+  // Standard input carries the values: the keys come from the controlling
+  // terminal when there is one (and count as the console's), else none.
+  void takeKeysFromTerminal();
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
   void writeStderr(std::string_view text) override;
   void startKeyboard() override;
