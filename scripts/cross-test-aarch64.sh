@@ -42,20 +42,27 @@ quietly() {  # runs a command, showing its output only when it fails
 }
 
 # GoogleTest from its sources, built once with the cross compiler (Debian's
-# libgtest-dev holds libraries for the build machine only).
+# libgtest-dev holds libraries for the build machine only). Its build is
+# mostly one long compilation after another, so the program itself is built
+# beside it, without the tests, and the tests once it is installed.
 gtest=$build/googletest
-if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
-  echo "== GoogleTest for aarch64"
-  quietly cmake -S /usr/src/googletest -B "$gtest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/install" -DCMAKE_INSTALL_LIBDIR=lib
-  quietly cmake --build "$gtest/build" -j "$jobs"
-  quietly cmake --install "$gtest/build"
-fi
-
+configure() {
+  quietly cmake -S "$src" -B "$build/korvanex" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE="$build_type" -DGTest_DIR="$gtest/install/lib/cmake/GTest" "$@"
+}
 echo "== korvanex for aarch64 ($build_type)"
-quietly cmake -S "$src" -B "$build/korvanex" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE="$build_type" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
-  -DKORVANEX_TESTS_REQUIRED=ON
+if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "== GoogleTest for aarch64, beside it"
+  (quietly cmake -S /usr/src/googletest -B "$gtest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/install" -DCMAKE_INSTALL_LIBDIR=lib &&
+   quietly cmake --build "$gtest/build" -j "$jobs" &&
+   quietly cmake --install "$gtest/build") &
+  gtest_pid=$!
+  configure -DKORVANEX_TESTS=OFF
+  quietly cmake --build "$build/korvanex" -j "$jobs" --target korvanex
+  wait "$gtest_pid"
+fi
+configure -DKORVANEX_TESTS=ON -DKORVANEX_TESTS_REQUIRED=ON
 quietly cmake --build "$build/korvanex" -j "$jobs"
 [ "$(od -An -tx1 -j18 -N2 "$build/korvanex/korvanex" | tr -d " ")" = b700 ] ||
   { echo "the cross build did not produce an aarch64 program"; exit 1; }
