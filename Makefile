@@ -40,12 +40,21 @@ build: deps
 run: program
 	@bash scripts/run-example.sh $(BUILD)/korvanex examples $(BUILD)/example-run
 
-# The tests run twice: in the normal build, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a debug build.
+# The tests run twice: in the normal build, and then with AddressSanitizer
+# and UndefinedBehaviorSanitizer in a debug build. A failing test in the
+# first pass does not stop the second, so that one run shows every failure
+# of both; make test fails when either does. The last line it prints counts
+# both passes: passed, failed, skipped and why.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml
-	@bash scripts/show-skipped.sh $(BUILD)/ctest-junit.xml
-	$(MAKE) --no-print-directory test-sanitize
+	@rm -f $(BUILD)/ctest-junit.xml $(SAN_BUILD)/ctest-junit.xml
+	@failed=0; \
+	echo "cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml"; \
+	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml) || failed=1; \
+	bash scripts/show-skipped.sh $(BUILD)/ctest-junit.xml; \
+	$(MAKE) --no-print-directory test-sanitize || failed=1; \
+	bash scripts/test-summary.sh "normal build" $(BUILD)/ctest-junit.xml \
+	  "sanitizer build" $(SAN_BUILD)/ctest-junit.xml || failed=1; \
+	exit $$failed
 
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANEX_SANITIZE=ON \
