@@ -90,7 +90,7 @@ size_t nulRunLength(const uint8_t* bytes, size_t n) {
 
 }  // namespace
 
-int Channel::width() { return width_ == 255 ? INT_MAX : width_; }
+int Channel::width() { return widthLimit == 255 ? INT_MAX : widthLimit; }
 
 void Channel::putBytes(std::string_view bytes) {
   for (char b : bytes) owner->writeChannelByte(*this, static_cast<uint8_t>(b));

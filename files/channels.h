@@ -42,7 +42,7 @@ uint8_t fileErrorOf(FileCall call, FileFault f);
 // One open file on its channel number. As a print target it takes the
 // current print statement of a result file: its column counts the bytes
 // since the last CR, and it has no width of its own.
-struct Channel : public PrintTarget {
+struct Channel final : public PrintTarget {
   int outputColumn() override { return column; }
   int width() override;
   void putBytes(std::string_view bytes) override;
@@ -66,7 +66,7 @@ struct Channel : public PrintTarget {
   uint32_t blocksRead = 0;   // input: blocks read since the open, up to kQuietBlocks
   uint32_t passedNuls = 0;   // input: NUL bytes passed over, not yet counted
   uint8_t column = 0;
-  uint8_t width_ = 255;  // 255: unlimited
+  uint8_t widthLimit = 255;  // the fit rule's column limit; 255: none
   std::string pathName;
   std::string path;  // as opened, the name found on disk
   std::string name;  // in messages: the name on disk, or as the user gave it

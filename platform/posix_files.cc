@@ -636,11 +636,14 @@ FileError PosixPlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, 
 
 namespace {
 
-// Writes all n bytes; returns 0 or the errno. *stored: how many went out.
-int writeAll(int fd, const uint8_t* bytes, size_t n, size_t* stored) {
+// Writes all n bytes by write(done), which writes from the done-th byte
+// on and returns what write(2) does; returns 0 or the errno. *stored: how
+// many went out.
+template <typename Write>
+int writeWhole(size_t n, size_t* stored, Write write) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::write(fd, bytes + done, n - done);
+    const ssize_t w = write(done);
     if (w < 0) {
       if (errno == EINTR) continue;
       *stored = done;
@@ -653,20 +656,14 @@ int writeAll(int fd, const uint8_t* bytes, size_t n, size_t* stored) {
   return 0;
 }
 
+int writeAll(int fd, const uint8_t* bytes, size_t n, size_t* stored) {
+  return writeWhole(n, stored, [&](size_t done) { return ::write(fd, bytes + done, n - done); });
+}
+
 int writeAt(int fd, const uint8_t* bytes, size_t n, off_t offset, size_t* stored) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::pwrite(fd, bytes + done, n - done, offset + static_cast<off_t>(done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      *stored = done;
-      return errno;
-    }
-    if (w == 0) break;
-    done += static_cast<size_t>(w);
-  }
-  *stored = done;
-  return 0;
+  return writeWhole(n, stored, [&](size_t done) {
+    return ::pwrite(fd, bytes + done, n - done, offset + static_cast<off_t>(done));
+  });
 }
 
 int cutAt(int fd, off_t size) {

@@ -88,7 +88,7 @@ void printTextLine(PrintTarget& target, TextArg text);
 
 // The console of a run: the screen and its print window, or the redirected
 // standard output.
-class Console : public PrintTarget {
+class Console final : public PrintTarget {
  public:
   // Asks the platform about the console, once.
   explicit Console(Platform& platform);
