@@ -27,6 +27,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kCheckOption,
     kStrictOption,
     kDecimalCommaOption,
+    kFormatOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -39,6 +40,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"check", no_argument, nullptr, kCheckOption},
       {"strict", no_argument, nullptr, kStrictOption},
       {"decimal-comma", no_argument, nullptr, kDecimalCommaOption},
+      {"format", required_argument, nullptr, kFormatOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -81,10 +83,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kCheckOption: c.check = true; break;
       case kStrictOption: c.strict = true; break;
       case kDecimalCommaOption: c.decimalComma = true; break;
+      case kFormatOption: {
+        const std::string_view f = optarg;
+        if (f != "report" && f != "json" && f != "tsv") {
+          return usageError("'--format' takes report, json or tsv, not '" + std::string(f) + "'");
+        }
+        c.format = f;
+        break;
+      }
       case ':':
         return usageError("option '" + optionName(optopt) + "' needs " +
                           (optopt == 'C'              ? "a directory"
                            : optopt == kValuesOption ? "a file name"
+                           : optopt == kFormatOption ? "a format"
                                                      : "a number"));
       default: return usageError("unknown option '" + optionName(optopt) + "'");
     }
@@ -130,6 +141,8 @@ std::string usageText() {
          "      --check          name every line that is not one plain number\n"
          "      --strict         end the run at the first such line (status 65)\n"
          "      --decimal-comma  read a comma between digits as the decimal point\n"
+         "      --format=FORMAT  report (the German report, the default), or json or\n"
+         "                       tsv: one document for programs, in UTF-8\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

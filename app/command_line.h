@@ -26,6 +26,7 @@ struct CommandLine {
   bool check = false;          // --check: every line read otherwise than written
   bool strict = false;         // --strict: such a line ends the run
   bool decimalComma = false;   // --decimal-comma: a comma between digits is the point
+  std::string format = "report";  // --format: report, json or tsv
   std::string error;           // for kUsageError: what was wrong, one line
 };
 
@@ -35,7 +36,7 @@ struct CommandLine {
 //   (none) -> run here        -h, --help -> help      --version -> version
 //   -C DIR, -CDIR, --directory=DIR, --directory DIR -> run in DIR
 //   --values=FILE, --total=N, --no-result-files, -q, --quiet, --check,
-//   --strict, --decimal-comma
+//   --strict, --decimal-comma, --format=report|json|tsv
 //   anything else, an operand included -> usage error
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -79,8 +79,10 @@ int main(int argc, char** argv) {
                      : command.check ? korvanex::FindingsMode::kEvery
                                      : korvanex::FindingsMode::kSummary;
   if (command.decimalComma) options.comma = korvanex::DecimalComma::kBetweenDigits;
-  const korvanex::MakeReport report =
-      command.quiet ? korvanex::makeQuietReport : korvanex::makeGermanReport;
+  const korvanex::MakeReport report = command.quiet              ? korvanex::makeQuietReport
+                                      : command.format == "json" ? korvanex::makeJsonReport
+                                      : command.format == "tsv"  ? korvanex::makeTsvReport
+                                                                 : korvanex::makeGermanReport;
   void* memory = std::malloc(sizeof(korvanex::Run));
   if (memory == nullptr) korvanex::failStartup(platform);
   (new (memory) korvanex::Run(platform, report, std::move(options)))->run();

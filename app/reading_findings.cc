@@ -19,14 +19,11 @@ void ReadingFindings::note(Run& r, std::string_view file, long line, std::string
                            const LineReading& reading) {
   if (reading.kind == LineKind::kPlain) return;
   const FindingsMode mode = r.options.findings;
-  if (mode == FindingsMode::kEvery) {
+  if (mode != FindingsMode::kSummary) {
     r.platform.writeStderr(findingMessage(file, line, text, reading) + "\n");
-    return;
   }
-  if (mode == FindingsMode::kStrict) {
-    r.platform.writeStderr(findingMessage(file, line, text, reading) + "\n");
-    r.refuse(kExitDataError);
-  }
+  if (mode == FindingsMode::kStrict) r.refuse(kExitDataError);
+  file_ = file;
   Kind& k = kinds_[static_cast<size_t>(reading.kind)];
   if (k.count++ == 0) {
     k.firstLine = line;
@@ -42,8 +39,12 @@ void ReadingFindings::summarize(Run& r) {
       if (k.count > 0 && (first == nullptr || k.firstLine < first->firstLine)) first = &k;
     }
     if (first == nullptr) return;
-    r.platform.writeStderr(first->message + " (" + std::to_string(first->count) +
-                           (first->count == 1 ? " such line)\n" : " such lines)\n"));
+    if (r.options.findings == FindingsMode::kSummary) {
+      r.platform.writeStderr(first->message + " (" + std::to_string(first->count) +
+                             (first->count == 1 ? " such line)\n" : " such lines)\n"));
+    }
+    found_.push_back({file_, static_cast<LineKind>(first - kinds_.data()), first->count,
+                      first->firstLine});
     *first = Kind{};
   }
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/line_findings.h"
 
@@ -32,6 +33,15 @@ class ReadingFindings {
   // many there were; then the file's findings are forgotten.
   void summarize(Run& r);
 
+  // What the files held, kind by kind, once summarized: for a report.
+  struct Found {
+    std::string file;
+    LineKind kind;
+    long count;
+    long firstLine;
+  };
+  const std::vector<Found>& found() const { return found_; }
+
  private:
   struct Kind {
     long count = 0;
@@ -39,6 +49,8 @@ class ReadingFindings {
     std::string message;  // of the first line
   };
   std::array<Kind, 6> kinds_{};
+  std::string file_;
+  std::vector<Found> found_;
 };
 
 // "korvanex: KORVANEX.WRT:1: 'Wert' holds no number; read as 0", without

@@ -63,6 +63,8 @@ class Report {
   virtual bool awaitsKey() const { return true; }
   virtual void keyAwaited() = 0;
   virtual void keyTaken() = 0;
+  // The run ends with the status, its files closed: the last thing told.
+  virtual void runEnds(int status) { (void)status; }
   // Why the report could not be written out in full (kNone when it was;
   // kClosedByReader when its reader stopped reading, which is no failure).
   virtual FileFault outputFault() const = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/document_report.h"
 #include "app/german_report.h"
 #include "app/input_files.h"
 #include "app/quiet_report.h"
@@ -24,6 +25,12 @@ std::unique_ptr<Report> makeGermanReport(Run& run) {
 }
 
 std::unique_ptr<Report> makeQuietReport(Run&) { return std::make_unique<QuietReport>(); }
+std::unique_ptr<Report> makeJsonReport(Run& run) {
+  return std::make_unique<DocumentReport>(run, DocumentFormat::kJson);
+}
+std::unique_ptr<Report> makeTsvReport(Run& run) {
+  return std::make_unique<DocumentReport>(run, DocumentFormat::kTsv);
+}
 
 Run::Run(Platform& p, MakeReport make, RunOptions o)
     : platform(p), options(std::move(o)), console(p), channels(p), report_(make(*this)) {

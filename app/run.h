@@ -54,6 +54,9 @@ using MakeReport = std::unique_ptr<Report> (*)(Run& run);
 std::unique_ptr<Report> makeGermanReport(Run& run);
 // No report at all (-q).
 std::unique_ptr<Report> makeQuietReport(Run& run);
+// One document for programs on standard output (--format=json, tsv).
+std::unique_ptr<Report> makeJsonReport(Run& run);
+std::unique_ptr<Report> makeTsvReport(Run& run);
 
 // What the run is doing, for the English words on standard error that say
 // what a fatal error met and where: a line of an input file, or a step of
@@ -106,6 +109,15 @@ class Run {
   ReadingFindings findings;
 
   Report& report() { return *report_; }
+  // The error that ended the run first: its number (0: none), the English
+  // words said of it on standard error, and the file and line it met.
+  struct FirstError {
+    uint16_t error = 0;
+    std::string reason;
+    std::string file;
+    long line = 0;
+  };
+  const FirstError& firstError() const { return firstError_; }
   // The run that faults and a failed allocation end; none before the
   // first run is made and after it is gone.
   static Run* active() { return active_; }
@@ -117,6 +129,7 @@ class Run {
   [[noreturn]] void finish(bool awaitsKey = true);
 
   std::unique_ptr<Report> report_;
+  FirstError firstError_;
   uint16_t lastError_ = 0;
   int exitStatus_ = -1;  // fixed by the first ending
   bool keyboardStarted_ = false;

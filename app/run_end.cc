@@ -196,6 +196,7 @@ void Run::finish(bool awaitsKey) {
     platform.waitForKey();
     report_->keyTaken();
   }
+  report_->runEnds(exitStatus_);
   platform.restoreConsole();
   platform.exitProcess(exitStatus_);
   std::abort();  // exitProcess does not return
@@ -282,6 +283,8 @@ void Run::fail(uint16_t error, const char* file, unsigned line) {
   if (lastError_ == 0 && exitStatus_ < 0) {
     const std::string reason = englishReason(error, activity);
     if (!reason.empty()) platform.writeStderr(reason);
+    firstError_ = {error, reason.empty() ? "" : reason.substr(0, reason.size() - 1), activity.file,
+                   activity.line};
   }
   beginEnding(error, error >= 1 && error <= 255 ? error : 255);
   report_->runFails(error, file, line);

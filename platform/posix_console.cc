@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix_charset.h"
+#include "platform/charset.h"
 #include "platform/posix_platform.h"
 #include "platform/posix_terminal.h"
 

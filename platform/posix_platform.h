@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix_charset.h"
+#include "platform/charset.h"
 #include "platform/posix_terminal.h"
 
 namespace korvanex {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix_charset.h"
+#include "platform/charset.h"
 
 namespace korvanex {
 

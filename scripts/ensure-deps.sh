@@ -20,6 +20,8 @@ have_cmd groff || need+=(groff-base)  # the test that renders the manual page
 have_cmd tmux || need+=(tmux)
 have_cmd valgrind || need+=(valgrind)  # memcheck of a complete run
 have_cmd lintian || need+=(lintian)  # the package test checks the package with it
+# The documents of --format=json are checked against their schema.
+have_pkg python3-jsonschema || need+=(python3-jsonschema)
 # CI also builds for arm64 and runs that build under qemu
 # (scripts/cross-test-aarch64.sh); elsewhere the test is skipped unless
 # these are installed.

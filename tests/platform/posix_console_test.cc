@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_charset.h"
+#include "platform/charset.h"
 #include "platform/posix_terminal.h"
 
 namespace korvanex {

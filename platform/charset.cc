@@ -3,7 +3,7 @@
 // single ASCII character for terminals without UTF-8. Made by a script:
 // 0x80-0xFF from the cp437 codec of Python's standard library, 0x01-0x1F and
 // 0x7F the screen glyphs of those bytes, 0x00 a blank; the ASCII column by hand.
-#include "platform/posix_charset.h"
+#include "platform/charset.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,0 +1,236 @@
+#include "app/document_report.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "app/input_files.h"
+#include "app/projected_total.h"
+#include "app/run.h"
+#include "app/run_end.h"
+#include "platform/charset.h"
+#include "textout/number_text.h"
+
+namespace korvanex {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+// The stable names of the statistics, in the order of Statistic, and their
+// result files.
+constexpr const char* kNames[] = {
+    "arithmeticMean", "harmonicMean", "positiveMean", "trimmedMin",   "trimmedMax",
+    "trimmedMid",     "trimmedGeo",   "lowerMedian",  "median",       "upperMedian",
+    "firstQuartile",  "thirdQuartile", "geometricMean",
+};
+constexpr const char* kFiles[] = {
+    "KORVANEX.ARI", "KORVANEX.HAR", "KORVANEX.ALL", "KORVANEX.STA", "KORVANEX.STB",
+    "KORVANEX.STU", "KORVANEX.STV", "KORVANEX.QRA", "KORVANEX.QR2", "KORVANEX.QRB",
+    "KORVANEX.QR1", "KORVANEX.QR3", "KORVANEX.GEO",
+};
+
+// The results as the result files take them, in the order of Statistic.
+constexpr Single Results::* kResults[] = {
+    &Results::arithmeticMean, &Results::harmonicMean, &Results::positiveMean,
+    &Results::trimmedMin,     &Results::trimmedMax,   &Results::trimmedMid,
+    &Results::trimmedGeo,     &Results::lowerMedian,  &Results::median,
+    &Results::upperMedian,    &Results::firstQuartile, &Results::thirdQuartile,
+    &Results::geometricMean,
+};
+
+constexpr const char* kKindNames[] = {"plain",      "empty",         "noDigits",
+                                      "tooSmall",   "spacedDigits",  "trailingText"};
+
+// A code page 437 text of the program's own in UTF-8.
+std::string utf8Of(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) appendStreamed(out, static_cast<uint8_t>(c), Charset::kUtf8);
+  return out;
+}
+
+// The number text of the report without its sign position's blank.
+std::string reportText(TextStorage& texts, Single x) {
+  return trimLeadingBlanks(texts, numberText(texts, x)).bytes();
+}
+
+// Whether bytes[i..] begins a valid UTF-8 sequence; its length, or 0.
+size_t utf8Length(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t c = b(i);
+  size_t n = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  }
+  if (c == 0xE0 && b(i + 1) < 0xA0) return 0;  // overlong
+  if (c == 0xED && b(i + 1) >= 0xA0) return 0;  // surrogates
+  if (c == 0xF0 && b(i + 1) < 0x90) return 0;
+  if (c == 0xF4 && b(i + 1) >= 0x90) return 0;
+  return n;
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (const size_t n = utf8Length(text, i); n > 0) {
+      out.append(text.substr(i, n));
+      i += n - 1;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out += '"';
+}
+
+std::string shortestText(Single x) {
+  char buf[32];
+  const char* end = std::to_chars(buf, buf + sizeof buf, x).ptr;
+  return std::string(buf, static_cast<size_t>(end - buf));
+}
+
+void DocumentReport::expectedTotal(Single, Poll&) { expectedKnown_ = true; }
+
+void DocumentReport::valuesRead(Single, Poll&) { valuesKnown_ = true; }
+
+void DocumentReport::statistic(Statistic which, Single value, const RunState&, Poll&) {
+  statistics_[static_cast<size_t>(which)] = {true, value};
+}
+
+void DocumentReport::runEnds(int status) {
+  const std::string document = format_ == DocumentFormat::kJson ? json(status) : tsv(status);
+  if (const FileError e = run_.platform.writeStdout(
+          reinterpret_cast<const uint8_t*>(document.data()), document.size())) {
+    outputFault_ = e.fault;
+    if (e.fault != FileFault::kClosedByReader) {
+      run_.platform.writeStderr(fileMessage("standard output", e.reason));
+    }
+  }
+}
+
+std::string DocumentReport::json(int status) const {
+  const RunState& s = run_.state;
+  TextStorage& texts = run_.texts;
+  // The projected totals are those of the result files: known once the run
+  // has gone through.
+  const bool finished = status == 0;
+  std::string j = "{\n  \"schemaVersion\": " + std::to_string(kSchemaVersion) +
+                  ",\n  \"program\": {\"name\": \"korvanex\", \"version\": \"" + kVersion +
+                  "\"},\n  \"inputs\": {\n    \"values\": {\"file\": ";
+  appendJsonString(j, run_.options.valuesFile.empty() ? std::string(kValuesFile)
+                                                      : run_.options.valuesName);
+  if (valuesKnown_) {
+    const long n = static_cast<long>(s.valueCount);
+    const long nonZero = static_cast<long>(s.nonZeroCount);
+    const long positive = static_cast<long>(s.positiveCount);
+    j += ", \"lines\": " + std::to_string(n) + ", \"values\": " + std::to_string(n) +
+         ", \"zeros\": " + std::to_string(n - nonZero) + ", \"negative\": " +
+         std::to_string(nonZero - positive) + ", \"positive\": " + std::to_string(positive);
+  }
+  j += "},\n    \"expectedTotal\": ";
+  if (expectedKnown_) {
+    j += "{\"value\": " + shortestText(s.expectedCount) + ", \"from\": ";
+    appendJsonString(j, run_.options.total.empty() ? kTotalsFile : "--total");
+    j += "}";
+  } else {
+    j += "null";
+  }
+  j += ",\n    \"findings\": [";
+  bool first = true;
+  for (const ReadingFindings::Found& f : run_.findings.found()) {
+    j += first ? "\n      {\"file\": " : ",\n      {\"file\": ";
+    first = false;
+    appendJsonString(j, f.file);
+    j += ", \"kind\": \"";
+    j += kKindNames[static_cast<size_t>(f.kind)];
+    j += "\", \"count\": " + std::to_string(f.count) + ", \"firstLine\": " +
+         std::to_string(f.firstLine) + "}";
+  }
+  j += first ? "]\n  },\n  \"statistics\": {" : "\n    ]\n  },\n  \"statistics\": {";
+  for (size_t i = 0; i < statistics_.size(); ++i) {
+    const Shown& st = statistics_[i];
+    j += i == 0 ? "\n    \"" : ",\n    \"";
+    j += kNames[i];
+    j += "\": {\"value\": ";
+    if (st.shown) {
+      j += shortestText(st.value) + ", \"text\": ";
+      appendJsonString(j, reportText(texts, st.value));
+    } else {
+      j += "null, \"text\": null";
+    }
+    j += ", \"projectedTotal\": ";
+    if (finished && valuesKnown_) {
+      const std::string total = projectedTotalText(texts, s, s.results.*kResults[i]).bytes();
+      j += total + ", \"projectedTotalText\": ";
+      appendJsonString(j, total);
+    } else {
+      j += "null, \"projectedTotalText\": null";
+    }
+    j += ", \"resultFile\": \"";
+    j += kFiles[i];
+    j += "\"}";
+  }
+  j += ",\n    \"sum\": {\"value\": ";
+  j += valuesKnown_ ? shortestText(s.arithmeticSum) : "null";
+  j += ", \"resultFile\": \"KORVANEX.SUM\"},\n    \"count\": {\"value\": ";
+  j += valuesKnown_ ? shortestText(s.valueCount) : "null";
+  j += ", \"resultFile\": \"KORVANEX.ANZ\"}\n  },\n  \"status\": " + std::to_string(status) +
+       ",\n  \"error\": ";
+  const Run::FirstError& e = run_.firstError();
+  if (e.error == 0 || e.error >= 0x8000) {
+    j += status == kExitBreak ? "{\"number\": null, \"message\": \"*Unterbrochen*\"}" : "null";
+  } else {
+    j += "{\"number\": " + std::to_string(e.error) + ", \"message\": ";
+    appendJsonString(j, utf8Of(errorText(e.error < 256 ? 0x1000 + e.error : e.error)));
+    j += ", \"reason\": ";
+    // The words of standard error without the program's and the file's name.
+    std::string where = "korvanex: ";
+    if (!e.file.empty()) where += e.file + (e.line > 0 ? ":" + std::to_string(e.line) : "") + ": ";
+    if (e.reason.empty()) {
+      j += "null";
+    } else {
+      appendJsonString(j, e.reason.compare(0, where.size(), where) == 0 ? e.reason.substr(where.size())
+                                                                         : e.reason);
+    }
+    j += ", \"file\": ";
+    if (e.file.empty()) {
+      j += "null";
+    } else {
+      appendJsonString(j, e.file);
+    }
+    j += ", \"line\": " + (e.line > 0 ? std::to_string(e.line) : std::string("null")) + "}";
+  }
+  j += "\n}\n";
+  return j;
+}
+
+std::string DocumentReport::tsv(int status) const {
+  const RunState& s = run_.state;
+  TextStorage& texts = run_.texts;
+  std::string t = "statistic\tvalue\ttext\tprojectedTotal\tresultFile\n";
+  for (size_t i = 0; i < statistics_.size(); ++i) {
+    const Shown& st = statistics_[i];
+    t += kNames[i];
+    t += '\t';
+    t += st.shown ? shortestText(st.value) + "\t" + reportText(texts, st.value) : "\t";
+    t += '\t';
+    if (status == 0 && valuesKnown_) t += projectedTotalText(texts, s, s.results.*kResults[i]).bytes();
+    t += '\t';
+    t += kFiles[i];
+    t += '\n';
+  }
+  return t;
+}
+
+}  // namespace korvanex
