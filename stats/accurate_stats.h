@@ -21,8 +21,8 @@
 //   populationSd, sampleSd,   relative error below 2^-60 beyond the final
 //   standardError             rounding
 //   quantiles                 exact at an order statistic; between two,
-//                             within half a binary64 unit plus 2^-62 times the
-//                             larger magnitude of the two
+//                             within half a binary64 unit plus 2^-61 times the
+//                             larger magnitude of the two (long double)
 #pragma once
 
 #include <cstdint>
