@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""The accurate statistics against exact arithmetic.
+
+  accurate_stats_check.py PROGRAM...      random value files, each checked
+  accurate_stats_check.py --expected FILE the expected results of one file
+
+A value file holds one Single a line as the 8 hex digits of its bits.
+PROGRAM (with an emulator before it in a cross build) is
+accurate_stats_print. The expected sums and means are exact rationals
+rounded once (Fraction to float is correctly rounded): the program's must be
+the same double. The others are compared within the error the module
+states: half a binary64 unit plus a small relative term. Logarithms,
+exponentials, square roots and the reciprocal sum use decimal at 60..100
+digits, far beyond those errors.
+"""
+import math
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+from decimal import Decimal, localcontext
+from fractions import Fraction
+
+UNIT = 2**149  # every Single is a whole number of 2^-149
+QUANTILE_PS = ["0", "0.01", "0.1", "0.25", "0.3333333333333333", "0.5", "0.9", "0.999", "1"]
+
+
+def read_values(path):
+    with open(path) as f:
+        return [struct.unpack("<f", struct.pack("<I", int(w, 16)))[0] for w in f.read().split()]
+
+
+def write_values(path, values):
+    with open(path, "w") as f:
+        for v in values:
+            f.write("%08x\n" % struct.unpack("<I", struct.pack("<f", v))[0])
+
+
+def expected(values):
+    """Exact results where they are rounded once, else decimal values."""
+    n = len(values)
+    units = [int(Fraction(v) * UNIT) for v in values]
+    total = sum(units)
+    positive = [u for u in units if u > 0]
+    nonzero = [v for v in values if v != 0]
+    e = {
+        "sum": float(Fraction(total, UNIT)),
+        "mean": float(Fraction(total, UNIT * n)),
+        "positiveMean": float(Fraction(sum(positive), UNIT * len(positive))) if positive else None,
+        "min": min(values),
+        "max": max(values),
+        "range": max(values) - min(values),  # one IEEE subtraction
+    }
+    with localcontext() as c:
+        c.prec = 100
+        if nonzero:
+            reciprocals = [1 / Decimal(v) for v in nonzero]
+            rsum = sum(reciprocals)
+            e["harmonicMean"] = len(nonzero) / rsum if rsum != 0 else None
+            e["harmonicCondition"] = sum(abs(r) for r in reciprocals) / abs(rsum) if rsum else None
+            c.prec = 60
+            logs = {}
+            for v in nonzero:
+                if abs(v) not in logs:
+                    logs[abs(v)] = Decimal(abs(v)).ln()
+            e["geometricMean"] = (sum(logs[abs(v)] for v in nonzero) / len(nonzero)).exp()
+        else:
+            e["harmonicMean"] = e["geometricMean"] = None
+        c.prec = 60
+        # n * sum (x - mean)^2 = n sum X^2 - (sum X)^2, in units of 2^-298.
+        squares = Decimal(n * sum(u * u for u in units) - total * total) / Decimal(UNIT * UNIT)
+        e["populationSd"] = (squares / n / n).sqrt()
+        e["sampleSd"] = (squares / n / (n - 1)).sqrt() if n >= 2 else None
+        e["standardError"] = (squares / n / (n - 1) / n).sqrt() if n >= 2 else None
+    ordered = sorted(values)
+    for p in QUANTILE_PS:
+        h = (n - 1) * float(p)  # the same double operations as the module
+        j = math.floor(h)
+        g = h - j
+        if g == 0:
+            e["quantile " + p] = (Fraction(ordered[j]), 0)
+        else:
+            a, b = Fraction(ordered[j]), Fraction(ordered[j + 1])
+            e["quantile " + p] = (a + Fraction(g) * (b - a), max(abs(a), abs(b)))
+    for name, p in (("median", "0.5"), ("firstQuartile", "0.25"), ("thirdQuartile", "0.75")):
+        h = (n - 1) * float(p)
+        j = math.floor(h)
+        g = h - j
+        a = Fraction(ordered[j])
+        b = Fraction(ordered[min(j + 1, n - 1)])
+        e[name] = (a + Fraction(g) * (b - a), max(abs(a), abs(b)))
+    return e
+
+
+def within(got, exact, relative, what):
+    """|got - exact| <= half a unit of the rounded exact value + relative."""
+    exact = Decimal(exact) if not isinstance(exact, Decimal) else exact
+    rounded = float(exact)
+    with localcontext() as c:
+        c.prec = 100
+        allowed = Decimal(math.ulp(rounded)) / 2 + Decimal(relative)
+        if abs(Decimal(got) - exact) > allowed:
+            return "%s: %r, exact %s (allowed %.3g)" % (what, got, exact, allowed)
+    return None
+
+
+def compare(got, e):
+    faults = []
+    for name in ("sum", "mean", "positiveMean", "min", "max", "range"):
+        if got[name] != e[name]:
+            faults.append("%s: %r, correctly rounded %r" % (name, got[name], e[name]))
+    for name in ("harmonicMean", "geometricMean", "sampleSd", "standardError"):
+        if (got[name] is None) != (e[name] is None):
+            faults.append("%s: %r, expected %r" % (name, got[name], e[name]))
+    if got["harmonicMean"] is not None and e["harmonicMean"] is not None:
+        bound = abs(e["harmonicMean"]) * e["harmonicCondition"] * Decimal(2) ** -62
+        faults.append(within(got["harmonicMean"], e["harmonicMean"], bound, "harmonicMean"))
+    if got["geometricMean"] is not None and e["geometricMean"] is not None:
+        bound = e["geometricMean"] * Decimal(2) ** -55
+        faults.append(within(got["geometricMean"], e["geometricMean"], bound, "geometricMean"))
+    for name in ("populationSd", "sampleSd", "standardError"):
+        if got[name] is not None and e[name] is not None:
+            faults.append(within(got[name], e[name], e[name] * Decimal(2) ** -60, name))
+    for name in ["median", "firstQuartile", "thirdQuartile"] + ["quantile " + p for p in QUANTILE_PS]:
+        exact, scale = e[name]
+        if scale == 0:
+            if got[name] != exact:
+                faults.append("%s: %r, the order statistic %r" % (name, got[name], float(exact)))
+        else:
+            q = Decimal(exact.numerator) / Decimal(exact.denominator)
+            faults.append(within(got[name], q, Decimal(scale.numerator) / Decimal(scale.denominator)
+                                 * Decimal(2) ** -61, name))
+    return [f for f in faults if f]
+
+
+def run(program, path):
+    out = subprocess.run(program + [path] + QUANTILE_PS, check=True, capture_output=True,
+                         text=True).stdout
+    got = {}
+    for line in out.splitlines():
+        words = line.split()
+        if words[0] == "quantile":
+            p = next(q for q in QUANTILE_PS if float(q) == float.fromhex(words[1]))
+            got["quantile " + p] = float.fromhex(words[2])
+        else:
+            got[words[0]] = None if words[1] == "absent" else float.fromhex(words[1])
+    return got
+
+
+def single(bits):
+    return struct.unpack("<f", struct.pack("<I", bits))[0]
+
+
+def random_single(rng, fields):
+    """A Single of a random sign and fraction, its exponent field in fields."""
+    return single(rng.getrandbits(1) << 31 | rng.choice(fields) << 23 | rng.getrandbits(23))
+
+
+def data_sets(rng):
+    most = 16383
+    every = range(0, 255)
+    yield "every exponent, both signs", [random_single(rng, every) for _ in range(most)]
+    yield "near the Single limits", [random_single(rng, range(250, 255)) for _ in range(most)]
+    yield "largest values, all positive", [abs(random_single(rng, [254])) for _ in range(most)]
+    yield "subnormals and zeros", [random_single(rng, [0]) if rng.random() < 0.9 else
+                                   rng.choice([0.0, -0.0]) for _ in range(most)]
+    yield "close to 1000", [single(struct.unpack("<I", struct.pack("<f", 1000.0))[0]
+                                   + rng.randrange(-50, 50)) for _ in range(most)]
+    yield "a third zeros", [rng.choice([0.0, -0.0]) if rng.random() < 0.3 else
+                            random_single(rng, range(100, 160)) for _ in range(1000)]
+    yield "1 to 16383", [float(i) for i in rng.sample(range(1, most + 1), most)]
+    yield "all of one sign, tiny to huge", [abs(random_single(rng, every)) for _ in range(5000)]
+    # The sd of nearly constant values depends on the error of the mean.
+    thousand = struct.unpack("<I", struct.pack("<f", 1000.0))[0]
+    for above in (1, 3, 5, 7, 9):
+        yield "1000, a few a unit above", [single(thousand + (i < above)) for i in range(12345)]
+    for n in (1, 2, 3, 5):
+        yield "%d values" % n, [random_single(rng, range(1, 255)) for _ in range(n)]
+    # Sums that a double does not hold: rounding the sum before dividing
+    # gives another mean in a good part of them.
+    for i in range(300):
+        low = rng.randrange(1, 200)
+        values = [random_single(rng, range(low, low + 54)) for _ in range(rng.randrange(2, 40))]
+        yield "spread over 54 exponents", values
+
+
+def main():
+    if sys.argv[1:2] == ["--expected"]:
+        for name, value in expected(read_values(sys.argv[2])).items():
+            print(name, value)
+        return 0
+    program = sys.argv[1:]
+    rng = random.Random(20240611)
+    failed = 0
+    previous = None
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, values in data_sets(rng):
+            path = scratch + "/values"
+            write_values(path, values)
+            faults = compare(run(program, path), expected(read_values(path)))
+            if faults or name != previous:
+                print("%-34s %5d values: %s" % (name, len(values), "ok" if not faults else "FAILED"))
+            previous = name
+            for f in faults:
+                print("   ", f)
+            failed += bool(faults)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,64 @@
+// Prints the accurate statistics of the values in a file, for the check
+// against exact arithmetic (accurate_stats_check.py): one Single a line as
+// the 8 hex digits of its bits; each result as "name hexadecimal-double" or
+// "name absent", then "quantile p q" for every p of the command line.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "stats/accurate_stats.h"
+
+namespace {
+
+void print(const char* name, std::optional<double> x) {
+  if (x) {
+    std::printf("%s %a\n", name, *x);
+  } else {
+    std::printf("%s absent\n", name);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s VALUES [P...]\n", argv[0]);
+    return 2;
+  }
+  std::FILE* in = std::fopen(argv[1], "r");
+  if (!in) {
+    std::perror(argv[1]);
+    return 2;
+  }
+  std::vector<float> values;
+  unsigned bits = 0;
+  while (std::fscanf(in, "%x", &bits) == 1) values.push_back(std::bit_cast<float>(uint32_t{bits}));
+  std::fclose(in);
+
+  const korvanex::AccurateStats s = korvanex::accurateStats(values);
+  print("sum", s.sum);
+  print("mean", s.mean);
+  print("harmonicMean", s.harmonicMean);
+  print("positiveMean", s.positiveMean);
+  print("geometricMean", s.geometricMean);
+  print("min", s.min);
+  print("max", s.max);
+  print("range", s.range);
+  print("populationSd", s.populationSd);
+  print("sampleSd", s.sampleSd);
+  print("standardError", s.standardError);
+  print("median", s.median);
+  print("firstQuartile", s.firstQuartile);
+  print("thirdQuartile", s.thirdQuartile);
+  std::vector<float> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  for (int i = 2; i < argc; ++i) {
+    const double p = std::strtod(argv[i], nullptr);
+    std::printf("quantile %a %a\n", p, korvanex::quantile(sorted, p));
+  }
+  return 0;
+}
