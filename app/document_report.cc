@@ -1,6 +1,9 @@
 #include "app/document_report.h"
 
 #include <charconv>
+#include <cmath>
+#include <optional>
+#include <span>
 #include <cstdio>
 
 #include "app/input_files.h"
@@ -94,6 +97,18 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+namespace {
+
+// A binary64 result as JSON: its shortest decimal, null when there is none.
+std::string jsonNumber(std::optional<double> x) {
+  if (!x || std::isnan(*x) || std::isinf(*x)) return "null";
+  char buf[40];
+  const char* end = std::to_chars(buf, buf + sizeof buf, *x).ptr;
+  return std::string(buf, static_cast<size_t>(end - buf));
+}
+
+}  // namespace
+
 std::string shortestText(Single x) {
   char buf[32];
   const char* end = std::to_chars(buf, buf + sizeof buf, x).ptr;
@@ -102,7 +117,12 @@ std::string shortestText(Single x) {
 
 void DocumentReport::expectedTotal(Single, Poll&) { expectedKnown_ = true; }
 
-void DocumentReport::valuesRead(Single, Poll&) { valuesKnown_ = true; }
+void DocumentReport::valuesRead(Single valueCount, Poll&) {
+  valuesKnown_ = true;
+  const RunState& s = run_.state;
+  const auto n = static_cast<size_t>(valueCount);
+  accurate_ = accurateStats(std::span<const float>(s.values.data() + 1, n));
+}
 
 void DocumentReport::statistic(Statistic which, Single value, const RunState&, Poll&) {
   statistics_[static_cast<size_t>(which)] = {true, value};
@@ -177,15 +197,40 @@ std::string DocumentReport::json(int status) const {
     } else {
       j += "null, \"projectedTotalText\": null";
     }
+    if (i <= static_cast<size_t>(Statistic::kPositiveMean) ||
+        i == static_cast<size_t>(Statistic::kGeometricMean)) {
+      const std::optional<double> accurate =
+          !valuesKnown_ ? std::nullopt
+          : i == 0      ? std::optional<double>(accurate_.mean)
+          : i == 1      ? accurate_.harmonicMean
+          : i == 2      ? accurate_.positiveMean
+                        : accurate_.geometricMean;
+      j += ", \"accurate\": " + jsonNumber(st.shown ? accurate : std::nullopt);
+    }
     j += ", \"resultFile\": \"";
     j += kFiles[i];
     j += "\"}";
   }
   j += ",\n    \"sum\": {\"value\": ";
   j += valuesKnown_ ? shortestText(s.arithmeticSum) : "null";
+  j += ", \"accurate\": " + jsonNumber(valuesKnown_ ? std::optional<double>(accurate_.sum)
+                                                     : std::nullopt);
   j += ", \"resultFile\": \"KORVANEX.SUM\"},\n    \"count\": {\"value\": ";
   j += valuesKnown_ ? shortestText(s.valueCount) : "null";
-  j += ", \"resultFile\": \"KORVANEX.ANZ\"}\n  },\n  \"status\": " + std::to_string(status) +
+  j += ", \"resultFile\": \"KORVANEX.ANZ\"}\n  },\n  \"others\": ";
+  // The statistics that other tools show, in binary64 from the values.
+  if (valuesKnown_ && s.valueCount > 0) {
+    const AccurateStats& a = accurate_;
+    j += "{\"min\": " + jsonNumber(a.min) + ", \"max\": " + jsonNumber(a.max) +
+         ", \"range\": " + jsonNumber(a.range) + ", \"populationSd\": " +
+         jsonNumber(a.populationSd) + ", \"sampleSd\": " + jsonNumber(a.sampleSd) +
+         ", \"standardError\": " + jsonNumber(a.standardError) + ", \"median\": " +
+         jsonNumber(a.median) + ", \"firstQuartile\": " + jsonNumber(a.firstQuartile) +
+         ", \"thirdQuartile\": " + jsonNumber(a.thirdQuartile) + "}";
+  } else {
+    j += "null";
+  }
+  j += ",\n  \"status\": " + std::to_string(status) +
        ",\n  \"error\": ";
   const Run::FirstError& e = run_.firstError();
   if (e.error == 0 || e.error >= 0x8000) {

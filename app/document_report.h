@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/report.h"
+#include "stats/accurate_stats.h"
 
 namespace korvanex {
 
@@ -46,6 +47,8 @@ class DocumentReport : public Report {
   std::array<Shown, 13> statistics_{};
   bool expectedKnown_ = false;
   bool valuesKnown_ = false;
+  // Of the values as read, before the statistics sort and merge them.
+  AccurateStats accurate_;
   FileFault outputFault_ = FileFault::kNone;
 };
 

@@ -17,10 +17,12 @@ build_type=${KORVANEX_CROSS_BUILD_TYPE:-Release}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 sysroot=/usr/aarch64-linux-gnu
 # Left out: the tests that check the build machine itself (its packaging,
-# manual page, terminal and valgrind) rather than the program's results, and
-# the unit test that needs a working directory longer than 4,096 bytes,
+# manual page, terminal and valgrind) rather than the program's results, the
+# check of the accurate statistics against exact fractions (hundreds of
+# files, minutes under the emulator; its unit tests run there), and the
+# unit test that needs a working directory longer than 4,096 bytes,
 # which qemu-user's getcwd cannot report (it fails with ENOENT there).
-exclude=${KORVANEX_CROSS_EXCLUDE:-'^(package|docs|terminal|valgrind)\.'}
+exclude=${KORVANEX_CROSS_EXCLUDE:-'^(package|docs|terminal|valgrind)\.|^stats\.accurate_exact$'}
 unit_exclude=${KORVANEX_CROSS_UNIT_EXCLUDE:-PosixFilesTest.WorkingDirectoryDeeperThanThePathLimit}
 
 missing=()
