@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cstdlib>
 #include <string_view>
 
 #include "app/result_files.h"
@@ -28,6 +29,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kStrictOption,
     kDecimalCommaOption,
     kFormatOption,
+    kExtraOption,
+    kPercentilesOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -41,6 +44,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"strict", no_argument, nullptr, kStrictOption},
       {"decimal-comma", no_argument, nullptr, kDecimalCommaOption},
       {"format", required_argument, nullptr, kFormatOption},
+      {"extra", no_argument, nullptr, kExtraOption},
+      {"percentiles", required_argument, nullptr, kPercentilesOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -83,6 +88,25 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kCheckOption: c.check = true; break;
       case kStrictOption: c.strict = true; break;
       case kDecimalCommaOption: c.decimalComma = true; break;
+      case kExtraOption: c.extra = true; break;
+      case kPercentilesOption: {
+        // Numbers from 0 to 100, separated by commas.
+        std::string_view list = optarg;
+        for (;;) {
+          const size_t comma = list.find(',');
+          const std::string item(list.substr(0, comma));
+          char* end = nullptr;
+          const double p = std::strtod(item.c_str(), &end);
+          if (item.empty() || end != item.c_str() + item.size() || !(p >= 0 && p <= 100)) {
+            return usageError("'--percentiles' takes numbers from 0 to 100 with commas between, not '" +
+                              std::string(optarg) + "'");
+          }
+          c.percentiles.push_back(p);
+          if (comma == std::string_view::npos) break;
+          list.remove_prefix(comma + 1);
+        }
+        break;
+      }
       case kFormatOption: {
         const std::string_view f = optarg;
         if (f != "report" && f != "json" && f != "tsv") {
@@ -96,6 +120,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                           (optopt == 'C'              ? "a directory"
                            : optopt == kValuesOption ? "a file name"
                            : optopt == kFormatOption ? "a format"
+                           : optopt == kPercentilesOption ? "a list of percentiles"
                                                      : "a number"));
       default: return usageError("unknown option '" + optionName(optopt) + "'");
     }
@@ -143,6 +168,8 @@ std::string usageText() {
          "      --decimal-comma  read a comma between digits as the decimal point\n"
          "      --format=FORMAT  report (the German report, the default), or json or\n"
          "                       tsv: one document for programs, in UTF-8\n"
+         "      --extra          add the statistics other tools show to the report\n"
+         "      --percentiles=P,...  add these percentiles (0 to 100) to the document\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

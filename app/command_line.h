@@ -27,6 +27,8 @@ struct CommandLine {
   bool strict = false;         // --strict: such a line ends the run
   bool decimalComma = false;   // --decimal-comma: a comma between digits is the point
   std::string format = "report";  // --format: report, json or tsv
+  bool extra = false;               // --extra
+  std::vector<double> percentiles;  // --percentiles=P,..., each 0 to 100
   std::string error;           // for kUsageError: what was wrong, one line
 };
 
@@ -36,7 +38,8 @@ struct CommandLine {
 //   (none) -> run here        -h, --help -> help      --version -> version
 //   -C DIR, -CDIR, --directory=DIR, --directory DIR -> run in DIR
 //   --values=FILE, --total=N, --no-result-files, -q, --quiet, --check,
-//   --strict, --decimal-comma, --format=report|json|tsv
+//   --strict, --decimal-comma, --format=report|json|tsv, --extra,
+//   --percentiles=P,...
 //   anything else, an operand included -> usage error
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -1,5 +1,6 @@
 #include "app/document_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -122,6 +123,11 @@ void DocumentReport::valuesRead(Single valueCount, Poll&) {
   const RunState& s = run_.state;
   const auto n = static_cast<size_t>(valueCount);
   accurate_ = accurateStats(std::span<const float>(s.values.data() + 1, n));
+  if (!run_.options.percentiles.empty() && n > 0) {
+    std::vector<float> sorted(s.values.data() + 1, s.values.data() + 1 + n);
+    std::sort(sorted.begin(), sorted.end());
+    for (const double p : run_.options.percentiles) percentiles_.push_back(quantile(sorted, p / 100));
+  }
 }
 
 void DocumentReport::statistic(Statistic which, Single value, const RunState&, Poll&) {
@@ -226,7 +232,13 @@ std::string DocumentReport::json(int status) const {
          jsonNumber(a.populationSd) + ", \"sampleSd\": " + jsonNumber(a.sampleSd) +
          ", \"standardError\": " + jsonNumber(a.standardError) + ", \"median\": " +
          jsonNumber(a.median) + ", \"firstQuartile\": " + jsonNumber(a.firstQuartile) +
-         ", \"thirdQuartile\": " + jsonNumber(a.thirdQuartile) + "}";
+         ", \"thirdQuartile\": " + jsonNumber(a.thirdQuartile) + ", \"percentiles\": [";
+    for (size_t i = 0; i < percentiles_.size(); ++i) {
+      j += i == 0 ? "{\"p\": " : ", {\"p\": ";
+      j += jsonNumber(run_.options.percentiles[i]) + ", \"value\": " + jsonNumber(percentiles_[i]) +
+           "}";
+    }
+    j += "]}";
   } else {
     j += "null";
   }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "app/report.h"
 #include "stats/accurate_stats.h"
@@ -49,6 +50,7 @@ class DocumentReport : public Report {
   bool valuesKnown_ = false;
   // Of the values as read, before the statistics sort and merge them.
   AccurateStats accurate_;
+  std::vector<double> percentiles_;  // of --percentiles, in their order
   FileFault outputFault_ = FileFault::kNone;
 };
 

@@ -1,5 +1,6 @@
 #include "app/german_report.h"
 
+#include <span>
 #include <string>
 
 #include "app/projected_total.h"
@@ -65,6 +66,11 @@ void GermanReport::noValues() { printTextLine(console_, "Keine Werte vorhanden."
 
 void GermanReport::valuesRead(Single valueCount, Poll& step) {
   plainLine("Messwerte:", valueCount, step);
+  if (extra_ != nullptr && valueCount > 0) {
+    others_ = accurateStats(
+        std::span<const float>(extra_->values.data() + 1, static_cast<size_t>(valueCount)));
+    othersKnown_ = true;
+  }
 }
 
 void GermanReport::statistic(Statistic which, Single value, const RunState& s, Poll& step) {
@@ -77,7 +83,25 @@ void GermanReport::statistic(Statistic which, Single value, const RunState& s, P
                                    ")"));
 }
 
-void GermanReport::sum(Single valueSum, Poll& step) { plainLine("Normale Summe:", valueSum, step); }
+void GermanReport::sum(Single valueSum, Poll& step) {
+  plainLine("Normale Summe:", valueSum, step);
+  if (!othersKnown_) return;
+  // The statistics of other tools, in binary64 from the values, shown as
+  // Singles by the one number text.
+  const AccurateStats& a = others_;
+  const auto line = [&](const char* label, double x) {
+    plainLine(label, static_cast<Single>(x), step);
+  };
+  line("Kleinster Wert:", a.min);
+  line("Gr\x94\xE1ter Wert:", a.max);
+  line("Spannweite:", a.range);
+  line("Standardabweichung:", a.populationSd);
+  if (a.sampleSd) line("Stichproben-Standardabweichung:", *a.sampleSd);
+  if (a.standardError) line("Standardfehler des Mittels:", *a.standardError);
+  line("Median (interpoliert):", a.median);
+  line("1. Quartil (interpoliert):", a.firstQuartile);
+  line("3. Quartil (interpoliert):", a.thirdQuartile);
+}
 
 // A line end, the text of the error and, unless it is a start-up error,
 // where it was found, then a line end.

@@ -5,13 +5,17 @@
 #pragma once
 
 #include "app/report.h"
+#include "stats/accurate_stats.h"
 #include "textout/printing.h"
 
 namespace korvanex {
 
 class GermanReport : public Report {
  public:
-  GermanReport(Console& console, TextStorage& texts) : console_(console), texts_(texts) {}
+  // With extra (--extra), the statistics other tools show follow the sum
+  // line, from the values in *extra as they are read.
+  GermanReport(Console& console, TextStorage& texts, const RunState* extra = nullptr)
+      : console_(console), texts_(texts), extra_(extra) {}
 
   void runBegins(Poll& step) override;
   void expectedTotal(Single expectedCount, Poll& step) override;
@@ -31,6 +35,9 @@ class GermanReport : public Report {
 
   Console& console_;
   TextStorage& texts_;
+  const RunState* extra_;
+  AccurateStats others_;
+  bool othersKnown_ = false;
 };
 
 }  // namespace korvanex

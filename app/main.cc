@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
                      : command.check ? korvanex::FindingsMode::kEvery
                                      : korvanex::FindingsMode::kSummary;
   if (command.decimalComma) options.comma = korvanex::DecimalComma::kBetweenDigits;
+  options.extra = command.extra;
+  options.percentiles = command.percentiles;
   const korvanex::MakeReport report = command.quiet              ? korvanex::makeQuietReport
                                       : command.format == "json" ? korvanex::makeJsonReport
                                       : command.format == "tsv"  ? korvanex::makeTsvReport

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/reading_findings.h"
 #include "app/report.h"
@@ -45,6 +46,8 @@ struct RunOptions {
   bool resultFiles = true;  // false: no result file, no input file created
   FindingsMode findings = FindingsMode::kSummary;
   DecimalComma comma = DecimalComma::kEndsNumber;  // --decimal-comma: kBetweenDigits
+  bool extra = false;  // --extra: the statistics of other tools in the report
+  std::vector<double> percentiles;  // --percentiles, in the document
 };
 
 // Makes the report that a run tells what it finds; the one place where
