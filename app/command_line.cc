@@ -71,7 +71,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kVersionOption: c.action = CommandLine::Action::kVersion; return c;
       case kValuesOption:
         if (*optarg == '\0') return usageError("an empty file name for '--values'");
-        c.valuesFile = optarg;
+        c.run.valuesFile = optarg;
+        c.run.valuesName = c.run.valuesFile == "-" ? "standard input" : c.run.valuesFile;
         break;
       case kTotalOption: {
         const std::string_view n = optarg;
@@ -80,15 +81,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
           return usageError("'--total' takes a whole number of 0 or more, not '" +
                             std::string(n) + "'");
         }
-        c.total = n;
+        c.run.total = n;
         break;
       }
-      case kNoResultFilesOption: c.noResultFiles = true; break;
+      case kNoResultFilesOption: c.run.resultFiles = false; break;
       case 'q': c.quiet = true; break;
-      case kCheckOption: c.check = true; break;
-      case kStrictOption: c.strict = true; break;
-      case kDecimalCommaOption: c.decimalComma = true; break;
-      case kExtraOption: c.extra = true; break;
+      case kCheckOption:
+        if (c.run.findings != FindingsMode::kStrict) c.run.findings = FindingsMode::kEvery;
+        break;
+      case kStrictOption: c.run.findings = FindingsMode::kStrict; break;
+      case kDecimalCommaOption: c.run.comma = DecimalComma::kBetweenDigits; break;
+      case kExtraOption: c.run.extra = true; break;
       case kPercentilesOption: {
         // Numbers from 0 to 100, separated by commas.
         std::string_view list = optarg;
@@ -101,7 +104,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             return usageError("'--percentiles' takes numbers from 0 to 100 with commas between, not '" +
                               std::string(optarg) + "'");
           }
-          c.percentiles.push_back(p);
+          c.run.percentiles.push_back(p);
           if (comma == std::string_view::npos) break;
           list.remove_prefix(comma + 1);
         }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run.h"
+
 namespace korvanex {
 
 struct CommandLine {
@@ -15,20 +17,13 @@ struct CommandLine {
   // Working directories to change to in order before the run (-C DIR; a
   // relative one counts from the one before).
   std::vector<std::string> directories;
-  // --values=FILE: the values from FILE instead of KORVANEX.WRT ("-" is
-  // standard input); empty: the values file of the run's directory.
-  std::string valuesFile;
-  // --total=N: the expected total instead of KORVANEX.DAT; empty: the
-  // totals file. Digits only.
-  std::string total;
-  bool noResultFiles = false;  // --no-result-files
-  bool quiet = false;          // -q, --quiet: no report on standard output
-  bool check = false;          // --check: every line read otherwise than written
-  bool strict = false;         // --strict: such a line ends the run
-  bool decimalComma = false;   // --decimal-comma: a comma between digits is the point
+  // What the options chose for the run: where the values and the expected
+  // total come from (--values, --total), --no-result-files, --check or
+  // --strict, --decimal-comma, --extra, --percentiles. A --values file
+  // stands as given; main makes it count from the starting directory.
+  RunOptions run;
+  bool quiet = false;             // -q, --quiet: no report on standard output
   std::string format = "report";  // --format: report, json or tsv
-  bool extra = false;               // --extra
-  std::vector<double> percentiles;  // --percentiles=P,..., each 0 to 100
   std::string error;           // for kUsageError: what was wrong, one line
 };
 

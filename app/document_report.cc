@@ -1,6 +1,5 @@
 #include "app/document_report.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "app/input_files.h"
 #include "app/projected_total.h"
+#include "app/result_files.h"
 #include "app/run.h"
 #include "app/run_end.h"
 #include "platform/charset.h"
@@ -19,27 +19,14 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
-// The stable names of the statistics, in the order of Statistic, and their
-// result files.
+// The stable names of the statistics, in the order of Statistic.
 constexpr const char* kNames[] = {
     "arithmeticMean", "harmonicMean", "positiveMean", "trimmedMin",   "trimmedMax",
     "trimmedMid",     "trimmedGeo",   "lowerMedian",  "median",       "upperMedian",
     "firstQuartile",  "thirdQuartile", "geometricMean",
 };
-constexpr const char* kFiles[] = {
-    "KORVANEX.ARI", "KORVANEX.HAR", "KORVANEX.ALL", "KORVANEX.STA", "KORVANEX.STB",
-    "KORVANEX.STU", "KORVANEX.STV", "KORVANEX.QRA", "KORVANEX.QR2", "KORVANEX.QRB",
-    "KORVANEX.QR1", "KORVANEX.QR3", "KORVANEX.GEO",
-};
-
-// The results as the result files take them, in the order of Statistic.
-constexpr Single Results::* kResults[] = {
-    &Results::arithmeticMean, &Results::harmonicMean, &Results::positiveMean,
-    &Results::trimmedMin,     &Results::trimmedMax,   &Results::trimmedMid,
-    &Results::trimmedGeo,     &Results::lowerMedian,  &Results::median,
-    &Results::upperMedian,    &Results::firstQuartile, &Results::thirdQuartile,
-    &Results::geometricMean,
-};
+// The result file of the i-th statistic.
+const ResultFile& fileOf(size_t i) { return resultFileOf(static_cast<Statistic>(i)); }
 
 constexpr const char* kKindNames[] = {"plain",      "empty",         "noDigits",
                                       "tooSmall",   "spacedDigits",  "trailingText"};
@@ -122,12 +109,9 @@ void DocumentReport::valuesRead(Single valueCount, Poll&) {
   valuesKnown_ = true;
   const RunState& s = run_.state;
   const auto n = static_cast<size_t>(valueCount);
-  accurate_ = accurateStats(std::span<const float>(s.values.data() + 1, n));
-  if (!run_.options.percentiles.empty() && n > 0) {
-    std::vector<float> sorted(s.values.data() + 1, s.values.data() + 1 + n);
-    std::sort(sorted.begin(), sorted.end());
-    for (const double p : run_.options.percentiles) percentiles_.push_back(quantile(sorted, p / 100));
-  }
+  std::vector<double> ps;
+  for (const double percent : run_.options.percentiles) ps.push_back(percent / 100);
+  accurate_ = accurateStats(std::span<const float>(s.values.data() + 1, n), ps, &percentiles_);
 }
 
 void DocumentReport::statistic(Statistic which, Single value, const RunState&, Poll&) {
@@ -197,7 +181,8 @@ std::string DocumentReport::json(int status) const {
     }
     j += ", \"projectedTotal\": ";
     if (finished && valuesKnown_) {
-      const std::string total = projectedTotalText(texts, s, s.results.*kResults[i]).bytes();
+      const std::string total =
+          projectedTotalText(texts, s, fileOf(i).result(s)).bytes();
       j += total + ", \"projectedTotalText\": ";
       appendJsonString(j, total);
     } else {
@@ -214,7 +199,7 @@ std::string DocumentReport::json(int status) const {
       j += ", \"accurate\": " + jsonNumber(st.shown ? accurate : std::nullopt);
     }
     j += ", \"resultFile\": \"";
-    j += kFiles[i];
+    j += fileOf(i).name;
     j += "\"}";
   }
   j += ",\n    \"sum\": {\"value\": ";
@@ -282,9 +267,9 @@ std::string DocumentReport::tsv(int status) const {
     t += '\t';
     t += st.shown ? shortestText(st.value) + "\t" + reportText(texts, st.value) : "\t";
     t += '\t';
-    if (status == 0 && valuesKnown_) t += projectedTotalText(texts, s, s.results.*kResults[i]).bytes();
+    if (status == 0 && valuesKnown_) t += projectedTotalText(texts, s, fileOf(i).result(s)).bytes();
     t += '\t';
-    t += kFiles[i];
+    t += fileOf(i).name;
     t += '\n';
   }
   return t;

@@ -11,12 +11,13 @@
 namespace korvanex {
 namespace {
 
-// Opens the input file in mode "R", which creates it empty when missing,
-// takes its length in bytes and closes it again. *made: whether it was
-// created.
-Single inputFileLength(Run& r, const char* name, bool* made = nullptr) {
+// Opens a file on channel 1 in mode "R" by open (which creates a missing
+// input file of the program's own, empty), takes its length in bytes and
+// closes it again. *made: whether the open created it.
+template <typename Open>
+Single measuredLength(Run& r, Open open, bool* made = nullptr) {
   r.poll();
-  r.channels.open("R", 1, name);
+  open();
   if (made != nullptr) *made = r.channels.created(1);
   r.poll();
   const Single length = storeSingle(widen(r.channels.fileLength(1)));
@@ -58,7 +59,7 @@ void readTotalsFile(Run& r) {
     r.report().expectedTotal(s.expectedCount, r.keyboard);
     return;
   }
-  s.expectedCount = inputFileLength(r, kTotalsFile);
+  s.expectedCount = measuredLength(r, [&r] { r.channels.open("R", 1, kTotalsFile); });
   if (widen(s.expectedCount) < widen(1.0f)) {
     r.poll();
     s.expectedCount = 0;
@@ -75,7 +76,7 @@ void readTotalsFile(Run& r) {
     const LineReading total = examineLine(firstLine, r.options.comma);
     r.findings.note(r, kTotalsFile, 1, firstLine, total);
     r.findings.summarize(r);
-    r.activity.step = "the value";
+    r.activity.step = kStoringValue;
     s.expectedCount = storeSingle(widenDouble(total.value));
     r.activity = {};
   }
@@ -86,25 +87,15 @@ void readTotalsFile(Run& r) {
 
 void checkValuesFile(Run& r) {
   RunState& s = r.state;
-  if (r.options.valuesFile.empty()) {
-    bool made = false;
-    s.valueCount = inputFileLength(r, kValuesFile, &made);
-    // Values that were meant to come from elsewhere are easily missed.
-    if (made) {
-      r.platform.writeStderr(
-          std::string("korvanex: ") + kValuesFile + ": no such file; made it empty" +
-          (r.platform.stdinIsPipe() ? "; to read the values from standard input, give --values=-"
-                                    : "") +
-          "\n");
-    }
-  } else {
-    r.poll();
-    openValues(r, "R");
-    r.poll();
-    s.valueCount = storeSingle(widen(r.channels.fileLength(1)));
-    r.poll();
-    r.channels.close({1});
-    r.poll();
+  bool made = false;
+  s.valueCount = measuredLength(r, [&r] { openValues(r, "R"); }, &made);
+  // Values that were meant to come from elsewhere are easily missed.
+  if (made) {
+    r.platform.writeStderr(
+        std::string("korvanex: ") + kValuesFile + ": no such file; made it empty" +
+        (r.platform.stdinIsPipe() ? "; to read the values from standard input, give --values=-"
+                                  : "") +
+        "\n");
   }
   if (!(widen(s.valueCount) < widen(1.0f))) return;
 

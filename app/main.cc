@@ -62,29 +62,19 @@ int main(int argc, char** argv) {
       platform.exitProcess(kExitUsage);
     }
   }
-  // The run from malloc, as even a thrown bad_alloc needs memory; the run
-  // installs its own handler of a failed allocation.
-  if (command.valuesFile == "-") platform.takeKeysFromTerminal();
-  korvanex::RunOptions options;
+  korvanex::RunOptions options = command.run;
+  if (options.valuesFile == "-") platform.takeKeysFromTerminal();
   // A file named on the command line counts from the directory the
   // program was started in, also when -C runs it in another.
-  options.valuesFile = command.valuesFile;
-  options.valuesName = command.valuesFile == "-" ? "standard input" : command.valuesFile;
   if (!options.valuesFile.empty() && options.valuesFile != "-" && options.valuesFile[0] != '/') {
     options.valuesFile = startDirectory + "/" + options.valuesFile;
   }
-  options.total = command.total;
-  options.resultFiles = !command.noResultFiles;
-  options.findings = command.strict  ? korvanex::FindingsMode::kStrict
-                     : command.check ? korvanex::FindingsMode::kEvery
-                                     : korvanex::FindingsMode::kSummary;
-  if (command.decimalComma) options.comma = korvanex::DecimalComma::kBetweenDigits;
-  options.extra = command.extra;
-  options.percentiles = command.percentiles;
   const korvanex::MakeReport report = command.quiet              ? korvanex::makeQuietReport
                                       : command.format == "json" ? korvanex::makeJsonReport
                                       : command.format == "tsv"  ? korvanex::makeTsvReport
                                                                  : korvanex::makeGermanReport;
+  // The run from malloc, as even a thrown bad_alloc needs memory; the run
+  // installs its own handler of a failed allocation.
   void* memory = std::malloc(sizeof(korvanex::Run));
   if (memory == nullptr) korvanex::failStartup(platform);
   (new (memory) korvanex::Run(platform, report, std::move(options)))->run();

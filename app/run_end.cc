@@ -248,7 +248,7 @@ std::string englishReason(uint16_t error, const Activity& a) {
       return "";
     case 6:
       if (reading && a.counting) return where + "more than 16,383 values\n";
-      if (reading && (a.step == nullptr || std::string_view(a.step) == "the value")) {
+      if (reading && (a.step == nullptr || a.step == kStoringValue)) {
         return where + quoted(a.text) + " is beyond the range of a single-precision number\n";
       }
       if (a.step != nullptr) {
@@ -256,7 +256,7 @@ std::string englishReason(uint16_t error, const Activity& a) {
       }
       return "";
     case 9:
-      if (reading && a.step != nullptr && std::string_view(a.step) == "the array of values") {
+      if (reading && a.step == kStoringInArray) {
         return where + "more lines than were counted before\n";
       }
       if (reading) return where + "more than 16,383 values\n";

@@ -65,7 +65,7 @@ void addValue(RunState& s, Single value, Activity* a) {
   s.valueCount = storeSingle(widen(s.valueCount) + one);
   if (!(widen(value) == zero)) s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
   if (widen(value) > zero) s.positiveCount = storeSingle(widen(s.positiveCount) + one);
-  step("the array of values");
+  step(kStoringInArray);
   s.values.at(s.valueCount) = value;
   step("the sum of the values");
   s.arithmeticSum = storeSingle(widen(s.arithmeticSum) + widen(value));
@@ -100,7 +100,7 @@ void readValues(Run& r) {
     a.text = line;
     const LineReading value = examineLine(line, r.options.comma);
     r.findings.note(r, a.file, a.line, line, value);
-    a.step = "the value";
+    a.step = kStoringValue;
     const Single stored = storeSingle(widenDouble(value.value));
     addValue(s, stored, &a);
   }

@@ -261,21 +261,23 @@ FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
 // Standard input into the channel's buffer: from the copy while it holds
 // more than the channel has had, else read on into the copy. False at its
 // end.
-bool Channels::readStandardInput(Channel& c) {
-  if (c.copyOffset == inputCopy_.size() && !inputEnded_) {
-    const size_t before = inputCopy_.size();
-    size_t got = 0;
-    try {
-      inputCopy_.resize(before + c.buffer.size());
-    } catch (const std::bad_alloc&) {
-      failRun(7);
-    }
-    const FileError e = platform_.readFile(c.handle, reinterpret_cast<uint8_t*>(&inputCopy_[before]),
-                                           c.buffer.size(), &got);
-    inputCopy_.resize(before + got);
-    if (e) failTransfer(c, e);
-    if (got == 0) inputEnded_ = true;
+void Channels::readInputAhead(const Channel& c) {
+  const size_t before = inputCopy_.size();
+  size_t got = 0;
+  try {
+    inputCopy_.resize(before + kInputBlock);
+  } catch (const std::bad_alloc&) {
+    failRun(7);
   }
+  const FileError e = platform_.readFile(c.handle, reinterpret_cast<uint8_t*>(&inputCopy_[before]),
+                                         kInputBlock, &got);
+  inputCopy_.resize(before + got);
+  if (e) failTransfer(c, e);
+  if (got == 0) inputEnded_ = true;
+}
+
+bool Channels::readStandardInput(Channel& c) {
+  if (c.copyOffset == inputCopy_.size() && !inputEnded_) readInputAhead(c);
   const size_t n = std::min(c.buffer.size(), inputCopy_.size() - c.copyOffset);
   std::copy_n(inputCopy_.data() + c.copyOffset, n, c.buffer.data());
   c.copyOffset += n;
@@ -454,15 +456,7 @@ int32_t Channels::fileLength(int number) {
   if (c.standardInput) {
     // As much as has come so far, at least a block or the end: whether
     // there is anything at all.
-    if (inputCopy_.empty() && !inputEnded_) {
-      Channel probe;
-      probe.owner = this;
-      probe.handle = c.handle;
-      probe.buffer.resize(kInputBlock);
-      probe.standardInput = true;
-      probe.name = c.name;
-      readStandardInput(probe);
-    }
+    if (inputCopy_.empty() && !inputEnded_) readInputAhead(c);
     return inputCopy_.size() > INT32_MAX ? INT32_MAX : static_cast<int32_t>(inputCopy_.size());
   }
   if (isOutput(c)) writeOutOrFail(c);

@@ -191,6 +191,8 @@ class Channels {
   // What standard input has delivered so far, for every channel on it.
   std::string inputCopy_;
   bool inputEnded_ = false;
+  // Reads the next block of standard input into the copy.
+  void readInputAhead(const Channel& c);
   bool readStandardInput(Channel& c);
 };
 

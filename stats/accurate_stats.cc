@@ -188,7 +188,8 @@ double quantile(std::span<const float> sorted, double p) {
   return static_cast<double>(a + static_cast<long double>(fraction) * (b - a));
 }
 
-AccurateStats accurateStats(std::span<const float> values) {
+AccurateStats accurateStats(std::span<const float> values, std::span<const double> ps,
+                            std::vector<double>* quantiles) {
   AccurateStats s;
   if (values.empty()) {
     s.mean = s.min = s.max = s.range = s.populationSd = kNaN;
@@ -265,6 +266,9 @@ AccurateStats accurateStats(std::span<const float> values) {
   s.median = quantile(sorted, 0.5);
   s.firstQuartile = quantile(sorted, 0.25);
   s.thirdQuartile = quantile(sorted, 0.75);
+  if (quantiles != nullptr) {
+    for (const double p : ps) quantiles->push_back(quantile(sorted, p));
+  }
   return s;
 }
 

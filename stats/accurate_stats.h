@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace korvanex {
 
@@ -61,7 +62,10 @@ struct AccurateStats {
 // The statistics of values (any order). For no values: sum 0, every other
 // double NaN and every optional absent. Up to 2^40 values keep the sum
 // exact; the program holds at most 16,383.
-AccurateStats accurateStats(std::span<const float> values);
+// ps: further quantiles to take from the same sorted copy, each p in [0, 1];
+// they come back in *quantiles, in the order asked.
+AccurateStats accurateStats(std::span<const float> values, std::span<const double> ps = {},
+                            std::vector<double>* quantiles = nullptr);
 
 // The quantile of sorted (ascending) by linear interpolation between order
 // statistics: h = (n - 1) p, j = floor h, q = x[j] + (h - j)(x[j+1] - x[j]),
