@@ -1,11 +1,14 @@
-// The whole process, as a user or a script runs it: korvanex at 1,000 and
-// 16,383 ordinary readings (0 to 6 decimals, CR LF) against the minimal
-// read-parse-sort-mean program built beside it, and against datamash's
-// nearest set of statistics where datamash is installed. The programs run
-// in turn, A B A B, each in the same directory; the counters give each
-// one's median wall time and the ratio of the medians.
+// The whole process, as a user or a script runs it: korvanex at 10, 1,000
+// and 16,383 ordinary readings (0 to 6 decimals, CR LF) against the minimal
+// read-parse-sort-mean program built beside it, and at 16,383 against
+// datamash's nearest set of statistics where datamash is installed. The
+// two programs run in turn, A B A B, each in the same directory, on one
+// quiet processor; the counters give each one's median wall time and the
+// median of the pairs' ratios. Then korvanex's peak resident memory at
+// 16,383 values.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +16,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -51,27 +57,85 @@ fs::path dataDirectory(int count) {
   return dir;
 }
 
-// Seconds of wall time for one run of argv in dir, its output discarded.
-double runOnce(const fs::path& dir, const std::vector<std::string>& argv, const char* input) {
+// Idle time of every processor so far, from /proc/stat (index: its number).
+std::vector<long long> idleTimes() {
+  std::ifstream stat("/proc/stat");
+  std::vector<long long> idle;
+  std::string line;
+  while (std::getline(stat, line)) {
+    if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9') continue;
+    std::istringstream fields(line.substr(3));
+    std::size_t cpu = 0;
+    long long user = 0, nice = 0, system = 0, idleTicks = 0, iowait = 0;
+    fields >> cpu >> user >> nice >> system >> idleTicks >> iowait;
+    if (idle.size() <= cpu) idle.resize(cpu + 1, 0);
+    idle[cpu] = idleTicks + iowait;
+  }
+  return idle;
+}
+
+// Pins this process, and so every program it starts, to one processor:
+// KORVANEX_BENCH_CPU where it is set, otherwise the one of those allowed
+// that was idle longest over half a second. Returns its number.
+int pinToQuietProcessor() {
+  static const int chosen = [] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+    int cpu = -1;
+    if (const char* wanted = std::getenv("KORVANEX_BENCH_CPU")) {
+      cpu = std::atoi(wanted);
+    } else {
+      const std::vector<long long> before = idleTimes();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const std::vector<long long> after = idleTimes();
+      long long best = -1;
+      for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
+        if (!CPU_ISSET(i, &allowed)) continue;
+        if (after[i] - before[i] > best) {
+          best = after[i] - before[i];
+          cpu = static_cast<int>(i);
+        }
+      }
+    }
+    if (cpu < 0) return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
+  }();
+  return chosen;
+}
+
+// Starts argv in dir with standard input from input and standard output
+// from output (standard error discarded); returns its process id, or -1.
+pid_t start(const fs::path& dir, const std::vector<std::string>& argv, const char* input,
+            const char* output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const fs::path here = fs::current_path();
-  fs::current_path(dir);
-  const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  fs::current_path(here);
   posix_spawn_file_actions_destroy(&actions);
-  return std::chrono::duration<double>(end - start).count();
+  return rc == 0 ? pid : -1;
+}
+
+// Seconds of wall time for one run of argv in dir, its output discarded;
+// a negative figure when it could not be started or did not exit with 0.
+double runOnce(const fs::path& dir, const std::vector<std::string>& argv, const char* input) {
+  const auto begin = std::chrono::steady_clock::now();
+  const pid_t pid = start(dir, argv, input, "/dev/null");
+  int status = -1;
+  if (pid > 0) waitpid(pid, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(end - begin).count();
 }
 
 double median(std::vector<double> v) {
@@ -81,23 +145,42 @@ double median(std::vector<double> v) {
 
 void wholeProcess(benchmark::State& state, const std::vector<std::string>& other,
                   const char* otherInput) {
+  const int cpu = pinToQuietProcessor();
   const int count = static_cast<int>(state.range(0));
   const fs::path dir = dataDirectory(count);
   const std::string input = otherInput[0] == '/' ? otherInput : (dir / otherInput).string();
-  std::vector<double> korvanex, floor;
+  // The first runs bring both programs and the files into memory.
+  for (int i = 0; i < 3; ++i) {
+    runOnce(dir, {KORVANEX_BINARY}, "/dev/null");
+    runOnce(dir, other, input.c_str());
+  }
+  std::vector<double> korvanex, floor, ratios;
   for (auto _ : state) {
-    korvanex.push_back(runOnce(dir, {KORVANEX_BINARY}, "/dev/null"));
-    floor.push_back(runOnce(dir, other, input.c_str()));
+    const double a = runOnce(dir, {KORVANEX_BINARY}, "/dev/null");
+    const double b = runOnce(dir, other, input.c_str());
+    if (a < 0 || b < 0) {
+      state.SkipWithError(a < 0 ? "korvanex failed" : "the other program failed");
+      return;
+    }
+    korvanex.push_back(a);
+    floor.push_back(b);
+    ratios.push_back(a / b);
   }
   state.counters["korvanex_ms"] = median(korvanex) * 1e3;
   state.counters["other_ms"] = median(floor) * 1e3;
-  state.counters["ratio"] = median(korvanex) / median(floor);
+  state.counters["ratio"] = median(ratios);
+  state.counters["cpu"] = cpu;
 }
 
 void againstMinimal(benchmark::State& state) {
   wholeProcess(state, {MINIMAL_BINARY}, "/dev/null");
 }
-BENCHMARK(againstMinimal)->Arg(1000)->Arg(16383)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(againstMinimal)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(16383)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 void againstDatamash(benchmark::State& state) {
   const char* datamash = "/usr/bin/datamash";
@@ -111,5 +194,45 @@ void againstDatamash(benchmark::State& state) {
                "values.lf");
 }
 BENCHMARK(againstDatamash)->Arg(16383)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory in KiB of argv run in dir through peak_memory, or
+// -1 when that fails (or, with mustSucceed, when argv exits with another
+// status than 0).
+long peakKiB(const fs::path& dir, const std::vector<std::string>& argv, bool mustSucceed = true) {
+  std::vector<std::string> measured{PEAK_MEMORY_BINARY, "/dev/null"};
+  measured.insert(measured.end(), argv.begin(), argv.end());
+  const fs::path report = dir / "peak.txt";
+  const pid_t pid = start(dir, measured, "/dev/null", report.c_str());
+  int status = -1;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  long kib = -1;
+  int childStatus = -1;
+  std::ifstream(report) >> kib >> childStatus;
+  return mustSucceed && childStatus != 0 ? -1 : kib;
+}
+
+// korvanex's largest peak over the runs (the figure to hold against a
+// limit), the minimal program's, and the floor below which the figure
+// says nothing: the peak of the measuring program itself.
+void peakMemory(benchmark::State& state) {
+  const fs::path dir = dataDirectory(static_cast<int>(state.range(0)));
+  long korvanex = 0, minimal = 0;
+  for (auto _ : state) {
+    const long k = peakKiB(dir, {KORVANEX_BINARY});
+    const long m = peakKiB(dir, {MINIMAL_BINARY});
+    if (k < 0 || m < 0) {
+      state.SkipWithError("a program could not be measured");
+      return;
+    }
+    korvanex = std::max(korvanex, k);
+    minimal = std::max(minimal, m);
+  }
+  state.counters["korvanex_kib"] = static_cast<double>(korvanex);
+  state.counters["minimal_kib"] = static_cast<double>(minimal);
+  state.counters["floor_kib"] = static_cast<double>(peakKiB(dir, {PEAK_MEMORY_BINARY}, false));
+}
+BENCHMARK(peakMemory)->Arg(16383)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@ if [ "${1:-}" != program ]; then
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
+have_cmd datamash || need+=(datamash)  # the whole-process benchmark compares with it
 have_cmd groff || need+=(groff-base)  # the test that renders the manual page
 # tmux runs the terminal tests; without it they are skipped.
 have_cmd tmux || need+=(tmux)
