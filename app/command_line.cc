@@ -31,6 +31,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kFormatOption,
     kExtraOption,
     kPercentilesOption,
+    kPlotOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -46,6 +47,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"format", required_argument, nullptr, kFormatOption},
       {"extra", no_argument, nullptr, kExtraOption},
       {"percentiles", required_argument, nullptr, kPercentilesOption},
+      {"plot", no_argument, nullptr, kPlotOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -92,6 +94,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kStrictOption: c.run.findings = FindingsMode::kStrict; break;
       case kDecimalCommaOption: c.run.comma = DecimalComma::kBetweenDigits; break;
       case kExtraOption: c.run.extra = true; break;
+      case kPlotOption: c.run.plot = true; break;
       case kPercentilesOption: {
         // Numbers from 0 to 100, separated by commas.
         std::string_view list = optarg;
@@ -173,6 +176,8 @@ std::string usageText() {
          "                       tsv: one document for programs, in UTF-8\n"
          "      --extra          add the statistics other tools show to the report\n"
          "      --percentiles=P,...  add these percentiles (0 to 100) to the document\n"
+         "      --plot           draw the distribution of the values under the report;\n"
+         "                       in the JSON document, its bins\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

@@ -19,7 +19,7 @@ struct CommandLine {
   std::vector<std::string> directories;
   // What the options chose for the run: where the values and the expected
   // total come from (--values, --total), --no-result-files, --check or
-  // --strict, --decimal-comma, --extra, --percentiles. A --values file
+  // --strict, --decimal-comma, --extra, --percentiles, --plot. A --values file
   // stands as given; main makes it count from the starting directory.
   RunOptions run;
   bool quiet = false;             // -q, --quiet: no report on standard output
@@ -34,7 +34,7 @@ struct CommandLine {
 //   -C DIR, -CDIR, --directory=DIR, --directory DIR -> run in DIR
 //   --values=FILE, --total=N, --no-result-files, -q, --quiet, --check,
 //   --strict, --decimal-comma, --format=report|json|tsv, --extra,
-//   --percentiles=P,...
+//   --percentiles=P,..., --plot
 //   anything else, an operand included -> usage error
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -227,6 +227,17 @@ std::string DocumentReport::json(int status) const {
   } else {
     j += "null";
   }
+  if (!bins_.counts.empty()) {
+    // --plot: each bin's bounds and count; the last one holds max.
+    j += ",\n  \"plot\": {\"bins\": [";
+    for (size_t i = 0; i < bins_.counts.size(); ++i) {
+      const Single upper = i + 1 < bins_.counts.size() ? bins_.lower[i + 1] : bins_.max;
+      j += i == 0 ? "\n    " : ",\n    ";
+      j += "{\"lower\": " + shortestText(bins_.lower[i]) + ", \"upper\": " + shortestText(upper) +
+           ", \"count\": " + std::to_string(bins_.counts[i]) + "}";
+    }
+    j += "\n  ]}";
+  }
   j += ",\n  \"status\": " + std::to_string(status) +
        ",\n  \"error\": ";
   const Run::FirstError& e = run_.firstError();

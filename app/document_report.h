@@ -27,6 +27,8 @@ class DocumentReport : public Report {
   void valuesRead(Single valueCount, Poll&) override;
   void statistic(Statistic which, Single value, const RunState& s, Poll&) override;
   void sum(Single, Poll&) override {}
+  // --plot: the bins go into the JSON document as "plot".
+  void distribution(const Histogram& bins, const Results&, Poll&) override { bins_ = bins; }
   void runFails(uint16_t, const char*, unsigned) override {}
   void runBroken() override {}
   bool awaitsKey() const override { return false; }
@@ -52,6 +54,7 @@ class DocumentReport : public Report {
   AccurateStats accurate_;
   std::vector<double> percentiles_;  // of --percentiles, in their order
   FileFault outputFault_ = FileFault::kNone;
+  Histogram bins_;  // of --plot; no bin without it
 };
 
 // Appends text as a JSON string: quoted, escaped, and valid UTF-8 whatever

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "app/distribution_picture.h"
 #include "app/projected_total.h"
 #include "app/run.h"
 #include "app/run_end.h"
@@ -101,6 +102,10 @@ void GermanReport::sum(Single valueSum, Poll& step) {
   line("Median (interpoliert):", a.median);
   line("1. Quartil (interpoliert):", a.firstQuartile);
   line("3. Quartil (interpoliert):", a.thirdQuartile);
+}
+
+void GermanReport::distribution(const Histogram& bins, const Results& r, Poll& step) {
+  drawDistribution(console_, texts_, bins, r, step);
 }
 
 // A line end, the text of the error and, unless it is a start-up error,

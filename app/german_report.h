@@ -23,6 +23,10 @@ class GermanReport : public Report {
   void valuesRead(Single valueCount, Poll& step) override;
   void statistic(Statistic which, Single value, const RunState& s, Poll& step) override;
   void sum(Single valueSum, Poll& step) override;
+  // The picture fits the print window: its title, the rows, the box line
+  // and the names on up to two lines, and the line the cursor ends on.
+  int binsRoom() const override { return console_.windowLines() - 5; }
+  void distribution(const Histogram& bins, const Results& r, Poll& step) override;
   void runFails(uint16_t error, const char* file, unsigned line) override;
   void runBroken() override;
   void keyAwaited() override;

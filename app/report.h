@@ -8,6 +8,7 @@
 
 #include "app/run_state.h"
 #include "platform/platform.h"
+#include "stats/histogram.h"
 #include "stats/numeric.h"
 #include "stats/poll.h"
 
@@ -50,6 +51,14 @@ class Report {
   virtual void statistic(Statistic which, Single value, const RunState& s, Poll& step) = 0;
   // The sum of the values, before the adjustment for a missing total.
   virtual void sum(Single valueSum, Poll& step) = 0;
+  // With --plot: how many bins the picture has room for; the run makes at
+  // most that many.
+  virtual int binsRoom() const { return kMostBins; }
+  // With --plot, after the sum and what follows it: the values in bins,
+  // with the results whose marks go under them (quartiles, median, mean).
+  virtual void distribution(const Histogram& bins, const Results& r, Poll& step) {
+    (void)bins, (void)r, (void)step;
+  }
 
   // The run ends by the error (1..255, or a message id) found at the place
   // in the source; an error that follows while the files are closed is

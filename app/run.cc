@@ -75,8 +75,10 @@ void Run::run() {
   prepareWeights(s.weights, s.valueCount, keyboard);
   reportTrimmedMeans(*this, workers);
   reportMediansAndQuartiles(*this);
+  binValues(*this);
   reportGeometricMean(*this);
   printSumLine(*this);
+  reportDistribution(*this);
   adjustForMissingTotal(*this);
   writeResultFiles(*this);
   poll();

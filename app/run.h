@@ -48,6 +48,7 @@ struct RunOptions {
   DecimalComma comma = DecimalComma::kEndsNumber;  // --decimal-comma: kBetweenDigits
   bool extra = false;  // --extra: the statistics of other tools in the report
   std::vector<double> percentiles;  // --percentiles, in the document
+  bool plot = false;  // --plot: the values in bins after the report
 };
 
 // Makes the report that a run tells what it finds; the one place where

@@ -3,6 +3,7 @@
 // files take. All numbers are Singles and start at 0.
 #pragma once
 
+#include "stats/histogram.h"
 #include "stats/numeric.h"
 #include "stats/single_array.h"
 
@@ -41,6 +42,7 @@ struct RunState {
   SingleArray values;   // 1..valueCount; sorted, then merged away
   SingleArray weights;  // of the geometric mean's merges
   Results results;
+  Histogram histogram;  // with --plot, of the sorted values
 };
 
 }  // namespace korvanex

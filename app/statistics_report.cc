@@ -1,7 +1,10 @@
 #include "app/statistics_report.h"
 
+#include <span>
+
 #include "app/run.h"
 #include "stats/geometric_mean.h"
+#include "stats/histogram.h"
 #include "stats/medians.h"
 #include "stats/plain_means.h"
 #include "stats/trimmed_means.h"
@@ -104,6 +107,21 @@ void reportMediansAndQuartiles(Run& run) {
   tell(run, Statistic::kUpperMedian, r.upperMedian);
   tell(run, Statistic::kFirstQuartile, r.firstQuartile);
   tell(run, Statistic::kThirdQuartile, r.thirdQuartile);
+}
+
+void binValues(Run& run) {
+  if (!run.options.plot) return;
+  RunState& s = run.state;
+  run.activity.step = "the bins of the values";
+  const int n = elementCount(s.valueCount);
+  s.histogram = histogram(std::span<const Single>(s.values.data() + 1, static_cast<size_t>(n)),
+                          histogramBins(n, run.report().binsRoom()), run.keyboard);
+  run.activity.step = nullptr;
+}
+
+void reportDistribution(Run& run) {
+  if (!run.options.plot || run.state.histogram.counts.empty()) return;
+  run.report().distribution(run.state.histogram, run.state.results, run.keyboard);
 }
 
 void reportGeometricMean(Run& run) {

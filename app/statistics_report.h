@@ -16,8 +16,13 @@ void reportPlainMeans(Run& r);
 void reportTrimmedMeans(Run& r, LevelSumWorkers& workers);
 // The three medians and the two quartiles, of the sorted values.
 void reportMediansAndQuartiles(Run& r);
+// With --plot, the sorted values in bins (as many as the report has room
+// for), kept until the report has been told them; nothing without --plot.
+void binValues(Run& r);
 // The geometric mean when there is a positive value; the values and
 // weights are used up.
 void reportGeometricMean(Run& r);
+// With --plot, the bins told to the report after its last line.
+void reportDistribution(Run& r);
 
 }  // namespace korvanex

@@ -103,6 +103,8 @@ class Console final : public PrintTarget {
   // Blanks the whole console and homes the cursor; writes nothing to a
   // redirected standard output.
   void clearScreen();
+  // The lines of the print window (the console's lines less the last one).
+  int windowLines() const { return windowBottom(); }
   // Bytes written straight to the console output, not formatted: CR goes to
   // column 1, LF to the next line. Used by the messages of the run's end.
   void writeRaw(std::string_view bytes);

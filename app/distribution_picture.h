@@ -1,0 +1,37 @@
+// The picture of --plot under the German report: a histogram, one row per
+// bin (its lower bound, its count and a bar of blocks as long as the count
+// is large), then a box line across the width on one scale from the
+// smallest to the largest value, with the quartiles, the median and the
+// mean marked, and a line that names the marks. Code page 437 bytes, which
+// the console shows in the terminal's character set.
+#pragma once
+
+#include "app/run_state.h"
+#include "stats/histogram.h"
+#include "stats/poll.h"
+#include "textout/printing.h"
+
+namespace korvanex {
+
+// The marks of the box line, as code page 437 bytes.
+inline constexpr char kMinMark = '\xC3';     // left tee
+inline constexpr char kMaxMark = '\xB4';     // right tee
+inline constexpr char kWhisker = '\xC4';     // horizontal line
+inline constexpr char kBoxFill = '\xB1';     // medium shade
+inline constexpr char kFirstQuartileMark = '[';
+inline constexpr char kThirdQuartileMark = ']';
+inline constexpr char kMedianMark = '\xB3';  // vertical line
+inline constexpr char kMeanMark = '*';
+// The bars: a full block per cell and a left half block for a last half.
+inline constexpr char kFullBlock = '\xDB';
+inline constexpr char kHalfBlock = '\xDD';
+
+// Prints the picture of bins on target within its width less one column,
+// polling before each item. All values equal: one line that says so.
+//   A bar has round(2 * room * count / largest count) half cells, and at
+//   least one when the count is not 0, so no value goes unseen; a value x
+//   is marked at column round((x - min) / (max - min) * (cells - 1)).
+void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& bins,
+                      const Results& r, Poll& step);
+
+}  // namespace korvanex
