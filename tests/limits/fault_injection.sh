@@ -179,6 +179,12 @@ run_injections() {
     echo "${in_place:+in place: }$call $action: $calls calls, $((failures - before)) findings"
   done
 }
+# A preloaded library reaches only a program linked against the shared C
+# library: with no write seen, every injection below would pass unchecked.
+prepare "$scratch/count"
+korvanex_with "$scratch/count" KX_FAULT_CALL=write KX_FAULT_AT=0 </dev/null >/dev/null 2>&1
+[ -s "$scratch/traces/trace" ] ||
+  { fail "the shim saw no write: $binary does not use the shared C library"; exit 1; }
 run_injections "${injections[@]}"
 # Written in place, a file cannot be both old and new at a kill; the
 # errors still leave it whole (but for a failed cut, above).

@@ -64,13 +64,21 @@ done
 mkdir "$scratch/example"
 cp "$2/KORVANEX.DAT" "$2/KORVANEX.WRT" "$scratch/example/" || fail "no example data"
 "$binary" --help >"$scratch/help.out" 2>&1 </dev/null || fail "--help without a limit"
+# A static program that gets too little to start ends in the C library's
+# start before main: status 127 with the C library's word, or a crash
+# without a word (139); only below the least limit that loaded it.
 loaded=0; args_out_of_memory=0; through_at=""
-for limit in $(seq 3000 20 8000); do
+for limit in $(seq 1000 20 8000); do
   while IFS='|' read -r args usual; do
     # shellcheck disable=SC2086
-    (ulimit -v "$limit" && exec "$binary" $args </dev/null >"$scratch/args.out" 2>"$scratch/args.err")
+    # (The shell's own notice of a crash goes to /dev/null.)
+    { (ulimit -v "$limit" && exec "$binary" $args </dev/null >"$scratch/args.out" 2>"$scratch/args.err"); } 2>/dev/null
     status=$?
-    if [ "$status" = 127 ] && grep -q -e 'error while loading shared libraries' -e 'cannot allocate TLS' "$scratch/args.err"; then
+    if [ "$status" = 127 ] && grep -q -e 'error while loading shared libraries' -e 'cannot allocate TLS' \
+         -e 'Cannot allocate TLS block' "$scratch/args.err"; then
+      continue
+    fi
+    if [ "$loaded" = 0 ] && [ "$status" = 139 ] && [ ! -s "$scratch/args.out" ] && [ ! -s "$scratch/args.err" ]; then
       continue
     fi
     loaded=1

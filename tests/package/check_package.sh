@@ -3,10 +3,11 @@
 # folder, checks its contents and control fields, has lintian check it (no
 # error, no warning), unpacks it into a scratch root and runs the unpacked
 # program on the example data: the result files must be those of the worked
-# example. Skipped (77) without dpkg-deb or lintian.
+# example. Skipped (77) without dpkg-deb, readelf or lintian.
 set -u
 cpack=$1; config=$2; version=$3; examples=$4
 command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb is not installed; skipped"; exit 77; }
+command -v readelf >/dev/null 2>&1 || { echo "readelf is not installed; skipped"; exit 77; }
 command -v lintian >/dev/null 2>&1 || { echo "lintian is not installed; skipped (scripts/ensure-deps.sh installs it)"; exit 77; }
 arch=$(dpkg --print-architecture)
 scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
@@ -47,8 +48,15 @@ field() { sed -n "s/^ $1: //p" "$scratch/info"; }
 [ -n "$(field Description)" ] || problem "no Description"
 depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/ //g')
-# The C++ runtime is linked into the program; the C library is shared.
-grep -qxF libc6 <<<"$names" || problem "Depends lacks libc6: $depends"
+# A static program (the C library and the C++ runtime linked in) depends
+# on no package; one that loads shared libraries depends at least on the
+# C library's.
+dpkg-deb -x "$deb" "$scratch/root" || exit 1
+if readelf -d "$scratch/root/usr/bin/korvanex" | grep -q '(NEEDED)'; then
+  grep -qxF libc6 <<<"$names" || problem "Depends lacks libc6: $depends"
+else
+  [ -z "$depends" ] || problem "a static program, yet Depends: $depends"
+fi
 
 # Debian's own checker: nothing to say, or only the overrides the package
 # carries (each with its reason).
@@ -59,7 +67,6 @@ if [ $lint -ne 0 ] || grep -qE '^(E|W):' "$scratch/lintian"; then
 fi
 
 # The unpacked program on the worked example, without a terminal.
-dpkg-deb -x "$deb" "$scratch/root" || exit 1
 mkdir "$scratch/work"
 cp "$examples"/KORVANEX.DAT "$examples"/KORVANEX.WRT "$scratch/work/"
 (cd "$scratch/work" && "$scratch/root/usr/bin/korvanex" </dev/null >"$scratch/stdout" 2>"$scratch/stderr")
