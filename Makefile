@@ -79,7 +79,7 @@ fuzz:
 	  $(FUZZ_BUILD)/$$n -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -timeout=10 -rss_limit_mb=2048 \
 	    -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus/$$n || exit 1; done
 
-# BENCH_ARGS go to Google Benchmark: --benchmark_filter=Minimal|Datamash|peak
+# BENCH_ARGS go to Google Benchmark: --benchmark_filter=Minimal|Datamash|plot|peak
 # runs only the whole-process ones. KORVANEX_BENCH_CPU=N pins those to
 # processor N instead of the idlest one.
 BENCH_ARGS ?=

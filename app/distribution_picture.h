@@ -26,6 +26,13 @@ inline constexpr char kMeanMark = '*';
 inline constexpr char kFullBlock = '\xDB';
 inline constexpr char kHalfBlock = '\xDD';
 
+// How many bins the picture has room for in a print window of windowLines:
+// the title, the box line, the names on up to two lines and the line the
+// cursor ends on take five. A redirected report counts as a console of 80
+// by 25, a print window of 24 lines: 19.
+inline int pictureBinsRoom(int windowLines) { return windowLines - 5; }
+inline constexpr int kRedirectedWindowLines = 24;
+
 // Prints the picture of bins on target within its width less one column,
 // polling before each item. All values equal: one line that says so.
 //   A bar has round(2 * room * count / largest count) half cells, and at

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/distribution_picture.h"
 #include "app/report.h"
 #include "stats/accurate_stats.h"
 
@@ -27,7 +28,9 @@ class DocumentReport : public Report {
   void valuesRead(Single valueCount, Poll&) override;
   void statistic(Statistic which, Single value, const RunState& s, Poll&) override;
   void sum(Single, Poll&) override {}
-  // --plot: the bins go into the JSON document as "plot".
+  // --plot: the bins of a redirected picture go into the JSON document as
+  // "plot", whatever the terminal.
+  int binsRoom() const override { return pictureBinsRoom(kRedirectedWindowLines); }
   void distribution(const Histogram& bins, const Results&, Poll&) override { bins_ = bins; }
   void runFails(uint16_t, const char*, unsigned) override {}
   void runBroken() override {}

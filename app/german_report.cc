@@ -3,7 +3,6 @@
 #include <span>
 #include <string>
 
-#include "app/distribution_picture.h"
 #include "app/projected_total.h"
 #include "app/run.h"
 #include "app/run_end.h"

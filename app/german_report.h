@@ -4,6 +4,7 @@
 // table.
 #pragma once
 
+#include "app/distribution_picture.h"
 #include "app/report.h"
 #include "stats/accurate_stats.h"
 #include "textout/printing.h"
@@ -23,9 +24,7 @@ class GermanReport : public Report {
   void valuesRead(Single valueCount, Poll& step) override;
   void statistic(Statistic which, Single value, const RunState& s, Poll& step) override;
   void sum(Single valueSum, Poll& step) override;
-  // The picture fits the print window: its title, the rows, the box line
-  // and the names on up to two lines, and the line the cursor ends on.
-  int binsRoom() const override { return console_.windowLines() - 5; }
+  int binsRoom() const override { return pictureBinsRoom(console_.windowLines()); }
   void distribution(const Histogram& bins, const Results& r, Poll& step) override;
   void runFails(uint16_t error, const char* file, unsigned line) override;
   void runBroken() override;

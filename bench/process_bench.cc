@@ -1,9 +1,9 @@
 // The whole process, as a user or a script runs it: korvanex at 10, 1,000
 // and 16,383 ordinary readings (0 to 6 decimals, CR LF) against the minimal
 // read-parse-sort-mean program built beside it, and at 16,383 against
-// datamash's nearest set of statistics where datamash is installed. The
-// two programs run in turn, A B A B, each in the same directory, on one
-// quiet processor; the counters give each one's median wall time and the
+// datamash's nearest set of statistics where datamash is installed, and
+// with --plot against itself without it. The two programs run in turn,
+// A B A B, each in the same directory, on one quiet processor; the counters give each one's median wall time and the
 // median of the pairs' ratios. Then korvanex's peak resident memory at
 // 16,383 values.
 #include <benchmark/benchmark.h>
@@ -143,20 +143,22 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// korvanex (as measured: with the arguments there) against other, in turn.
 void wholeProcess(benchmark::State& state, const std::vector<std::string>& other,
-                  const char* otherInput) {
+                  const char* otherInput,
+                  const std::vector<std::string>& measured = {KORVANEX_BINARY}) {
   const int cpu = pinToQuietProcessor();
   const int count = static_cast<int>(state.range(0));
   const fs::path dir = dataDirectory(count);
   const std::string input = otherInput[0] == '/' ? otherInput : (dir / otherInput).string();
   // The first runs bring both programs and the files into memory.
   for (int i = 0; i < 3; ++i) {
-    runOnce(dir, {KORVANEX_BINARY}, "/dev/null");
+    runOnce(dir, measured, "/dev/null");
     runOnce(dir, other, input.c_str());
   }
   std::vector<double> korvanex, floor, ratios;
   for (auto _ : state) {
-    const double a = runOnce(dir, {KORVANEX_BINARY}, "/dev/null");
+    const double a = runOnce(dir, measured, "/dev/null");
     const double b = runOnce(dir, other, input.c_str());
     if (a < 0 || b < 0) {
       state.SkipWithError(a < 0 ? "korvanex failed" : "the other program failed");
@@ -194,6 +196,13 @@ void againstDatamash(benchmark::State& state) {
                "values.lf");
 }
 BENCHMARK(againstDatamash)->Arg(16383)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// The cost of --plot: korvanex with it against korvanex without it, at
+// 16,383 values; ratio (with / without) is to stay at most 1.05.
+void plotCost(benchmark::State& state) {
+  wholeProcess(state, {KORVANEX_BINARY}, "/dev/null", {KORVANEX_BINARY, "--plot"});
+}
+BENCHMARK(plotCost)->Arg(16383)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // Peak resident memory in KiB of argv run in dir through peak_memory, or
 // -1 when that fails (or, with mustSucceed, when argv exits with another

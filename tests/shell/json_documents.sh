@@ -40,5 +40,49 @@ cp "$2/KORVANEX.DAT" "$2/KORVANEX.WRT" "$scratch/tsv/"
 [ "$(grep -c . "$scratch/tsv.out")" = 14 ] || fail "tsv: not one row per statistic"
 grep -qx $'arithmeticMean\t2.5\t2.5\t25\tKORVANEX.ARI' "$scratch/tsv.out" || fail "tsv: the mean's row"
 
+# --plot: the bins of the document are the rows of the case's picture, and
+# the TSV document stays as it is.
+plots=0
+for case_dir in "$source_dir"/tests/cases/*plot*/; do
+  name=$(basename "$case_dir")
+  work=$scratch/plot-$name
+  mkdir -p "$work"
+  [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/"
+  mapfile -t args <"$case_dir/args"
+  input=/dev/null
+  [ -f "$case_dir/stdin" ] && input=$case_dir/stdin
+  (cd "$work" && "$binary" --format=json "${args[@]}" <"$input" >"$scratch/$name.json") ||
+    fail "$name: --format=json --plot failed"
+  "$python" - "$source_dir/docs/korvanex-document.schema.json" "$scratch/$name.json" \
+    "$case_dir/stdout" <<'PY' | sed "s/^/$name: /" | grep . && fail "$name: the bins are not the picture's"
+import json, struct, sys
+import jsonschema
+schema, document, report = sys.argv[1:4]
+doc = json.load(open(document, encoding="utf-8"))
+jsonschema.validate(doc, json.load(open(schema, encoding="utf-8")))
+bins = doc["plot"]["bins"]
+lines = open(report, "rb").read().decode("cp437").split("\r\n")
+if any(l.startswith("Keine Streuung") for l in lines):
+    if len(bins) != 1 or bins[0]["count"] != doc["statistics"]["count"]["value"]:
+        print("equal values: not one bin of all of them:", bins)
+    sys.exit()
+title = next(i for i, l in enumerate(lines) if l.startswith("H\u00e4ufigkeiten"))
+rows = [l.split()[:2] for l in lines[title + 1:title + 1 + len(bins)]]
+if lines[title + 1 + len(bins)][:1] in "0123456789 -.":
+    print("the picture has more rows than", len(bins), "bins")
+single = lambda x: struct.unpack("f", struct.pack("f", x))[0]
+for b, row in zip(bins, rows):
+    if len(row) != 2 or abs(single(b["lower"]) - float(row[0])) > 5e-7 * abs(float(row[0])) or \
+            b["count"] != int(row[1]):
+        print("bin", b, "row", row)
+if single(bins[-1]["upper"]) != single(doc["others"]["max"]):
+    print("the last bin does not end at the largest value")
+PY
+  plots=$((plots + 1))
+done
+[ "$plots" -ge 8 ] || fail "only $plots pictures checked"
+(cd "$scratch/tsv" && "$binary" --format=tsv --plot </dev/null | cmp -s - "$scratch/tsv.out") ||
+  fail "tsv: --plot changed it"
+
 [ "$failures" = 0 ] || exit 1
-echo "$checked documents valid and in agreement; tsv as expected"
+echo "$checked documents valid and in agreement; $plots pictures as their bins; tsv as expected"

@@ -41,8 +41,9 @@ new_run() {
 
 # start_run WIDTH LINES [typed-ahead]: starts korvanex in $run/work in a new
 # tmux server, with the variable settings in $pane_env if any (LANG=C.UTF-8
-# otherwise), after the shell commands in $pane_setup if any. A run that
-# a signal ends dumps no core into its folder. With typed-ahead the terminal is first put into raw mode and
+# otherwise) and the arguments in $pane_args if any, after the shell
+# commands in $pane_setup if any. A run that a signal ends dumps no core
+# into its folder. With typed-ahead the terminal is first put into raw mode and
 # korvanex starts only when release_run is called, so that keys sent before
 # reach it as keys typed while it starts (not as signals of the terminal).
 # The pane stays open after the run, so the screen stays as the run left it.
@@ -75,7 +76,7 @@ ${pane_setup:-}
 $hold
 stty -g >'$run/before'
 $jobs
-PATH='$run/bin':\$PATH ${pane_env:-} '$binary'
+PATH='$run/bin':\$PATH ${pane_env:-} '$binary' ${pane_args:-}
 status=\$?
 $stopped
 echo \$status >'$run/status.tmp'
