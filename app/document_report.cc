@@ -105,20 +105,34 @@ std::string shortestText(Single x) {
 
 void DocumentReport::expectedTotal(Single, Poll&) { expectedKnown_ = true; }
 
-void DocumentReport::valuesRead(Single valueCount, Poll&) {
-  valuesKnown_ = true;
+void DocumentReport::valuesRead(Single, Poll&) { valuesKnown_ = true; }
+
+void DocumentReport::takeAccurate(bool sorted) {
   const RunState& s = run_.state;
-  const auto n = static_cast<size_t>(valueCount);
+  const std::span<const float> values(s.values.data() + 1, static_cast<size_t>(s.valueCount));
   std::vector<double> ps;
   for (const double percent : run_.options.percentiles) ps.push_back(percent / 100);
-  accurate_ = accurateStats(std::span<const float>(s.values.data() + 1, n), ps, &percentiles_);
+  percentiles_.clear();
+  accurate_ = sorted ? accurateStatsOfSorted(values, ps, &percentiles_)
+                     : accurateStats(values, ps, &percentiles_);
+  if (sorted && s.trimmedMinLevel >= 0) {
+    trimmed_ = accurateTrimmedMeans(values, s.trimmedMinLevel, s.trimmedMaxLevel);
+  }
+  accurateKnown_ = true;
 }
 
 void DocumentReport::statistic(Statistic which, Single value, const RunState&, Poll&) {
   statistics_[static_cast<size_t>(which)] = {true, value};
+  // The trimmed means come right after the sort, before the geometric mean
+  // merges the values away: the order that the accurate statistics need,
+  // without a sort of their own.
+  if (which == Statistic::kTrimmedMin) takeAccurate(true);
 }
 
 void DocumentReport::runEnds(int status) {
+  // A run that ended before its trimmed means: the values as read, or
+  // sorted, but not yet merged.
+  if (valuesKnown_ && !accurateKnown_) takeAccurate(false);
   const std::string document = format_ == DocumentFormat::kJson ? json(status) : tsv(status);
   if (const FileError e = run_.platform.writeStdout(
           reinterpret_cast<const uint8_t*>(document.data()), document.size())) {
@@ -126,6 +140,21 @@ void DocumentReport::runEnds(int status) {
     if (e.fault != FileFault::kClosedByReader) {
       run_.platform.writeStderr(fileMessage("standard output", e.reason));
     }
+  }
+}
+
+std::optional<double> DocumentReport::accurateOf(size_t i) const {
+  if (!accurateKnown_) return std::nullopt;
+  switch (static_cast<Statistic>(i)) {
+    case Statistic::kArithmeticMean: return accurate_.mean;
+    case Statistic::kHarmonicMean: return accurate_.harmonicMean;
+    case Statistic::kPositiveMean: return accurate_.positiveMean;
+    case Statistic::kTrimmedMin: return trimmed_ ? std::optional(trimmed_->min) : std::nullopt;
+    case Statistic::kTrimmedMax: return trimmed_ ? std::optional(trimmed_->max) : std::nullopt;
+    case Statistic::kTrimmedMid: return trimmed_ ? std::optional(trimmed_->mid) : std::nullopt;
+    case Statistic::kTrimmedGeo: return trimmed_ ? std::optional(trimmed_->geo) : std::nullopt;
+    case Statistic::kGeometricMean: return accurate_.geometricMean;
+    default: return std::nullopt;
   }
 }
 
@@ -188,15 +217,9 @@ std::string DocumentReport::json(int status) const {
     } else {
       j += "null, \"projectedTotalText\": null";
     }
-    if (i <= static_cast<size_t>(Statistic::kPositiveMean) ||
+    if (i <= static_cast<size_t>(Statistic::kTrimmedGeo) ||
         i == static_cast<size_t>(Statistic::kGeometricMean)) {
-      const std::optional<double> accurate =
-          !valuesKnown_ ? std::nullopt
-          : i == 0      ? std::optional<double>(accurate_.mean)
-          : i == 1      ? accurate_.harmonicMean
-          : i == 2      ? accurate_.positiveMean
-                        : accurate_.geometricMean;
-      j += ", \"accurate\": " + jsonNumber(st.shown ? accurate : std::nullopt);
+      j += ", \"accurate\": " + jsonNumber(st.shown ? accurateOf(i) : std::nullopt);
     }
     j += ", \"resultFile\": \"";
     j += fileOf(i).name;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ class DocumentReport : public Report {
     bool shown = false;
     Single value = 0;
   };
+  // The accurate statistics of the stored values: sorted says that they
+  // stand in ascending order (with the trimmed means' levels known).
+  void takeAccurate(bool sorted);
+  // The accurate companion of the i-th statistic, where it has one.
+  std::optional<double> accurateOf(size_t i) const;
   std::string json(int status) const;
   std::string tsv(int status) const;
 
@@ -53,8 +59,10 @@ class DocumentReport : public Report {
   std::array<Shown, 13> statistics_{};
   bool expectedKnown_ = false;
   bool valuesKnown_ = false;
-  // Of the values as read, before the statistics sort and merge them.
+  // Of the stored values, before the geometric mean merges them away.
+  bool accurateKnown_ = false;
   AccurateStats accurate_;
+  std::optional<AccurateTrimmed> trimmed_;
   std::vector<double> percentiles_;  // of --percentiles, in their order
   FileFault outputFault_ = FileFault::kNone;
   Histogram bins_;  // of --plot; no bin without it

@@ -1,6 +1,6 @@
 // What the run carries from stage to stage: the counts and running sums of
 // value reading, the values themselves, and the statistics that the result
-// files take. All numbers are Singles and start at 0.
+// files take. The numbers of the statistics are Singles and start at 0.
 #pragma once
 
 #include "stats/histogram.h"
@@ -43,6 +43,10 @@ struct RunState {
   SingleArray weights;  // of the geometric mean's merges
   Results results;
   Histogram histogram;  // with --plot, of the sorted values
+  // The trim levels (values dropped at each end) whose means are
+  // results.trimmedMin and trimmedMax; -1 until they are known.
+  int trimmedMinLevel = -1;
+  int trimmedMaxLevel = -1;
 };
 
 }  // namespace korvanex

@@ -85,6 +85,8 @@ void reportTrimmedMeans(Run& run, LevelSumWorkers& workers) {
   r.trimmedMax = t.max;
   r.trimmedMid = t.mid;
   r.trimmedGeo = t.geo;
+  s.trimmedMinLevel = t.minLevel;
+  s.trimmedMaxLevel = t.maxLevel;
   tell(run, Statistic::kTrimmedMin, r.trimmedMin);
   tell(run, Statistic::kTrimmedMax, r.trimmedMax);
   tell(run, Statistic::kTrimmedMid, r.trimmedMid);

@@ -2,7 +2,7 @@
 // and 16,383 ordinary readings (0 to 6 decimals, CR LF) against the minimal
 // read-parse-sort-mean program built beside it, and at 16,383 against
 // datamash's nearest set of statistics where datamash is installed, and
-// with --plot against itself without it. The two programs run in turn,
+// with --plot and with --format=json against itself without them. The two programs run in turn,
 // A B A B, each in the same directory, on one quiet processor; the counters give each one's median wall time and the
 // median of the pairs' ratios. Then korvanex's peak resident memory at
 // 16,383 values.
@@ -203,6 +203,13 @@ void plotCost(benchmark::State& state) {
   wholeProcess(state, {KORVANEX_BINARY}, "/dev/null", {KORVANEX_BINARY, "--plot"});
 }
 BENCHMARK(plotCost)->Arg(16383)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The cost of --format=json: the document's run against the report's, the
+// same values and the same result files; ratio is to stay at most 1.10.
+void jsonCost(benchmark::State& state) {
+  wholeProcess(state, {KORVANEX_BINARY}, "/dev/null", {KORVANEX_BINARY, "--format=json"});
+}
+BENCHMARK(jsonCost)->Arg(16383)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // Peak resident memory in KiB of argv run in dir through peak_memory, or
 // -1 when that fails (or, with mustSucceed, when argv exits with another

@@ -16,13 +16,16 @@
 //   harmonicMean              within half a binary64 unit plus about
 //                             2^-62 * C, C = sum|1/x| / |sum 1/x| (1 when the
 //                             values have one sign)
-//   geometricMean             relative error below 2^-55 beyond the final
-//                             rounding (an eighth of a binary64 unit)
+//   geometricMean             relative error below 2^-60 beyond the final
+//                             rounding (1/128 of a binary64 unit)
 //   populationSd, sampleSd,   relative error below 2^-60 beyond the final
 //   standardError             rounding
 //   quantiles                 exact at an order statistic; between two,
 //                             within half a binary64 unit plus 2^-61 times the
 //                             larger magnitude of the two (long double)
+//   trimmed min, max, mid     correctly rounded (exact sums, one division)
+//   trimmed geo               within half a binary64 unit plus 2^-62 times
+//                             the value
 #pragma once
 
 #include <cstdint>
@@ -59,13 +62,33 @@ struct AccurateStats {
   double thirdQuartile = 0;
 };
 
-// The statistics of values (any order). For no values: sum 0, every other
-// double NaN and every optional absent. Up to 2^40 values keep the sum
-// exact; the program holds at most 16,383.
-// ps: further quantiles to take from the same sorted copy, each p in [0, 1];
+// The statistics of values (any order), from a sorted copy. For no values:
+// sum 0, every other double NaN and every optional absent. Up to 2^39
+// values keep the sums exact; the program holds at most 16,383.
+// ps: further quantiles to take from the same order, each p in [0, 1];
 // they come back in *quantiles, in the order asked.
 AccurateStats accurateStats(std::span<const float> values, std::span<const double> ps = {},
                             std::vector<double>* quantiles = nullptr);
+// The same of values already ascending (+0 and -0 in either order among
+// themselves), without a copy or a sort: the same results as accurateStats
+// of the values in any order.
+AccurateStats accurateStatsOfSorted(std::span<const float> ascending,
+                                    std::span<const double> ps = {},
+                                    std::vector<double>* quantiles = nullptr);
+
+// The trimmed means of ascending values, accurately: the mean of a level k
+// is that of ascending[k .. n - 1 - k], the k smallest and k largest
+// dropped.
+struct AccurateTrimmed {
+  double min = 0;  // the mean of level minLevel
+  double max = 0;  // the mean of level maxLevel
+  double mid = 0;  // (min + max) / 2 of the exact means
+  double geo = 0;  // sqrt |min max| of the exact means
+};
+// minLevel and maxLevel: 0 <= level <= (n - 1) / 2. 1, 2, 10 with levels
+// 1 and 0 -> 2, 13/3, 19/6, sqrt(26/3).
+AccurateTrimmed accurateTrimmedMeans(std::span<const float> ascending, int minLevel,
+                                     int maxLevel);
 
 // The quantile of sorted (ascending) by linear interpolation between order
 // statistics: h = (n - 1) p, j = floor h, q = x[j] + (h - j)(x[j+1] - x[j]),

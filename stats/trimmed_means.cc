@@ -43,12 +43,14 @@ TrimmedMeans trimmedMeans(SingleArray& sorted, Single valueCount, Poll& poll,
       const Single mean = sum / static_cast<Single>(n - 2 * k);
       // The extremes start as the first level mean, so they always are
       // level means.
-      if (k == 0) {
+      if (k == 0 || t.min > mean) {
         t.min = mean;
-        t.max = mean;
+        t.minLevel = k;
       }
-      if (t.min > mean) t.min = mean;
-      if (t.max < mean) t.max = mean;
+      if (k == 0 || t.max < mean) {
+        t.max = mean;
+        t.maxLevel = k;
+      }
       if (k % kPollEvery == 0) poll();
     }
   }

@@ -14,6 +14,10 @@ struct TrimmedMeans {
   Single max = 0;  // the largest level mean
   Single mid = 0;  // (min + max) / 2
   Single geo = 0;  // the square root of the magnitude of min * max
+  // The levels whose means min and max are (the first where several
+  // levels share the extreme); -1 without values.
+  int minLevel = -1;
+  int maxLevel = -1;
 };
 
 // The level means of sorted(1..valueCount), levels 0 up to the highest

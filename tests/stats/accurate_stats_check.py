@@ -9,7 +9,16 @@ PROGRAM (with an emulator before it in a cross build) is
 accurate_stats_print. The expected sums and means are exact rationals
 rounded once (Fraction to float is correctly rounded): the program's must be
 the same double. The others are compared within the error the module
-states: half a binary64 unit plus a small relative term. Logarithms,
+states, half a binary64 unit of the exact value plus:
+  harmonicMean                 2^-62 C |h|, C = sum |1/x| / |sum 1/x|
+  geometricMean                2^-60 of the value
+  populationSd, sampleSd,      2^-60 of the value
+  standardError
+  quantiles between two        2^-61 of the larger magnitude of the two
+  order statistics
+  trimmed geo                  2^-62 of the value
+Exact, as the same double: sum, mean, positiveMean, min, max, range, the
+quantiles at an order statistic, the trimmed min, max and mid. Logarithms,
 exponentials, square roots and the reciprocal sum use decimal at 60..100
 digits, far beyond those errors.
 """
@@ -41,6 +50,7 @@ def expected(values):
     """Exact results where they are rounded once, else decimal values."""
     n = len(values)
     units = [int(Fraction(v) * UNIT) for v in values]
+    ordered_units = sorted(units)
     total = sum(units)
     positive = [u for u in units if u > 0]
     nonzero = [v for v in values if v != 0]
@@ -83,6 +93,16 @@ def expected(values):
         else:
             a, b = Fraction(ordered[j]), Fraction(ordered[j + 1])
             e["quantile " + p] = (a + Fraction(g) * (b - a), max(abs(a), abs(b)))
+    for k, l in trim_levels(n):
+        low = sum(ordered_units[k:n - k])
+        high = sum(ordered_units[l:n - l])
+        a = Fraction(low, UNIT * (n - 2 * k))
+        b = Fraction(high, UNIT * (n - 2 * l))
+        with localcontext() as c:
+            c.prec = 60
+            geo = (Decimal(abs(a.numerator * b.numerator)) /
+                   Decimal(a.denominator * b.denominator)).sqrt()
+        e["trimmed %d %d" % (k, l)] = (float(a), float(b), float((a + b) / 2), geo)
     for name, p in (("median", "0.5"), ("firstQuartile", "0.25"), ("thirdQuartile", "0.75")):
         h = (n - 1) * float(p)
         j = math.floor(h)
@@ -91,6 +111,12 @@ def expected(values):
         b = Fraction(ordered[min(j + 1, n - 1)])
         e[name] = (a + Fraction(g) * (b - a), max(abs(a), abs(b)))
     return e
+
+
+def trim_levels(n):
+    """The pairs of trim levels that accurate_stats_print prints."""
+    top = (n - 1) // 2
+    return [(0, top), (top, 0), (top // 3, top // 2)]
 
 
 def within(got, exact, relative, what):
@@ -117,7 +143,7 @@ def compare(got, e):
         bound = abs(e["harmonicMean"]) * e["harmonicCondition"] * Decimal(2) ** -62
         faults.append(within(got["harmonicMean"], e["harmonicMean"], bound, "harmonicMean"))
     if got["geometricMean"] is not None and e["geometricMean"] is not None:
-        bound = e["geometricMean"] * Decimal(2) ** -55
+        bound = e["geometricMean"] * Decimal(2) ** -60
         faults.append(within(got["geometricMean"], e["geometricMean"], bound, "geometricMean"))
     for name in ("populationSd", "sampleSd", "standardError"):
         if got[name] is not None and e[name] is not None:
@@ -131,6 +157,11 @@ def compare(got, e):
             q = Decimal(exact.numerator) / Decimal(exact.denominator)
             faults.append(within(got[name], q, Decimal(scale.numerator) / Decimal(scale.denominator)
                                  * Decimal(2) ** -61, name))
+    for name in (k for k in e if k.startswith("trimmed ")):
+        lo, hi, mid, geo = e[name]
+        if got[name][:3] != (lo, hi, mid):
+            faults.append("%s: %r, correctly rounded %r" % (name, got[name][:3], (lo, hi, mid)))
+        faults.append(within(got[name][3], geo, geo * Decimal(2) ** -62, name + " geo"))
     return [f for f in faults if f]
 
 
@@ -140,7 +171,9 @@ def run(program, path):
     got = {}
     for line in out.splitlines():
         words = line.split()
-        if words[0] == "quantile":
+        if words[0] == "trimmed":
+            got["trimmed %s %s" % (words[1], words[2])] = tuple(float.fromhex(w) for w in words[3:])
+        elif words[0] == "quantile":
             p = next(q for q in QUANTILE_PS if float(q) == float.fromhex(words[1]))
             got["quantile " + p] = float.fromhex(words[2])
         else:

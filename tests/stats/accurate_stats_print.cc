@@ -1,7 +1,8 @@
 // Prints the accurate statistics of the values in a file, for the check
 // against exact arithmetic (accurate_stats_check.py): one Single a line as
 // the 8 hex digits of its bits; each result as "name hexadecimal-double" or
-// "name absent", then "quantile p q" for every p of the command line.
+// "name absent", then "quantile p q" for every p of the command line, then
+// "trimmed k l min max mid geo" for a few pairs of trim levels.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -59,6 +60,13 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const double p = std::strtod(argv[i], nullptr);
     std::printf("quantile %a %a\n", p, korvanex::quantile(sorted, p));
+  }
+  if (sorted.empty()) return 0;
+  const int top = static_cast<int>((sorted.size() - 1) / 2);
+  const int levels[][2] = {{0, top}, {top, 0}, {top / 3, top / 2}};
+  for (const auto& l : levels) {
+    const korvanex::AccurateTrimmed t = korvanex::accurateTrimmedMeans(sorted, l[0], l[1]);
+    std::printf("trimmed %d %d %a %a %a %a\n", l[0], l[1], t.min, t.max, t.mid, t.geo);
   }
   return 0;
 }

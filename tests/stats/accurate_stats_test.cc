@@ -159,6 +159,50 @@ TEST(AccurateStats, QuantilesInterpolateBetweenOrderStatistics) {
   expectSame(quantile(wide, 0.75), double{FLT_MAX} / 2, "three quarters");
 }
 
+TEST(AccurateStats, TrimmedMeansOfTheLevelsGiven) {
+  struct TrimmedCase {
+    std::vector<float> ascending;
+    int minLevel, maxLevel;
+    double min, max, mid, geo;
+  };
+  const TrimmedCase cases[] = {
+      {{1, 2, 9}, 1, 0, 2, 4, 3, std::sqrt(8.0)},
+      {{-10, 1, 2}, 0, 1, -7.0 / 3, 1, -2.0 / 3, std::sqrt(7.0 / 3)},
+      // 43/6 rounded once; the midpoint of the rounded means is a unit below.
+      {{-14, -7, 4, 10, 21, 30}, 1, 0, 7, 22.0 / 3, 7.166666666666667, std::sqrt(154.0 / 3)},
+      // The level sum beyond the Single range stays exact.
+      {{3e38f, 3e38f, 3e38f}, 0, 0, double{3e38f}, double{3e38f}, double{3e38f}, double{3e38f}},
+      {{0x1p-149f}, 0, 0, 0x1p-149, 0x1p-149, 0x1p-149, 0x1p-149},
+  };
+  for (const TrimmedCase& c : cases) {
+    const AccurateTrimmed t = accurateTrimmedMeans(c.ascending, c.minLevel, c.maxLevel);
+    const std::string n = testing::PrintToString(c.ascending);
+    expectSame(t.min, c.min, n + " min");
+    expectSame(t.max, c.max, n + " max");
+    expectSame(t.mid, c.mid, n + " mid");
+    EXPECT_NEAR(t.geo, c.geo, c.geo * 0x1p-52) << n;
+  }
+}
+
+TEST(AccurateStats, SortedValuesGiveTheSameResultsWhateverTheOrderOfTheZeros) {
+  // As the run's sort leaves them: +0 before -0.
+  const std::vector<float> ascending = {-3, 0.0f, 0.0f, -0.0f, 2, 5, 5};
+  const std::vector<float> shuffled = {5, -0.0f, 2, 0.0f, -3, 5, 0.0f};
+  const std::vector<double> ps = {0, 1.0 / 6, 0.3, 0.5};
+  std::vector<double> fromSorted, fromAnyOrder;
+  const AccurateStats a = accurateStatsOfSorted(ascending, ps, &fromSorted);
+  const AccurateStats b = accurateStats(shuffled, ps, &fromAnyOrder);
+  expectSame(a.sum, b.sum, "sum");
+  expectSame(a.mean, b.mean, "mean");
+  expectSame(a.harmonicMean, b.harmonicMean, "harmonic mean");
+  expectSame(a.geometricMean, b.geometricMean, "geometric mean");
+  expectSame(a.populationSd, b.populationSd, "sd");
+  expectSame(a.min, -3, "min");
+  expectSame(a.firstQuartile, b.firstQuartile, "first quartile");
+  expectSame(fromSorted[1], -0.0, "the second value: the -0 goes first");
+  for (size_t i = 0; i < ps.size(); ++i) expectSame(fromSorted[i], fromAnyOrder[i], "quantile");
+}
+
 TEST(AccurateStats, NoValues) {
   const AccurateStats s = accurateStats({});
   expectSame(s.sum, 0, "sum");

@@ -19,24 +19,29 @@ TrimmedMeans sortAndTrim(const std::vector<Single>& values) {
 }
 
 TEST(TrimmedMeans, ExtremesMidpointAndGeometricValue) {
+  // minLevel and maxLevel: the levels of the extremes, the first of equal
+  // ones.
   struct Case {
     std::vector<Single> values;
     Single min, max, mid, geo;
+    int minLevel, maxLevel;
   };
   const Case cases[] = {
-      {{}, 0, 0, 0, 0},
-      {{5}, 5, 5, 5, 5},
-      {{1, 3}, 2, 2, 2, 2},
-      {{9, 1, 2}, 2, 4, 3, 2.828427f},  // levels 4 and 2
-      {{1, 2, 3, 10}, 2.5f, 4, 3.25f, 3.1622777f},
-      {{3, 3, 3}, 3, 3, 3, 3},
-      {{-4, -9}, -6.5f, -6.5f, -6.5f, 6.5f},  // root of the positive product
-      {{0, 0, 6}, 0, 2, 1, 0},
+      {{}, 0, 0, 0, 0, -1, -1},
+      {{5}, 5, 5, 5, 5, 0, 0},
+      {{1, 3}, 2, 2, 2, 2, 0, 0},
+      {{9, 1, 2}, 2, 4, 3, 2.828427f, 1, 0},  // levels 4 and 2
+      {{1, 2, 3, 10}, 2.5f, 4, 3.25f, 3.1622777f, 1, 0},
+      {{3, 3, 3}, 3, 3, 3, 3, 0, 0},
+      {{-4, -9}, -6.5f, -6.5f, -6.5f, 6.5f, 0, 0},  // root of the positive product
+      {{0, 0, 6}, 0, 2, 1, 0, 1, 0},
       // The extremes are level means even beyond 1E34 and -1E33.
-      {{2e34f, 2e34f, 2e34f}, 2e34f, 2e34f, 2e34f, 2e34f},
-      {{-5e33f, -5e33f, -5e33f}, -5e33f, -5e33f, -5e33f, 5e33f},
+      {{2e34f, 2e34f, 2e34f}, 2e34f, 2e34f, 2e34f, 2e34f, 0, 0},
+      {{-5e33f, -5e33f, -5e33f}, -5e33f, -5e33f, -5e33f, 5e33f, 0, 0},
       // Extremes on both sides of 0: the root of the product's magnitude.
-      {{-10, 1, 2}, -2.3333333f, 1, -0.6666666f, 1.5275252f},
+      {{-10, 1, 2}, -2.3333333f, 1, -0.6666666f, 1.5275252f, 0, 1},
+      // Level means 3, 4, 3: the minimum stays at level 0.
+      {{12, -10, 4, 1, 9, 2}, 3, 4, 3.5f, 3.4641016f, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.values));
@@ -45,6 +50,8 @@ TEST(TrimmedMeans, ExtremesMidpointAndGeometricValue) {
     EXPECT_EQ(bitsOf(t.max), bitsOf(c.max));
     EXPECT_EQ(bitsOf(t.mid), bitsOf(c.mid));
     EXPECT_EQ(bitsOf(t.geo), bitsOf(c.geo));
+    EXPECT_EQ(t.minLevel, c.minLevel);
+    EXPECT_EQ(t.maxLevel, c.maxLevel);
   }
 }
 
