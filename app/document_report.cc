@@ -306,6 +306,26 @@ std::string DocumentReport::tsv(int status) const {
     t += fileOf(i).name;
     t += '\n';
   }
+  // The statistics of other tools, as in the JSON document's others: a
+  // value in binary64 and nothing else.
+  if (valuesKnown_ && s.valueCount > 0) {
+    const AccurateStats& a = accurate_;
+    const auto row = [&](const std::string& name, std::optional<double> x) {
+      t += "others." + name + "\t" + (x ? jsonNumber(x) : std::string()) + "\t\t\t\n";
+    };
+    row("min", a.min);
+    row("max", a.max);
+    row("range", a.range);
+    row("populationSd", a.populationSd);
+    row("sampleSd", a.sampleSd);
+    row("standardError", a.standardError);
+    row("median", a.median);
+    row("firstQuartile", a.firstQuartile);
+    row("thirdQuartile", a.thirdQuartile);
+    for (size_t i = 0; i < percentiles_.size(); ++i) {
+      row("percentile" + jsonNumber(run_.options.percentiles[i]), percentiles_[i]);
+    }
+  }
   return t;
 }
 

@@ -2,7 +2,8 @@
 # --format=json on every end-to-end case that runs without arguments: the
 # document is valid by its schema and agrees with the case's report and
 # result files, and the run leaves the files and the status the report's
-# run leaves. --format=tsv gives a header and one row per statistic.
+# run leaves. --format=tsv gives a header, one row per statistic and one
+# per statistic of others.
 set -u
 binary=$(realpath "$1")
 source_dir=$(realpath "$2/..")
@@ -37,7 +38,8 @@ cp "$2/KORVANEX.DAT" "$2/KORVANEX.WRT" "$scratch/tsv/"
 (cd "$scratch/tsv" && "$binary" --format=tsv </dev/null >"$scratch/tsv.out")
 [ "$(head -n 1 "$scratch/tsv.out")" = $'statistic\tvalue\ttext\tprojectedTotal\tresultFile' ] ||
   fail "tsv: header '$(head -n 1 "$scratch/tsv.out")'"
-[ "$(grep -c . "$scratch/tsv.out")" = 14 ] || fail "tsv: not one row per statistic"
+[ "$(grep -vc '^others\.' "$scratch/tsv.out")" = 14 ] || fail "tsv: not one row per statistic"
+[ "$(grep -c '^others\.' "$scratch/tsv.out")" = 9 ] || fail "tsv: not one row per statistic of others"
 grep -qx $'arithmeticMean\t2.5\t2.5\t25\tKORVANEX.ARI' "$scratch/tsv.out" || fail "tsv: the mean's row"
 
 # --plot: the bins of the document are the rows of the case's picture, and
