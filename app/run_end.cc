@@ -285,6 +285,14 @@ void Run::fail(uint16_t error, const char* file, unsigned line) {
     if (!reason.empty()) platform.writeStderr(reason);
     firstError_ = {error, reason.empty() ? "" : reason.substr(0, reason.size() - 1), activity.file,
                    activity.line};
+    // A file's fault has said its file and the system's words already.
+    if (Channels::FileFaultSaid said = channels.takeFileFaultSaid(); !said.name.empty()) {
+      firstError_.reason = std::move(said.reason);
+      if (firstError_.file != said.name) {
+        firstError_.file = std::move(said.name);
+        firstError_.line = 0;
+      }
+    }
   }
   beginEnding(error, error >= 1 && error <= 255 ? error : 255);
   report_->runFails(error, file, line);

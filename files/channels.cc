@@ -544,6 +544,7 @@ uint8_t fileErrorOf(FileCall call, FileFault f) {
 void Channels::failOnFile(uint8_t error, std::string_view name, std::string_view reason,
                           const char* file, unsigned line) {
   platform_.writeStderr(fileMessage(name, reason));
+  faultSaid_ = {std::string(name), std::string(reason)};
   failRun(error, file, line);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -151,6 +152,13 @@ class Channels {
   [[noreturn]] void failOnChannel(const Channel& channel, uint8_t error, std::string_view reason,
                                   const char* file = __builtin_FILE(),
                                   unsigned line = __builtin_LINE());
+  // The file and the reason of the last failOnFile, for the run's record
+  // of its error; empty once taken, and before any.
+  struct FileFaultSaid {
+    std::string name;
+    std::string reason;
+  };
+  FileFaultSaid takeFileFaultSaid() { return std::exchange(faultSaid_, {}); }
 
  private:
   friend struct Channel;
@@ -181,6 +189,7 @@ class Channels {
 
   static constexpr int kChannelCount = 256;  // 1..255; slot 0 is never a file
   Platform& platform_;
+  FileFaultSaid faultSaid_;
   std::array<std::unique_ptr<Channel>, kChannelCount> table_;
   // The files this run has opened for reading: none of them is ever
   // written. One handle of each stays open until the run ends, so that no

@@ -4,7 +4,10 @@ statistic's text is the number its report line shows, its value read as a
 Single is the number that text shows to seven digits, and every
 projected total is the content of its result file.
 
-Usage: json_document_check.py SCHEMA DOCUMENT REPORT RESULT-DIR STATUS"""
+With --error FILE LINE (LINE - for none) the run ended with an error: the
+document holds its number, the English reason, that file and that line.
+
+Usage: json_document_check.py SCHEMA DOCUMENT REPORT RESULT-DIR STATUS [--error FILE LINE]"""
 import json
 import struct
 import sys
@@ -64,6 +67,15 @@ def main():
         if content != entry["projectedTotalText"].encode() + b"\r\n":
             problems.append(f"{name}: projected total {entry['projectedTotalText']!r}, "
                             f"{entry['resultFile']} holds {content!r}")
+    if sys.argv[6:7] == ["--error"]:
+        file, line = sys.argv[7], None if sys.argv[8] == "-" else int(sys.argv[8])
+        error = document["error"] or {}
+        if error.get("number") != int(status):
+            problems.append(f"error number {error.get('number')!r}, the status {status}")
+        if not error.get("reason"):
+            problems.append(f"error without its English reason: {error!r}")
+        if (error.get("file"), error.get("line")) != (file, line):
+            problems.append(f"error at {error.get('file')!r}:{error.get('line')!r}, not {file}:{line}")
     for p in problems:
         print("FAIL:", p)
     return 1 if problems else 0

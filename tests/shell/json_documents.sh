@@ -86,5 +86,49 @@ done
 (cd "$scratch/tsv" && "$binary" --format=tsv --plot </dev/null | cmp -s - "$scratch/tsv.out") ||
   fail "tsv: --plot changed it"
 
+# Runs that end with an error: the document holds it, with the file and
+# line where there is one and the English reason, and leaves the files and
+# the status that the report's run leaves. A read-only file stops no root,
+# so root runs these as nobody.
+as_user=()
+[ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+setup() {  # setup NAME DIR
+  printf '4\r\n' >"$2/KORVANEX.DAT"
+  printf '1\r\n2\r\n' >"$2/KORVANEX.WRT"
+  case $1 in
+    too-many-values) for _ in $(seq 16384); do printf '1\r\n'; done >"$2/KORVANEX.WRT" ;;
+    beyond-single) printf '1\r\n1E39\r\n' >"$2/KORVANEX.WRT" ;;
+    read-only-result) printf '7\r\n' >"$2/KORVANEX.ARI"; chmod 444 "$2/KORVANEX.ARI" ;;
+    values-a-directory) rm "$2/KORVANEX.WRT"; mkdir "$2/KORVANEX.WRT" ;;
+  esac
+  chmod -R a+rwX "$2"
+  [ "$1" = read-only-result ] && chmod 444 "$2/KORVANEX.ARI"
+}
+#        setup               status file          line
+errors=("too-many-values     9      KORVANEX.WRT  16384"
+        "beyond-single       6      KORVANEX.WRT  2"
+        "read-only-result    75     KORVANEX.ARI  -"
+        "values-a-directory  75     KORVANEX.WRT  -")
+for row in "${errors[@]}"; do
+  read -r name want file line <<<"$row"
+  if [ "$name" = read-only-result ] && [ "$(id -u)" = 0 ] && [ ${#as_user[@]} = 0 ]; then
+    echo "$name: skipped, root without setpriv"; continue
+  fi
+  for format in report json; do
+    mkdir -p "$scratch/$name.$format"; chmod 777 "$scratch/$name.$format"
+    setup "$name" "$scratch/$name.$format"
+    (cd "$scratch/$name.$format" &&
+      "${as_user[@]}" "$binary" --format=$format </dev/null >"$scratch/$name.$format.out" 2>/dev/null)
+    eval "status_$format=$?"
+  done
+  [ "$status_report" = "$want" ] || fail "$name: the report's status $status_report, expected $want"
+  [ "$status_json" = "$status_report" ] || fail "$name: status $status_json, the report's $status_report"
+  diff -r "$scratch/$name.report" "$scratch/$name.json" >/dev/null || fail "$name: other files than the report's"
+  "$python" "$source_dir/tests/json_document_check.py" "$source_dir/docs/korvanex-document.schema.json" \
+    "$scratch/$name.json.out" "$scratch/$name.report.out" "$scratch/$name.json" "$want" \
+    --error "$file" "$line" | sed "s/^/$name: /" | grep . && fail "$name: the document does not agree"
+done
+
 [ "$failures" = 0 ] || exit 1
-echo "$checked documents valid and in agreement; $plots pictures as their bins; tsv as expected"
+echo "$checked documents valid and in agreement; $plots pictures as their bins; tsv as expected; errors in the document"
