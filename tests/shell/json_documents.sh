@@ -15,6 +15,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 checked=0
+exactly=0
 for case_dir in "$source_dir"/tests/cases/*/; do
   name=$(basename "$case_dir")
   [ -f "$case_dir/args" ] || [ -f "$case_dir/stdin" ] && continue
@@ -29,6 +30,9 @@ for case_dir in "$source_dir"/tests/cases/*/; do
   "$python" "$source_dir/tests/json_document_check.py" "$source_dir/docs/korvanex-document.schema.json" \
     "$scratch/$name.json" "$case_dir/stdout" "$work" "$expected" | sed "s/^/$name: /" |
     grep . && fail "$name: the document does not agree"
+  "$python" "$source_dir/tests/json_accurate_check.py" "$scratch/$name.json" "$work" >"$scratch/exact" ||
+    fail "$name: the accurate statistics against exact fractions: $(cat "$scratch/exact")"
+  grep -qx "left out" "$scratch/exact" || exactly=$((exactly + 1))
   checked=$((checked + 1))
 done
 [ "$checked" -gt 10 ] || fail "only $checked cases checked"
@@ -131,4 +135,4 @@ for row in "${errors[@]}"; do
 done
 
 [ "$failures" = 0 ] || exit 1
-echo "$checked documents valid and in agreement; $plots pictures as their bins; tsv as expected; errors in the document"
+echo "$checked documents valid and in agreement, $exactly of them against exact fractions; $plots pictures as their bins; tsv as expected; errors in the document"
