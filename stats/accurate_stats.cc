@@ -220,8 +220,16 @@ class MagnitudeProduct {
   }
 
   // exp(log(product) / count): with power = q count + r, 0 <= r < count,
-  // 2^q exp((log fraction + r log 2) / count), whose exponent lies in
-  // (-log 2, log 2).
+  // 2^q exp(t), t = (log fraction + r log 2) / count in (-log 2, log 2).
+  // The error of t, in units of u = 2^-64 (x87; far less in binary128):
+  //   the product's roundings           count u / count          1
+  //   log of a fraction in [0.5, 1)     a few u, / count          <= 4
+  //   log 2 and r log 2, each rounded   r (u/2 + u) / count     <= 1.5
+  //   the sum, below count log 2        count u / count          <= 0.7
+  //   the division                      |t| u                    <= 0.7
+  // so |error of t| < 8 u = 2^-61, which exp turns into the same relative
+  // error; exp itself adds a few u more, and the power of two is exact:
+  // relative error below 2^-60 before the rounding to double.
   long double meanRoot(int64_t count) {
     normalize();
     int64_t q = power_ / count;

@@ -17,7 +17,7 @@
 //                             2^-62 * C, C = sum|1/x| / |sum 1/x| (1 when the
 //                             values have one sign)
 //   geometricMean             relative error below 2^-60 beyond the final
-//                             rounding (1/128 of a binary64 unit)
+//                             rounding (at most 1/256 of a binary64 unit)
 //   populationSd, sampleSd,   relative error below 2^-60 beyond the final
 //   standardError             rounding
 //   quantiles                 exact at an order statistic; between two,
