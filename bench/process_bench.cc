@@ -2,9 +2,10 @@
 // and 16,383 ordinary readings (0 to 6 decimals, CR LF) against the minimal
 // read-parse-sort-mean program built beside it, and at 16,383 against
 // datamash's nearest set of statistics where datamash is installed, and
-// with --plot and with --format=json against itself without them. The two programs run in turn,
-// A B A B, each in the same directory, on one quiet processor; the counters give each one's median wall time and the
-// median of the pairs' ratios. Then korvanex's peak resident memory at
+// with --plot and with --format=json against itself without them. The two
+// programs run in turn, A B A B, each in the same directory, on one quiet
+// processor; the counters give each one's median wall time and the median
+// of the pairs' ratios. Then korvanex's peak resident memory at
 // 16,383 values.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
