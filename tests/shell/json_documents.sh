@@ -66,8 +66,12 @@ import jsonschema
 schema, document, report = sys.argv[1:4]
 doc = json.load(open(document, encoding="utf-8"))
 jsonschema.validate(doc, json.load(open(schema, encoding="utf-8")))
-bins = doc["plot"]["bins"]
 lines = open(report, "rb").read().decode("cp437").split("\r\n")
+if "Keine Werte vorhanden." in lines:
+    if "plot" in doc:
+        print("no values, and yet bins")
+    sys.exit()
+bins = doc["plot"]["bins"]
 if any(l.startswith("Keine Streuung") for l in lines):
     if len(bins) != 1 or bins[0]["count"] != doc["statistics"]["count"]["value"]:
         print("equal values: not one bin of all of them:", bins)
@@ -86,7 +90,7 @@ if single(bins[-1]["upper"]) != single(doc["others"]["max"]):
 PY
   plots=$((plots + 1))
 done
-[ "$plots" -ge 8 ] || fail "only $plots pictures checked"
+[ "$plots" -ge 9 ] || fail "only $plots pictures checked"
 (cd "$scratch/tsv" && "$binary" --format=tsv --plot </dev/null | cmp -s - "$scratch/tsv.out") ||
   fail "tsv: --plot changed it"
 
