@@ -22,21 +22,23 @@ class LevelSumWorkers {
   // processor has; maxLanes caps the width (for the tests, which prove that
   // every width gives the same bits).
   explicit LevelSumWorkers(Single valueCount, int maxLanes = 16);
-  ~LevelSumWorkers();  // stops the threads that are still waiting
+  ~LevelSumWorkers();  // stops the threads
   LevelSumWorkers(const LevelSumWorkers&) = delete;
   LevelSumWorkers& operator=(const LevelSumWorkers&) = delete;
 
   struct Job;
-  // Hands the job to every thread; finish waits until they are done.
+  // Hands the job to every thread; finish waits until they are done with
+  // it. The threads then wait for the next job.
   void share(Job& job);
   void finish();
   int maxLanes() const { return maxLanes_; }
 
  private:
-  static constexpr int kIdle = 0;
-  static constexpr int kWorking = 1;
-  static constexpr int kStopped = 2;
-  std::atomic<int> state_{kIdle};
+  void work();
+
+  static constexpr int kStopped = -1;
+  std::atomic<int> jobs_{0};  // jobs shared so far, or kStopped
+  std::atomic<int> busy_{0};  // threads not yet done with the current job
   Job* job_ = nullptr;
   std::vector<std::thread> threads_;
   int maxLanes_;
@@ -44,7 +46,8 @@ class LevelSumWorkers {
 
 // sums[k] of the ascending v(1..n) for the levels 0 .. top, each rounded to
 // Single after every addition (infinity once it leaves the range), shared
-// with the workers. Workers only add; the keyboard is polled by the calling
+// with the workers. v is the data of a SingleArray, whose room beyond v(n)
+// the vector loads may read. Workers only add; the keyboard is polled by the calling
 // thread between its batches.
 void computeLevelSums(const Single* v, int n, int top, Single* sums, Poll& poll,
                       LevelSumWorkers& workers);

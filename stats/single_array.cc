@@ -9,7 +9,7 @@ namespace korvanex {
 void SingleArray::allocate(int16_t upper) {
   if (upper < 0 || (static_cast<long>(upper) + 1) * 4 > kMaxBytes) failRun(9);
   try {
-    elements_.assign(static_cast<size_t>(upper) + 1, 0.0f);
+    elements_.assign(static_cast<size_t>(upper) + 1 + kRoom, 0.0f);
   } catch (const std::bad_alloc&) {
     failRun(7);
   }

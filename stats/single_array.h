@@ -14,11 +14,16 @@ namespace korvanex {
 class SingleArray {
  public:
   static constexpr int kMaxBytes = 65536;
+  // Elements of room beyond the upper bound, zero and never indexed: vector
+  // loads of the last elements may reach into them.
+  static constexpr int kRoom = 16;
 
   // Indexes 0 to upper. More than 65,536 bytes or a negative bound: error 9;
   // no memory: error 7.
   void allocate(int16_t upper);
-  int upper() const { return static_cast<int>(elements_.size()) - 1; }
+  int upper() const {
+    return elements_.empty() ? -1 : static_cast<int>(elements_.size()) - 1 - kRoom;
+  }
 
   // Checked access by an index evaluated in Wide.
   Single& at(Wide index) { return elements_[checkedIndex(index)]; }

@@ -160,6 +160,21 @@ TEST_F(FastVersusReferenceTest, CountsUpToTwoThousand) {
   }
 }
 
+// The level sums go in batches of 32, 64 or 256 levels, and the levels
+// beyond the last whole batch in one more that overlaps it: counts whose
+// levels fill a batch exactly, leave one level over or fall one short.
+TEST_F(FastVersusReferenceTest, CountsAtTheEdgesOfTheBatches) {
+  ValueSource source(7);
+  for (int levels : {32, 64, 256, 512}) {
+    for (int n = 2 * levels - 3; n <= 2 * levels + 2; ++n) {
+      const std::vector<Single> values = source.draw(n);
+      SCOPED_TRACE(testing::Message() << "n " << n << " kind " << source.kind());
+      compare(values, false);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // Counts at which the powers of the last merges leave the extended range,
 // so that those merges take the powers of the weight shares instead: equal
 // values whose product of powers overflows, underflows to 0 or has an
