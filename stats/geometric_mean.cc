@@ -1,7 +1,10 @@
 #include "stats/geometric_mean.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
+
+#include "stats/fault.h"
 
 namespace korvanex {
 namespace {
@@ -30,7 +33,7 @@ Wide weightedMean(Wide x, Wide p, Wide y, Wide q) {
 // in this sweep; j is merged away. Returns the merged mean.
 Single mergePair(Single* v, Single* w, int i, int j) {
   if (widen(w[i]) == widen(w[j])) {
-    v[i] = storeSingle(-sqrtWide(widen(v[i]) * widen(v[j])));
+    v[i] = equalWeightMerge(v[i], v[j]);
   } else {
     v[i] = storeSingle(-weightedMean(widen(v[i]), widen(w[i]), widen(v[j]), widen(w[j])));
   }
@@ -41,6 +44,22 @@ Single mergePair(Single* v, Single* w, int i, int j) {
 }
 
 }  // namespace
+
+// The product of two Singles has at most 48 significant bits and lies
+// between 2^-298 and 2^256 in magnitude: binary64 holds it exactly, as Wide
+// does. Let u be the last bit of the Singles near its square root r (2^-149
+// below the normal range) and m a midpoint between two of them, an odd
+// multiple of u / 2. The product is a whole multiple of u^2 / 2 (its 48 bits
+// end no lower), m * m an odd multiple of u^2 / 4, so they differ by at
+// least u^2 / 4, and as r + m < 2^25 u, |r - m| = |product - m * m| / (r + m)
+// is more than 2^-27 u. Rounded to 53 bits (or to 64, in Wide), r moves by
+// at most 2^-30 u: it stays on its side of every midpoint, and both rounded
+// roots round to the Single nearest to r. Negated, it cannot overflow.
+Single equalWeightMerge(Single x, Single y) {
+  const double product = static_cast<double>(x) * static_cast<double>(y);
+  if (product < 0) failRun(5);
+  return static_cast<Single>(-std::sqrt(product));
+}
 
 void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll) {
   poll();

@@ -12,6 +12,13 @@ namespace korvanex {
 // weights sized 0..valueCount, indexes 1..valueCount set to 1.
 void prepareWeights(SingleArray& weights, Single valueCount, Poll& poll);
 
+// The merge of x and y of equal weight: minus the square root of x * y,
+// stored as a Single; a product below zero ends the run with error 5, as the
+// square root in Wide does. The same Single as rounding the Wide square
+// root of the Wide product, found in binary64.
+//   2, 8 -> -4   0, 3 -> -0   2, -8 -> error 5
+Single equalWeightMerge(Single x, Single y);
+
 // The geometric mean of the magnitudes of the non-zero values(1..count),
 // sorted ascending, with weights(1..count) all 1; called with at least one
 // positive value. Destroys both arrays. Polls between sweeps and every

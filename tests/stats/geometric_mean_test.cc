@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 #include "stats/geometric_mean.h"
@@ -41,6 +43,75 @@ TEST(GeometricMean, MergedMeanOfTheNonZeroMagnitudes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.values));
     EXPECT_EQ(bitsOf(sortAndMerge(c.values)), bitsOf(c.mean));
+  }
+}
+
+// The merge of two values of equal weight as the merges define it: the
+// Wide square root of the Wide product, negated and stored.
+Single wideEqualWeightMerge(Single x, Single y) {
+  return storeSingle(-sqrtWide(widen(x) * widen(y)));
+}
+
+// The two merges give the same Single, or end the run with the same error,
+// for x and y; false after the first pair where they do not.
+bool sameMerge(Single x, Single y) {
+  Single wide = 0, fast = 0;
+  const int wideError = faultOf([&] { wide = wideEqualWeightMerge(x, y); });
+  const int fastError = faultOf([&] { fast = equalWeightMerge(x, y); });
+  EXPECT_EQ(fastError, wideError) << x << " * " << y;
+  if (wideError == 0) {
+    EXPECT_EQ(bitsOf(fast), bitsOf(wide)) << x << " * " << y;
+  }
+  return !::testing::Test::HasFailure();
+}
+
+TEST(GeometricMean, EqualWeightMergeIsTheWideSquareRoot) {
+  const Single tiny = std::bit_cast<Single>(1u);  // the smallest subnormal
+  const Single largest = std::numeric_limits<Single>::max();
+  const Single smallestNormal = std::numeric_limits<Single>::min();
+  struct Pair {
+    Single x, y;
+  };
+  // Zeros of both signs, the ends of the range, squares, and products below
+  // zero, where both end the run with error 5.
+  const Pair edges[] = {
+      {0.0f, 3},          {-0.0f, 3},     {0.0f, -3},      {-0.0f, -0.0f},
+      {tiny, tiny},       {tiny, largest}, {largest, largest}, {smallestNormal, smallestNormal},
+      {smallestNormal, tiny}, {2, 8},     {-2, -8},        {3, 3},
+      {0x1.fffffep-1f, 0x1.fffffep-1f},  {-1, 2},        {3, -0.5f},      {-tiny, largest},
+  };
+  for (const Pair& p : edges) {
+    if (!sameMerge(p.x, p.y)) return;
+  }
+  std::mt19937 rng(2024);
+  auto anySingle = [&] {
+    for (;;) {
+      const Single x = std::bit_cast<Single>(static_cast<uint32_t>(rng()));
+      if (std::isfinite(x)) return x;
+    }
+  };
+  // Products whose root lies as near a midpoint between two Singles as two
+  // Singles allow: y the Single nearest to m * m / x for a midpoint m of
+  // the normal or of the subnormal grid, and its neighbours.
+  for (int round = 0; round < 200000; ++round) {
+    const int exponent = round % 4 == 0 ? -150 : static_cast<int>(rng() % 250) - 150 - 24;
+    const long double m = std::ldexp(static_cast<long double>(2 * (rng() % (1u << 24)) + 1),
+                                     exponent);
+    const long double square = m * m;
+    const Single x = std::fabs(anySingle());
+    const long double quotient = square / x;
+    if (x == 0.0f || !(quotient < largest) || !(quotient > 0)) continue;
+    const Single y = static_cast<Single>(quotient);
+    for (Single near : {std::nextafter(y, 0.0f), y, std::nextafter(y, largest)}) {
+      if (!sameMerge(x, near) || !sameMerge(-near, -x)) return;
+    }
+  }
+  // Any two Singles of the same sign, and some of opposite signs.
+  for (int round = 0; round < 1000000; ++round) {
+    const Single x = anySingle();
+    Single y = anySingle();
+    if (round % 1000 != 0 && std::signbit(x) != std::signbit(y)) y = -y;
+    if (!sameMerge(x, y)) return;
   }
 }
 
