@@ -82,6 +82,13 @@ void trimmedFast(benchmark::State& st) {
     benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll, workers));
   });
 }
+// The same without other threads, as on a run pinned to one processor.
+void trimmedOneThread(benchmark::State& st) {
+  runStage(st, sortedArrays, [](Arrays& a) {
+    LevelSumWorkers workers(0);
+    benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll, workers));
+  });
+}
 void trimmedLevelLoop(benchmark::State& st) {
   runStage(st, sortedArrays, [](Arrays& a) {
     benchmark::DoNotOptimize(reference::trimmedMeans(a.values, kCount));
@@ -101,6 +108,7 @@ void mergesFullPairLoops(benchmark::State& st) {
 BENCHMARK(sortFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(sortExchange)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(trimmedFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(trimmedOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(trimmedLevelLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(mergesFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergesFullPairLoops)->Unit(benchmark::kMillisecond)->Iterations(1);
