@@ -68,7 +68,7 @@ void Run::run() {
   readTotalsFile(*this);
   checkValuesFile(*this);
   countValueLines(*this);
-  LevelSumWorkers workers(s.valueCount);
+  LevelSumWorkers workers(s.valueCount, platform.processorsAvailable());
   readValues(*this);
   reportPlainMeans(*this);
   sortValues(s.values, s.valueCount, keyboard);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "stats/geometric_mean.h"
 #include "stats/medians.h"
@@ -78,14 +79,14 @@ void sortExchange(benchmark::State& st) {
 }
 void trimmedFast(benchmark::State& st) {
   runStage(st, sortedArrays, [](Arrays& a) {
-    LevelSumWorkers workers(kCount);
+    LevelSumWorkers workers(kCount, std::thread::hardware_concurrency());
     benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll, workers));
   });
 }
 // The same without other threads, as on a run pinned to one processor.
 void trimmedOneThread(benchmark::State& st) {
   runStage(st, sortedArrays, [](Arrays& a) {
-    LevelSumWorkers workers(0);
+    LevelSumWorkers workers(kCount, 1);
     benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll, workers));
   });
 }

@@ -40,6 +40,7 @@ class FakePlatform : public Platform {
   bool keyboardStarted = false;
   bool restored = false;
   int exitStatus = -1;
+  unsigned processors = 1;  // for the threads of the statistics
 
   // What a test sets.
   // Redirected, as in a script, unless a test sets the console.
@@ -119,6 +120,7 @@ class FakePlatform : public Platform {
   void echoToPrinter(const uint8_t* bytes, size_t n) override;
   void restoreConsole() override { restored = true; }
   [[noreturn]] void exitProcess(int status) override;
+  unsigned processorsAvailable() override { return processors; }
 
   std::string currentDirectory() override { return directory; }
   std::string matchNameIgnoringCase(const std::string& dir,

@@ -122,6 +122,9 @@ class Platform {
 
   // Ends the process with the status; never returns.
   [[noreturn]] virtual void exitProcess(int status) = 0;
+  // How many processors the process may run on, at least 1: how many of
+  // its threads can work at once.
+  virtual unsigned processorsAvailable() = 0;
 
   // Files. Paths are absolute and as the system spells them. A symbolic link
   // on the way to a file is followed only when it belongs to the user the

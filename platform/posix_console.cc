@@ -6,6 +6,7 @@
 // continue takes it again for the keys and the drawing.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -657,6 +658,16 @@ void PosixPlatform::restoreConsole() {
 void PosixPlatform::exitProcess(int status) {
   restoreConsole();
   ::_exit(status);
+}
+
+// The processors of the affinity mask: a run pinned to one processor has
+// no use for threads of its own.
+unsigned PosixPlatform::processorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
 }  // namespace korvanex

@@ -44,6 +44,7 @@ class PosixPlatform : public Platform {
   void echoToPrinter(const uint8_t* bytes, size_t n) override;
   void restoreConsole() override;
   [[noreturn]] void exitProcess(int status) override;
+  unsigned processorsAvailable() override;
 
   std::string currentDirectory() override;
   std::string matchNameIgnoringCase(const std::string& directory,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "stats/allocation.h"
+#include "stats/fault.h"
 #include "stats/single_array.h"
 
 // The processor's vector units as the C library found them when it started
@@ -23,6 +26,49 @@
 
 namespace korvanex {
 namespace {
+
+// Levels compared between two keyboard polls.
+constexpr int kPollEvery = 2048;
+
+// What a batch of levels leaves: the extremes of its level means and their
+// levels (the first of equal means), and the lowest of its levels whose sum
+// left the Single range, if any.
+struct BatchMeans {
+  Single min;
+  Single max;
+  int minLevel;
+  int maxLevel;
+  int firstOverflow;  // -1 for none
+};
+
+// The level mean divides a Single by the whole number n - 2k, in Wide and
+// stored: by the same double-rounding argument as the sums below, the
+// binary32 quotient, which cannot overflow since the divisor is at least 1.
+// Comparing two Singles in Wide is comparing them as Singles. A level sum is
+// never -0 and never NaN, so equal means are the same Single and the
+// extremes do not depend on the order in which the levels are compared.
+// sums[l] is the sum of level k0 + l; the levels from..to - 1 count.
+BatchMeans meansOf(const Single* sums, int n, int k0, int from, int to) {
+  BatchMeans m{std::numeric_limits<Single>::infinity(),
+               -std::numeric_limits<Single>::infinity(), from, from, -1};
+  for (int k = from; k < to; ++k) {
+    const Single sum = sums[k - k0];
+    if (!std::isfinite(sum)) {
+      if (m.firstOverflow < 0) m.firstOverflow = k;
+      continue;
+    }
+    const Single mean = sum / static_cast<Single>(n - 2 * k);
+    if (m.min > mean) {
+      m.min = mean;
+      m.minLevel = k;
+    }
+    if (m.max < mean) {
+      m.max = mean;
+      m.maxLevel = k;
+    }
+  }
+  return m;
+}
 
 // The level sum of level k adds values(k + 1 .. n - k) in ascending order,
 // rounding to Single after every addition. Adding two Singles in Wide and
@@ -99,10 +145,10 @@ struct Batch {
         ...);
   }
 
-  // The sums of the levels k0 .. k0 + kLevels - 1 (the highest at most the
-  // top level of n values) into sums, those from storeFrom on.
-  __attribute__((always_inline)) static void sum(const Single* v, int n, int k0, int storeFrom,
-                                                 Single* sums) {
+  // The level means of k0 .. k0 + kLevels - 1 (the highest at most the top
+  // level of n values), those from storeFrom on.
+  __attribute__((always_inline)) static void means(const Single* v, int n, int k0, int storeFrom,
+                                                   BatchMeans* out) {
     using Groups = std::make_index_sequence<kGroups>;
     const Single* p = v + k0 + 1;
     // The values each lane adds: level k adds n - 2k of them.
@@ -119,9 +165,9 @@ struct Batch {
     for (int m = 0; m < allFrom; ++m) addWhereDue(acc, p, counts, m, Groups{});
     for (int m = allFrom; m < allTo; ++m) addToAll(acc, p + m, Groups{});
     for (int m = allTo; m < end; ++m) addWhereDue(acc, p, counts, m, Groups{});
-    Single out[kLevels];
-    std::memcpy(out, acc, sizeof out);
-    std::copy(out + (storeFrom - k0), out + kLevels, sums + storeFrom);
+    Single sums[kLevels];
+    std::memcpy(sums, acc, sizeof sums);
+    *out = meansOf(sums, n, k0, storeFrom, k0 + kLevels);
   }
 };
 
@@ -129,26 +175,28 @@ struct Batch {
 // 32 levels, in as many accumulators as there are vector registers. The
 // lanes add exactly as one level at a time would, so every width gives the
 // same bits.
-using BatchFunction = void (*)(const Single*, int, int, int, Single*);
+using BatchFunction = void (*)(const Single*, int, int, int, BatchMeans*);
 #if defined(__x86_64__)
-__attribute__((target("avx512f"))) void sumBatch512(const Single* v, int n, int k0, int from,
-                                                    Single* s) {
-  Batch<16, 16>::sum(v, n, k0, from, s);
+__attribute__((target("avx512f"))) void meansOf512(const Single* v, int n, int k0, int from,
+                                                   BatchMeans* out) {
+  Batch<16, 16>::means(v, n, k0, from, out);
 }
-__attribute__((target("avx2"))) void sumBatch256(const Single* v, int n, int k0, int from,
-                                                 Single* s) {
-  Batch<8, 8>::sum(v, n, k0, from, s);
+__attribute__((target("avx2"))) void meansOf256(const Single* v, int n, int k0, int from,
+                                                BatchMeans* out) {
+  Batch<8, 8>::means(v, n, k0, from, out);
 }
 #endif
-void sumBatch128(const Single* v, int n, int k0, int from, Single* s) {
-  Batch<4, 8>::sum(v, n, k0, from, s);
+void meansOf128(const Single* v, int n, int k0, int from, BatchMeans* out) {
+  Batch<4, 8>::means(v, n, k0, from, out);
 }
 
 struct BatchWidth {
-  BatchFunction sum;
+  BatchFunction means;
   int levels;
 };
-constexpr BatchWidth kNarrowest{sumBatch128, Batch<4, 8>::kLevels};
+constexpr BatchWidth kNarrowest{meansOf128, Batch<4, 8>::kLevels};
+// Enough batches of the narrowest width for the most levels an array holds.
+constexpr int kMaxBatches = SingleArray::kMaxBytes / 4 / 2 / kNarrowest.levels;
 
 bool hasVectors(int lanes) {
 #if KORVANEX_FEATURES_FROM_LIBC
@@ -165,8 +213,8 @@ bool hasVectors(int lanes) {
 // fill at least once; a narrower one where they do not.
 BatchWidth batchWidth(int maxLanes, int levels) {
 #if defined(__x86_64__)
-  const BatchWidth widths[] = {{sumBatch512, Batch<16, 16>::kLevels},
-                               {sumBatch256, Batch<8, 8>::kLevels}};
+  const BatchWidth widths[] = {{meansOf512, Batch<16, 16>::kLevels},
+                               {meansOf256, Batch<8, 8>::kLevels}};
   const int lanes[] = {16, 8};
   for (size_t w = 0; w < 2; ++w) {
     if (maxLanes >= lanes[w] && levels >= widths[w].levels && hasVectors(lanes[w])) {
@@ -181,57 +229,74 @@ BatchWidth batchWidth(int maxLanes, int levels) {
   return kNarrowest;
 }
 
-Single levelSum(const Single* v, int n, int k) {
-  Single sum = 0.0f;
-  for (int i = k + 1; i <= n - k; ++i) sum = v[i] + sum;
-  return sum;
-}
-
 // Counts from which other threads share the batches; below it the work is
 // too small to pay for starting them.
 constexpr int kThreadedCount = 4096;
 constexpr unsigned kMaxThreads = 4;
 
+// The polls of the levels from..to - 1 as they are compared: one for every
+// level that is a multiple of kPollEvery.
+void pollLevels(int from, int to, Poll& poll) {
+  for (int k = (from + kPollEvery - 1) / kPollEvery * kPollEvery; k < to; k += kPollEvery) poll();
+}
+
+// Takes the extremes of one batch into those so far, or ends the run with
+// error 6 at its first level beyond the range.
+void takeMeans(const BatchMeans& b, int from, int to, bool first, LevelMeans* m, Poll& poll) {
+  pollLevels(from, b.firstOverflow >= 0 ? b.firstOverflow : to, poll);
+  if (b.firstOverflow >= 0) failRun(6);
+  if (first || m->min > b.min) {
+    m->min = b.min;
+    m->minLevel = b.minLevel;
+  }
+  if (first || m->max < b.max) {
+    m->max = b.max;
+    m->maxLevel = b.maxLevel;
+  }
+}
+
 }  // namespace
 
 // The work the threads share: batches of levels, taken in turn. The levels
 // beyond the last whole batch are one more batch, ending at the top level,
-// that stores only the levels the whole batches have left.
+// that counts only the levels the whole batches have left.
 struct LevelSumWorkers::Job {
   const Single* data;
   int n;
   int top;
   BatchWidth width;
   int batches;
-  Single* sums;
   std::atomic<int> next{0};
+  BatchMeans results[kMaxBatches];
 
-  // Sums the next batch not yet taken; false when none was left.
+  // The means of the next batch not yet taken; false when none was left.
   bool runOne() {
     const int b = next.fetch_add(1);
     if (b >= batches) return false;
     const int from = b * width.levels;
-    width.sum(data, n, std::min(from, top + 1 - width.levels), from, sums);
+    width.means(data, n, std::min(from, top + 1 - width.levels), from, &results[b]);
     return true;
   }
 };
 
-LevelSumWorkers::LevelSumWorkers(Single valueCount, int maxLanes) : maxLanes_(maxLanes) {
+LevelSumWorkers::LevelSumWorkers(Single valueCount, unsigned processors, int maxLanes)
+    : maxLanes_(maxLanes) {
   if (!(widen(valueCount) >= widen(static_cast<Single>(kThreadedCount)))) return;
-  const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
+  const unsigned threads = std::min(processors, kMaxThreads);
   const AllocationMayFail fewerThreadsWillDo;
   try {
-    threads_.reserve(cores);
-    for (unsigned t = 1; t < cores; ++t) threads_.emplace_back([this] { work(); });
+    threads_.reserve(threads);
+    for (unsigned t = 1; t < threads; ++t) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
     // fewer threads; the calling thread does the rest
   } catch (const std::bad_alloc&) {
   }
 }
 
-// A thread waits for a job, takes its batches until none is left, says it
-// is done and waits for the next job or the end. It stays until the
-// workers go: the process can end without waiting for its threads to end.
+// A thread waits for a job, joins it while it is open and takes its batches
+// until none is left, says it is done and waits for the next job or the
+// end. It stays until the workers go: the process can end without waiting
+// for its threads to end.
 void LevelSumWorkers::work() {
   int seen = 0;
   for (;;) {
@@ -242,9 +307,13 @@ void LevelSumWorkers::work() {
       continue;
     }
     seen = job;
-    while (job_->runOne()) {
+    joined_.fetch_add(1);
+    if (open_.load()) {
+      while (job_->runOne()) {
+      }
     }
-    if (busy_.fetch_sub(1) == 1) busy_.notify_one();
+    left_.fetch_add(1);
+    left_.notify_one();
   }
 }
 
@@ -254,41 +323,65 @@ LevelSumWorkers::~LevelSumWorkers() {
   for (std::thread& t : threads_) t.join();
 }
 
-void computeLevelSums(const Single* v, int n, int top, Single* sums, Poll& poll,
-                      LevelSumWorkers& workers) {
-  const BatchWidth width = batchWidth(workers.maxLanes(), top + 1);
-  if (top + 1 < width.levels) {
-    for (int k = 0; k <= top; ++k) sums[k] = levelSum(v, n, k);
-    poll();
-    return;
-  }
-  LevelSumWorkers::Job job{v, n, top, width, (top + width.levels) / width.levels, sums};
-  // However the loop below ends (a break from a poll, too), the workers
-  // are done with the job before it goes: no batch is left to take.
-  struct Done {
-    LevelSumWorkers::Job& job;
-    LevelSumWorkers& workers;
-    ~Done() {
-      job.next.store(job.batches);
-      workers.finish();
-    }
-  } done{job, workers};
-  workers.share(job);
-  while (job.runOne()) poll();
-  poll();
-}
-
 void LevelSumWorkers::share(Job& job) {
   if (threads_.empty()) return;
   job_ = &job;
-  busy_.store(static_cast<int>(threads_.size()));
-  jobs_.store(jobs_.load() + 1);
+  open_.store(true);
+  jobs_.fetch_add(1);
   jobs_.notify_all();
 }
 
+// A thread that joins after the job was closed does not touch it; one that
+// joined before is waited for.
 void LevelSumWorkers::finish() {
   if (threads_.empty()) return;
-  for (int busy = busy_.load(); busy != 0; busy = busy_.load()) busy_.wait(busy);
+  open_.store(false);
+  for (int left = left_.load(); left != joined_.load(); left = left_.load()) left_.wait(left);
+}
+
+LevelMeans levelMeans(const Single* v, int n, int top, Poll& poll, LevelSumWorkers& workers) {
+  LevelMeans m;
+  const BatchWidth width = batchWidth(workers.maxLanes(), top + 1);
+  if (top + 1 < width.levels) {
+    // Too few levels for a batch: one level at a time.
+    Single sums[kNarrowest.levels];
+    for (int k = 0; k <= top; ++k) {
+      Single sum = 0.0f;
+      for (int i = k + 1; i <= n - k; ++i) sum = v[i] + sum;
+      sums[k] = sum;
+    }
+    poll();
+    for (int k = 0; k <= top; ++k) {
+      takeMeans(meansOf(sums, n, 0, k, k + 1), k, k + 1, k == 0, &m, poll);
+    }
+    return m;
+  }
+  LevelSumWorkers::Job job;
+  job.data = v;
+  job.n = n;
+  job.top = top;
+  job.width = width;
+  job.batches = (top + width.levels) / width.levels;
+  {
+    // However the loop below ends (a break from a poll, too), the workers
+    // are done with the job before it goes: no batch is left to take.
+    struct Done {
+      LevelSumWorkers::Job& job;
+      LevelSumWorkers& workers;
+      ~Done() {
+        job.next.store(job.batches);
+        workers.finish();
+      }
+    } done{job, workers};
+    workers.share(job);
+    while (job.runOne()) poll();
+  }
+  poll();
+  for (int b = 0; b < job.batches; ++b) {
+    const int from = b * width.levels;
+    takeMeans(job.results[b], from, std::min(from + width.levels, top + 1), b == 0, &m, poll);
+  }
+  return m;
 }
 
 }  // namespace korvanex

@@ -50,7 +50,7 @@ class StatisticsReportTest : public FakePlatformTest {
     sortValues(s.values, s.valueCount, run().keyboard);
     prepareWeights(s.weights, s.valueCount, run().keyboard);
   }
-  LevelSumWorkers workers{16383};
+  LevelSumWorkers workers{16383, 4};
 };
 
 TEST_F(StatisticsReportTest, PlainMeanLinesByCondition) {

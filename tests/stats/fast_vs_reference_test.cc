@@ -107,7 +107,7 @@ class FastVersusReferenceTest : public ::testing::Test {
     for (int lanes : {4, 8, 16}) {
       SCOPED_TRACE(testing::Message() << "at most " << lanes << " lanes");
       TrimmedMeans f;
-      LevelSumWorkers workers(n, lanes);
+      LevelSumWorkers workers(n, 4, lanes);
       EXPECT_EQ(faultOf([&] { f = trimmedMeans(fast, n, poll, workers); }), trimError)
           << "trimmed means";
       if (trimError == 0) {
@@ -115,6 +115,8 @@ class FastVersusReferenceTest : public ::testing::Test {
         EXPECT_EQ(bitsOf(f.max), bitsOf(p.max));
         EXPECT_EQ(bitsOf(f.mid), bitsOf(p.mid));
         EXPECT_EQ(bitsOf(f.geo), bitsOf(p.geo));
+        EXPECT_EQ(f.minLevel, p.minLevel);
+        EXPECT_EQ(f.maxLevel, p.maxLevel);
       }
     }
     bool positive = false;

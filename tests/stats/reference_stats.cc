@@ -53,12 +53,20 @@ TrimmedMeans trimmedMeans(const SingleArray& sorted, Single valueCount) {
       const int last = roundToInt32(widen(valueCount) - widen(level));
       for (int i = first; i <= last; ++i) mean = storeSingle(widen(v[i]) + widen(mean));
       mean = storeSingle(widen(mean) / (widen(valueCount) - widen(2.0f) * widen(level)));
+      const int k = roundToInt32(widen(level));
       if (widen(level) == widen(0.0f)) {
         t.min = mean;
         t.max = mean;
+        t.minLevel = t.maxLevel = k;
       }
-      if (widen(t.min) > widen(mean)) t.min = mean;
-      if (widen(t.max) < widen(mean)) t.max = mean;
+      if (widen(t.min) > widen(mean)) {
+        t.min = mean;
+        t.minLevel = k;
+      }
+      if (widen(t.max) < widen(mean)) {
+        t.max = mean;
+        t.maxLevel = k;
+      }
     }
   }
   t.mid = storeSingle((widen(t.min) + widen(t.max)) / widen(2.0f));

@@ -15,7 +15,8 @@ namespace korvanex::reference {
 void exchangeSort(SingleArray& values, Single valueCount);
 // weights(0..valueCount), 1 at every used index.
 void prepareWeights(SingleArray& weights, Single valueCount);
-// The level means one by one and the four trimmed results.
+// The level means one by one, the four trimmed results and the levels of
+// the extremes.
 TrimmedMeans trimmedMeans(const SingleArray& sorted, Single valueCount);
 // The merge sweeps over every pair of the array; called with at least one
 // positive value.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "stats/geometric_mean.h"
 #include "stats/sort.h"
 
@@ -14,7 +16,7 @@ TrimmedMeans sortAndTrim(const std::vector<Single>& values) {
   SingleArray a = arrayOf(values);
   CountingPoll poll;
   sortValues(a, countOf(values), poll);
-  LevelSumWorkers workers(countOf(values));
+  LevelSumWorkers workers(countOf(values), 4);
   return trimmedMeans(a, countOf(values), poll, workers);
 }
 
@@ -70,6 +72,18 @@ TEST(TrimmedMeans, SortedLevelSumOverflowIsError6) {
   // Read in this order the plain sums stay finite; sorted, the level-0 sum
   // reaches -6E38 at its second value.
   EXPECT_EQ(faultOf([] { sortAndTrim({-3e38f, 3e38f, -3e38f, 1}); }), 6);
+  // 300 values -x and 641 values p, x a little above p: level k adds
+  // 641 - k times p and 300 - k times -x, which grows with k, up to about
+  // 341 p, just beyond the largest Single. The first sum to leave the range
+  // is that of level 299, past the first batch of levels of every vector
+  // width.
+  const Single p = std::numeric_limits<Single>::max() / 341 * 1.0001f;
+  const Single x = p + 3.4e34f;
+  std::vector<Single> values(300, -x);
+  values.resize(941, p);
+  EXPECT_EQ(faultOf([&] { sortAndTrim(values); }), 6);
+  values.resize(940);  // one p fewer: every sum stays in the range
+  EXPECT_EQ(faultOf([&] { sortAndTrim(values); }), 0);
 }
 
 TEST(TrimmedMeans, SortLeavesAscendingValuesAndZerosInExchangeOrder) {
@@ -94,7 +108,7 @@ TEST(TrimmedMeans, BreakDuringSharedLevelSumsLeavesNoThreadBehind) {
   CountingPoll counting;
   sortValues(a, countOf(values), counting);
   BreakingPoll poll(8);
-  LevelSumWorkers workers(countOf(values));
+  LevelSumWorkers workers(countOf(values), 4);
   EXPECT_THROW(trimmedMeans(a, countOf(values), poll, workers), BreakingPoll::Broken);
 }
 
