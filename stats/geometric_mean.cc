@@ -30,17 +30,20 @@ Wide weightedMean(Wide x, Wide p, Wide y, Wide q) {
 
 // Merges elements i and j (both greater than 0) into element i: their
 // weighted geometric mean, stored negated so that it takes no further part
-// in this sweep; j is merged away. Returns the merged mean.
+// in this sweep; j is merged away. Returns the merged mean. The weights are
+// whole numbers up to the number of values, far below 2^24, so comparing
+// and adding them as Singles is exact, as in Wide; a change of sign is
+// exact in both.
 Single mergePair(Single* v, Single* w, int i, int j) {
-  if (widen(w[i]) == widen(w[j])) {
+  if (w[i] == w[j]) {
     v[i] = equalWeightMerge(v[i], v[j]);
   } else {
     v[i] = storeSingle(-weightedMean(widen(v[i]), widen(w[i]), widen(v[j]), widen(w[j])));
   }
-  w[i] = storeSingle(widen(w[i]) + widen(w[j]));
+  w[i] = w[i] + w[j];
   w[j] = 0;
   v[j] = 0;
-  return storeSingle(-widen(v[i]));
+  return -v[i];
 }
 
 }  // namespace
@@ -80,6 +83,7 @@ Single geometricMean(SingleArray& values, SingleArray& weights, Single valueCoun
   Single* w = weights.data();
   const int n = roundToInt32(widen(valueCount));
   std::vector<int> live;  // indexes of the elements that are not 0
+  live.reserve(static_cast<size_t>(n));
   for (int i = 1; i <= n; ++i) {
     if (v[i] != 0.0f) live.push_back(i);
   }
@@ -107,7 +111,7 @@ Single geometricMean(SingleArray& values, SingleArray& weights, Single valueCoun
     for (size_t t = 0; t < live.size(); ++t) {
       const int i = live[t];
       if (v[i] < 0.0f) {
-        v[i] = storeSingle(-widen(v[i]));
+        v[i] = -v[i];
         turned = true;
       }
       if (v[i] != 0.0f) live[kept++] = i;
