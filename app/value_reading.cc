@@ -33,6 +33,8 @@ void countValueLines(Run& r) {
   RunState& s = r.state;
   r.poll();
   openValues(r, "I");
+  // The values are read from the bytes the count reads.
+  r.channels.keepBytes(1);
   r.poll();
   s.valueCount = 0;
   r.activity.file = valuesName(r);
@@ -46,7 +48,8 @@ void countValueLines(Run& r) {
     s.valueCount = storeSingle(widen(s.valueCount) + widen(1.0f));
   }
   r.poll();
-  r.channels.close({1});
+  // A file too long to keep is read again from the start.
+  if (!r.channels.rewind(1)) r.channels.close({1});
   r.poll();
   // The first line that does not fit the array, should there be one.
   r.activity.line = kMostValues + 1;
@@ -86,7 +89,7 @@ void readValues(Run& r) {
   r.poll();
   s.positiveCount = 0;
   r.poll();
-  openValues(r, "I");
+  if (!r.channels.isOpen(1)) openValues(r, "I");
   std::string line;
   Activity& a = r.activity;
   a.file = valuesName(r);

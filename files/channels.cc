@@ -298,18 +298,76 @@ bool Channels::readBlock(Channel& c) {
     }
     return true;
   }
+  if (c.replaying) {
+    if (c.nextBlock == c.keptBlocks) return false;
+    if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
+    c.count = c.blockEnds[c.nextBlock++];
+    if (c.atFileStart) {
+      c.atFileStart = false;
+      c.position = static_cast<uint32_t>(byteOrderMarkLength(c.buffer, c.firstBlock));
+    }
+    return true;
+  }
+  // A kept block goes behind the ones before it.
+  const size_t at = c.keeping ? keepRoomFor(c) : 0;
   size_t got = 0;
-  if (const FileError e = platform_.readFile(c.handle, c.buffer.data(), c.buffer.size(), &got)) {
+  if (const FileError e =
+          platform_.readFile(c.handle, c.buffer.data() + at, c.buffer.size() - at, &got)) {
     failTransfer(c, e);
   }
+  if (c.keeping) c.buffer.resize(at + got);
   if (got == 0) return false;
   if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
-  c.count = static_cast<uint32_t>(got);
-  c.position = 0;
+  c.count = static_cast<uint32_t>(at + got);
+  c.position = static_cast<uint32_t>(at);
+  if (c.keeping) c.blockEnds[c.keptBlocks++] = c.count;
   if (c.atFileStart) {
     c.atFileStart = false;
+    c.firstBlock = static_cast<uint32_t>(got);
     c.position = static_cast<uint32_t>(byteOrderMarkLength(c.buffer, got));
   }
+  return true;
+}
+
+// Makes room for one more block behind the kept ones and returns where it
+// goes; a channel that would keep more than kKeptBytes forgets what it kept
+// and reads into a buffer of one block again.
+size_t Channels::keepRoomFor(Channel& c) {
+  const size_t held = c.count;
+  if (held + kInputBlock <= kKeptBytes && c.keptBlocks < c.blockEnds.size()) {
+    c.buffer.resize(held + kInputBlock);
+    return held;
+  }
+  c.keeping = false;
+  c.keptBlocks = 0;
+  std::vector<uint8_t> block(kInputBlock);
+  c.buffer.swap(block);
+  return 0;
+}
+
+void Channels::keepBytes(int number) {
+  Channel& c = openOrFail(number);
+  if (c.mode != ChannelMode::kInput || c.standardInput || c.blocksRead != 0 || !c.atFileStart) {
+    return;
+  }
+  c.keeping = true;
+  c.buffer.clear();
+  c.count = 0;
+  c.position = 0;
+}
+
+bool Channels::rewind(int number) {
+  Channel& c = openOrFail(number);
+  if (!c.keeping || !c.atEnd) return false;
+  c.keeping = false;
+  c.replaying = true;
+  c.nextBlock = 0;
+  c.blocksRead = 0;
+  c.atEnd = false;
+  c.atFileStart = true;
+  c.passedNuls = 0;
+  c.position = 0;
+  c.count = 0;
   return true;
 }
 

@@ -66,6 +66,15 @@ struct Channel final : public PrintTarget {
   bool atFileStart = true;   // no block read yet: a byte-order mark may lead
   uint32_t blocksRead = 0;   // input: blocks read since the open, up to kQuietBlocks
   uint32_t passedNuls = 0;   // input: NUL bytes passed over, not yet counted
+  // input: every block read since keepBytes stays in buffer, which grows;
+  // blockEnds says where each ended, so that a rewound channel hands them
+  // out again block by block, as a fresh reading would receive them.
+  bool keeping = false;
+  bool replaying = false;      // rewound: the blocks come from buffer
+  uint32_t firstBlock = 0;     // the length of the first block read
+  uint32_t keptBlocks = 0;
+  uint32_t nextBlock = 0;      // replaying: the next of blockEnds
+  std::array<uint32_t, 128> blockEnds{};
   uint8_t column = 0;
   uint8_t widthLimit = 255;  // the fit rule's column limit; 255: none
   std::string pathName;
@@ -115,6 +124,22 @@ class Channels {
   void abandon();
   // Closes the files kept open since they were read; the last step of a run.
   void releaseInputFiles();
+  // From here on the input channel keeps the blocks it reads, up to
+  // kKeptBytes in all, so that rewind can read the file again without
+  // touching it. Beyond that it forgets them and reads as before. A channel
+  // that has read already, and standard input, which is kept anyway, keep
+  // nothing. No open channel: error 52.
+  void keepBytes(int number);
+  // Begins the channel's reading again at the start of its file, from the
+  // blocks it kept: true when it kept every block up to the end of the data
+  // it met. The blocks come again one by one, with the poll before each
+  // block as a fresh reading has it, and the end comes where it came
+  // before. False, and nothing changed, when it did not keep them all or
+  // has not met the end yet. No open channel: error 52.
+  bool rewind(int number);
+  bool isOpen(int number) const {
+    return number >= 1 && number < kChannelCount && table_[number] != nullptr;
+  }
   // Takes the working directory for this run alone while it writes its
   // result files, so that runs in one directory take turns and a reader who
   // takes it shared sees the files of one run. False, after a brief pause,
@@ -185,6 +210,7 @@ class Channels {
                                  const char* file = __builtin_FILE(),
                                  unsigned line = __builtin_LINE());
   bool readBlock(Channel& c);
+  size_t keepRoomFor(Channel& c);
   void writeChannelByte(Channel& c, uint8_t byte);
 
   static constexpr int kChannelCount = 256;  // 1..255; slot 0 is never a file
@@ -229,5 +255,7 @@ std::string_view takeOrdinaryBytes(Channel& channel);
 // kQuietBlocks of a channel are read without a poll.
 inline constexpr size_t kInputBlock = 65536;
 inline constexpr uint32_t kQuietBlocks = 16;
+// The most bytes an input channel keeps for a second reading.
+inline constexpr size_t kKeptBytes = 4u << 20;
 
 }  // namespace korvanex

@@ -25,6 +25,24 @@ void addToLength(size_t& length, size_t n) {
 // line's length.
 void takeLine(Channels& channels, int channel, std::string* target) {
   Channel& c = channels.input(channel);
+  // A line that stands whole in the block read ahead, its line end and the
+  // byte behind that included, and holds no NUL: taken in one step, as the
+  // steps below would take it.
+  if (!c.atEnd && c.passedNuls == 0) {
+    const uint8_t* b = c.buffer.data();
+    const uint32_t from = c.position;
+    uint32_t end = from;
+    while (end < c.count && b[end] != kCr && b[end] != kLf && b[end] != 0 && b[end] != kEndOfData) {
+      ++end;
+    }
+    if (end + 1 < c.count && (b[end] == kCr || b[end] == kLf) && b[end + 1] != 0 &&
+        end - from <= kLongestLine) {
+      if (target != nullptr) target->assign(reinterpret_cast<const char*>(b) + from, end - from);
+      const uint8_t partner = b[end] == kCr ? kLf : kCr;
+      c.position = end + (b[end + 1] == partner ? 2 : 1);
+      return;
+    }
+  }
   uint8_t byte;
   if (!peekChannelByte(c, &byte)) channels.failOnChannel(c, 62, "input past end of file");
   // Into the target's own storage, which a reader of many lines keeps.

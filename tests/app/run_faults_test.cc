@@ -313,7 +313,19 @@ TEST_F(RunLimitsTest, ValuesFileOf200MegabytesInAFewLines) {
   EXPECT_EQ(changedFiles(), Files{});
 }
 
+// A values file too long to keep between the passes is read twice, and
+// what it holds at the second reading counts: 150 lines of 30,000 blanks
+// and a value.
+std::string valuesTooLongToKeep() {
+  std::string values;
+  for (int line = 0; line < 150; ++line) values += std::string(30000, ' ') + "1\r\n";
+  EXPECT_GT(values.size(), kKeptBytes);
+  return values;
+}
+
 TEST_F(RunLimitsTest, ValuesFileThatGrowsBetweenThePasses) {
+  const std::string values = valuesTooLongToKeep();
+  put("KORVANEX.WRT", values);
   int closes = 0;
   fake.onClose = [&](const std::string& p) {
     // The values file is closed after the first pass (the handle that took
@@ -322,10 +334,11 @@ TEST_F(RunLimitsTest, ValuesFileThatGrowsBetweenThePasses) {
   };
   EXPECT_EQ(runToEnd(), 9);
   EXPECT_EQ(messageLine(), "Index au\xE1" "erhalb des Bereichs");
-  EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.WRT", "1\r\n2\r\n3\r\n4\r\n5\r\n"}}));
+  EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.WRT", values + "5\r\n"}}));
 }
 
 TEST_F(RunLimitsTest, ValuesFileThatShrinksBetweenThePassesCountsWhatIsLeft) {
+  put("KORVANEX.WRT", valuesTooLongToKeep());
   int closes = 0;
   fake.onClose = [&](const std::string& p) {
     if (p == path("KORVANEX.WRT") && ++closes == 1) fake.files[p] = "1\r\n3\r\n";
@@ -333,6 +346,15 @@ TEST_F(RunLimitsTest, ValuesFileThatShrinksBetweenThePassesCountsWhatIsLeft) {
   EXPECT_EQ(runToEnd(), 0);
   EXPECT_NE(fake.stdoutBytes.find("Messwerte: 2 \r\n"), std::string::npos);
   EXPECT_EQ(fake.files[path("KORVANEX.ANZ")], " 2 \r\n");
+}
+
+TEST_F(RunLimitsTest, ValuesFileThatIsKeptIsReadOnce) {
+  // Both passes take the bytes of one reading: the totals file's 4 and
+  // the values file's 12.
+  fake.bytesRead = 0;
+  EXPECT_EQ(runToEnd(), 0);
+  EXPECT_EQ(fake.bytesRead, 16u);
+  EXPECT_NE(fake.stdoutBytes.find("Messwerte: 4 \r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -17,15 +17,23 @@ using namespace std::string_view_literals;
 class LineReadingTest : public FakePlatformTest {
  protected:
   // Every line of the file, read the way the values file is: until the end
-  // test says the data is over.
+  // test says the data is over; then again from the bytes the channel kept,
+  // which must give the same lines.
   std::vector<std::string> linesOf(std::string_view content) {
     fake.files["/data/KORVANEX.WRT"] = std::string(content);
     channels().open("I", 1, "KORVANEX.WRT");
-    std::vector<std::string> lines;
-    while (channels().atEndOfFile(1) == 0) {
-      lines.emplace_back();
-      readLine(channels(), 1, lines.back());
-    }
+    channels().keepBytes(1);
+    const auto readAll = [this] {
+      std::vector<std::string> lines;
+      while (channels().atEndOfFile(1) == 0) {
+        lines.emplace_back();
+        readLine(channels(), 1, lines.back());
+      }
+      return lines;
+    };
+    const std::vector<std::string> lines = readAll();
+    EXPECT_TRUE(channels().rewind(1));
+    EXPECT_EQ(readAll(), lines) << "read again from the kept bytes";
     channels().close({1});
     return lines;
   }
@@ -188,6 +196,41 @@ TEST_F(LineReadingTest, ABreakEndsALongRead) {
   fake.files["/data/KORVANEX.WRT"] = content.substr(0, (kQuietBlocks - 1) * kInputBlock);
   EXPECT_EQ(runEndsWith(skipAll), -1);
   EXPECT_EQ(fake.keyTakes, before);
+}
+
+// A rewound channel hands out the blocks it kept as a fresh reading would
+// receive them, the poll before each included, without reading the file
+// again; a file longer than it keeps is not rewound.
+TEST_F(LineReadingTest, ARewoundChannelReadsItsKeptBlocksAgain) {
+  std::string kept = "\xEF\xBB\xBF";
+  while (kept.size() < 20 * kInputBlock) kept += std::string(3000, ' ') + "2\r\n";
+  std::string tooLong;
+  while (tooLong.size() <= kKeptBytes) tooLong += std::string(3000, ' ') + "2\r\n";
+  for (const std::string* content : {&kept, &tooLong}) {
+    restart();
+    fake.files["/data/KORVANEX.WRT"] = *content;
+    channels().open("I", 1, "KORVANEX.WRT");
+    channels().keepBytes(1);
+    const auto readAll = [this] {
+      std::vector<std::string> lines;
+      while (channels().atEndOfFile(1) == 0) {
+        lines.emplace_back();
+        readLine(channels(), 1, lines.back());
+      }
+      return lines;
+    };
+    const long pollsBefore = fake.keyTakes;
+    const std::vector<std::string> lines = readAll();
+    const long polls = fake.keyTakes - pollsBefore;
+    const size_t bytesRead = fake.bytesRead;
+    EXPECT_EQ(channels().rewind(1), content == &kept);
+    if (content == &kept) {
+      EXPECT_EQ(readAll(), lines);
+      EXPECT_EQ(fake.keyTakes - pollsBefore, 2 * polls);
+      EXPECT_EQ(fake.bytesRead, bytesRead);
+    }
+    channels().close({1});
+  }
 }
 
 TEST_F(LineReadingTest, Faults) {
