@@ -134,13 +134,10 @@ void DocumentReport::runEnds(int status) {
   // sorted, but not yet merged.
   if (valuesKnown_ && !accurateKnown_) takeAccurate(false);
   const std::string document = format_ == DocumentFormat::kJson ? json(status) : tsv(status);
-  if (const FileError e = run_.platform.writeStdout(
-          reinterpret_cast<const uint8_t*>(document.data()), document.size())) {
-    outputFault_ = e.fault;
-    if (e.fault != FileFault::kClosedByReader) {
-      run_.platform.writeStderr(fileMessage("standard output", e.reason));
-    }
-  }
+  FileError e = run_.platform.writeStdout(reinterpret_cast<const uint8_t*>(document.data()),
+                                          document.size());
+  if (!e) e = run_.platform.flushStdout();
+  outputFault_ = e.fault;
 }
 
 std::optional<double> DocumentReport::accurateOf(size_t i) const {

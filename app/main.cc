@@ -18,10 +18,10 @@ constexpr int kExitUsage = 2;
 // Writes the text of --help or --version and ends; a failed write is a
 // failed run, as for the report.
 [[noreturn]] void answer(korvanex::Platform& p, const std::string& text) {
-  const korvanex::FileError e =
+  korvanex::FileError e =
       p.writeStdout(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!e) e = p.flushStdout();
   if (!e || e.fault == korvanex::FileFault::kClosedByReader) p.exitProcess(0);
-  p.writeStderr(korvanex::fileMessage("standard output", e.reason));
   p.exitProcess(korvanex::fileErrorOf(korvanex::FileCall::kTransfer, e.fault));
   std::abort();  // exitProcess does not return
 }

@@ -183,6 +183,7 @@ void Run::finish(bool awaitsKey) {
   channels.releaseInputFiles();
   // A report that could not be written is a failed run, unless the run has
   // failed already; a reader that closed the pipe is no failure.
+  console.flush();
   const FileFault output = report_->outputFault();
   if (exitStatus_ == kExitNormal && output != FileFault::kNone &&
       output != FileFault::kClosedByReader) {

@@ -69,12 +69,16 @@ FileFault FakePlatform::faultAt(FakeCall call, const std::string& path) const {
 }
 
 FileError FakePlatform::writeStdout(const uint8_t* bytes, size_t n) {
-  return traced("writeStdout", "<stdout>", [&] {
+  const FileError e = traced("writeStdout", "<stdout>", [&] {
     const size_t taken = n < stdoutRoom ? n : stdoutRoom;
     stdoutBytes.append(reinterpret_cast<const char*>(bytes), taken);
     stdoutRoom -= taken;
     return taken < n ? stdoutFault : FileFault::kNone;
   });
+  if (e && e.fault != FileFault::kClosedByReader) {
+    writeStderr(fileMessage("standard output", e.reason));
+  }
+  return e;
 }
 
 FileError FakePlatform::changeDirectory(const std::string& path) {

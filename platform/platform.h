@@ -100,8 +100,18 @@ class Platform {
   // Whether standard input is a pipe (another program writes to it).
   virtual bool stdinIsPipe() = 0;
   // Writes all n bytes, or returns why not: kClosedByReader when the reader
-  // of a pipe has gone away, any other fault when the output failed.
+  // of a pipe has gone away, any other fault when the output failed; such a
+  // fault is said on standard error here, once ("korvanex: standard output:
+  // No space left on device"). Where standard output is no terminal, the
+  // bytes may be held back and written with later ones: a failure then
+  // comes back from a later writeStdout or from flushStdout. Once a write
+  // has failed, nothing more is written and every call returns the fault.
   virtual FileError writeStdout(const uint8_t* bytes, size_t n) = 0;
+  // Writes out what writeStdout holds back, and returns how standard output
+  // has fared, as writeStdout does. writeStderr, a wait (for a key, a
+  // pause, the lock of a directory) and the end of the process write out
+  // what is held first.
+  virtual FileError flushStdout() { return {}; }
   // Messages for the person at the terminal or the script's log, as they
   // are; nothing the run depends on.
   virtual void writeStderr(std::string_view text) = 0;

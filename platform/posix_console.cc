@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/charset.h"
 #include "platform/posix_platform.h"
@@ -502,21 +503,43 @@ bool PosixPlatform::stdoutIsConsole() { return stdoutTerminal_; }
 
 // A terminal that cannot place the cursor still shows characters, not code
 // page 437 bytes; a file or pipe receives the bytes unchanged.
+// On a terminal every call is written at once, so that a report there
+// appears line by line.
 FileError PosixPlatform::writeStdout(const uint8_t* bytes, size_t n) {
   flushScreen();
-  int error = 0;
-  if (!stdoutTty_) {
-    error = writeAll(1, bytes, n);
-  } else {
+  if (stdoutFailure_) return stdoutFailure_;
+  if (stdoutTty_) {
     std::string shown;
     for (size_t i = 0; i < n; ++i) appendStreamed(shown, bytes[i], terminalCharset_);
-    error = writeAll(1, shown.data(), shown.size());
+    return writeOutStdout(shown.data(), shown.size());
   }
+  if (heldBytes_ + n > kHeldOutput) {
+    if (const FileError e = flushStdout()) return e;
+    if (n > kHeldOutput) return writeOutStdout(bytes, n);
+  }
+  std::memcpy(heldOutput_ + heldBytes_, bytes, n);
+  heldBytes_ += n;
+  return {};
+}
+
+FileError PosixPlatform::flushStdout() {
+  if (stdoutFailure_ || heldBytes_ == 0) return stdoutFailure_;
+  const size_t n = std::exchange(heldBytes_, 0);
+  return writeOutStdout(heldOutput_, n);
+}
+
+FileError PosixPlatform::writeOutStdout(const void* data, size_t n) {
+  const int error = writeAll(1, data, n);
   if (error == 0) return {};
-  return FileError(faultOf(error, false), std::strerror(error));
+  stdoutFailure_ = FileError(faultOf(error, false), std::strerror(error));
+  if (stdoutFailure_.fault != FileFault::kClosedByReader) {
+    writeStderr(fileMessage("standard output", stdoutFailure_.reason));
+  }
+  return stdoutFailure_;
 }
 
 void PosixPlatform::writeStderr(std::string_view text) {
+  flushStdout();
   if (screenChanged.load(std::memory_order_relaxed) && ::isatty(2) == 1) {
     heldMessages_.append(text);
     return;
@@ -564,6 +587,7 @@ void PosixPlatform::discardKeys() {
 // run ended before the keyboard poll did so. All bytes of the key are taken,
 // so the rest of an arrow key's sequence does not reach the shell.
 void PosixPlatform::waitForKey() {
+  flushStdout();
   flushScreen();
   enterKeyMode();
   for (;;) {
@@ -593,6 +617,7 @@ void PosixPlatform::waitForKey() {
 }
 
 void PosixPlatform::pauseBriefly() {
+  flushStdout();
   flushScreen();
   timespec ts{0, kBriefPauseNanos};
   ::nanosleep(&ts, nullptr);
@@ -656,6 +681,7 @@ void PosixPlatform::restoreConsole() {
 }
 
 void PosixPlatform::exitProcess(int status) {
+  flushStdout();
   restoreConsole();
   ::_exit(status);
 }

@@ -706,6 +706,8 @@ FileError PosixPlatform::fileIdentity(FileHandle handle, FileIdentity* identity)
 }
 
 FileError PosixPlatform::lockDirectory(const std::string& path) {
+  // The report so far is out before the run may wait for another.
+  flushStdout();
   if (lockFd_ < 0) lockFd_ = openPath(AT_FDCWD, shortened(path).c_str(), O_RDONLY | O_DIRECTORY);
   // A directory the run cannot open or lock is written without the lock.
   if (lockFd_ < 0) return {};

@@ -35,6 +35,7 @@ class PosixPlatform : public Platform {
   // terminal when there is one (and count as the console's), else none.
   void takeKeysFromTerminal();
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
+  FileError flushStdout() override;
   void writeStderr(std::string_view text) override;
   void startKeyboard() override;
   KeyRequests takeKeyRequests() override;
@@ -89,6 +90,14 @@ class PosixPlatform : public Platform {
   bool stdinTerminal_;
   bool stdoutTerminal_;
   bool stdoutTty_;
+  // Standard output that is no terminal takes the report in a few writes:
+  // the bytes wait here until the space is full or flushStdout. After a
+  // failed write stdoutFailure_ says why, and nothing more is written.
+  static constexpr size_t kHeldOutput = 8192;
+  char heldOutput_[kHeldOutput];
+  size_t heldBytes_ = 0;
+  FileError stdoutFailure_;
+  FileError writeOutStdout(const void* data, size_t n);
   int width_ = 80;
   int lines_ = 25;
   Charset terminalCharset_ = Charset::kAscii;

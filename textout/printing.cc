@@ -81,15 +81,15 @@ Console::Console(Platform& platform) : platform_(platform) {
 
 // Redirected standard output. Once a write has failed nothing more is
 // written: a reader that closed the pipe wants no more, and a full disk
-// would only fail again. A failure other than the closed pipe is said on
-// standard error at once, while the system's words for it are at hand.
+// would only fail again. The platform says a failure on standard error.
 void Console::stdoutWrite(const uint8_t* bytes, size_t n) {
   if (stdoutFault_ != FileFault::kNone) return;
-  const FileError e = platform_.writeStdout(bytes, n);
-  stdoutFault_ = e.fault;
-  if (e && e.fault != FileFault::kClosedByReader) {
-    platform_.writeStderr(fileMessage("standard output", e.reason));
-  }
+  stdoutFault_ = platform_.writeStdout(bytes, n).fault;
+}
+
+void Console::flush() {
+  if (console_ || stdoutFault_ != FileFault::kNone) return;
+  stdoutFault_ = platform_.flushStdout().fault;
 }
 
 void Console::consoleNewLine() {

@@ -112,6 +112,9 @@ class Console final : public PrintTarget {
   // it stopped (kClosedByReader: the reader closed the pipe, which is no
   // failure of the run).
   FileFault stdoutFault() const { return stdoutFault_; }
+  // Has the platform write out what it holds back of a redirected standard
+  // output, so that stdoutFault tells how all of it fared.
+  void flush();
 
  private:
   int windowBottom() const { return lines_ > 1 ? lines_ - 1 : 1; }

@@ -146,5 +146,15 @@ if [ -w /dev/full ]; then
   check_worked_results "$d" "> /dev/full"
 fi
 
+# Both streams into one file: a message on standard error stands between
+# the report lines as they were printed, after those before it.
+d=$(fresh)
+printf '10\r\n' >"$d/KORVANEX.DAT"
+(cd "$d" && "$binary" >"$scratch/both" 2>&1 </dev/null)
+status=$?
+[ "$status" = 0 ] || fail "2>&1: status $status"
+expected=$(printf 'Gesamtwerte: 10 \r\nkorvanex: KORVANEX.WRT: no such file; made it empty\nKeine Werte vorhanden.\r')
+[ "$(tail -n 3 "$scratch/both")" = "$expected" ] || fail "2>&1: the report ends '$(tail -n 3 "$scratch/both" | od -An -c | tr -s ' ')'"
+
 [ "$failures" = 0 ] || exit 1
 echo "all shell cases passed"
