@@ -22,6 +22,13 @@ constexpr int kHighestPower = 314;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// 10^0 to 10^18, the factors that pad a mantissa to 18 digits.
+constexpr uint64_t kPowersOfTen[kMantissaDigits + 1] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull};
+
 // The smallest magnitude that rounds to infinity in binary64:
 // (2 - 2^-53) * 2^1023, a 1 and 53 more ones in the significand.
 Wide binary64Overflow() { return Wide::fromBits(0x43FE, 0xFFFFFFFFFFFFFC00u); }
@@ -180,7 +187,7 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
 
   double value = 0.0;
   if (nonZero) {
-    for (; kept < kMantissaDigits; ++kept) mantissa *= 10;
+    mantissa *= kPowersOfTen[kMantissaDigits - kept];
     const int power = std::clamp(exponent - kMantissaDigits + digitsBeforePoint - leadingZeros,
                                  kLowestPower, kHighestPower);
     const Wide scaled = scale(mantissa, power);

@@ -352,7 +352,9 @@ std::string findInPath(const char* name) {
 PosixPlatform::PosixPlatform()
     : stdinTerminal_(::isatty(0) == 1),
       stdoutTerminal_(::isatty(1) == 1 && terminalCanPlaceCursor()),
-      stdoutTty_(::isatty(1) == 1) {
+      stdoutTty_(::isatty(1) == 1),
+      runner_(::geteuid()),
+      runnerGroup_(::getegid()) {
   // A reader that closes the pipe early (korvanex | head) has seen what it
   // wanted: the write fails with EPIPE, and the run still writes its files.
   ::signal(SIGPIPE, SIG_IGN);

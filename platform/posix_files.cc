@@ -302,21 +302,27 @@ FileError placeError(int error, bool creating) {
 }
 
 // Six characters for the name of a new file; unique enough with the
-// exclusive create, which tries again on a clash.
-std::string randomSuffix() {
+// exclusive create, which tries again on a clash. *bits holds what is left
+// of the run's random bits: taken from the system once, then stirred on.
+std::string randomSuffix(uint64_t* bits) {
   static constexpr char kChars[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) {
+  if (*bits == 0 && ::getrandom(bits, sizeof *bits, GRND_NONBLOCK) != sizeof *bits) {
     timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    bits = static_cast<uint64_t>(ts.tv_nsec) * 0x9E3779B97F4A7C15ull ^
-           static_cast<uint64_t>(::getpid()) << 32;
+    *bits = static_cast<uint64_t>(ts.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+            static_cast<uint64_t>(::getpid()) << 32;
   }
+  // The next state and its mixed bits (splitmix64).
+  *bits += 0x9E3779B97F4A7C15ull;
+  uint64_t z = *bits;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
   std::string s(6, 'x');
   for (char& c : s) {
-    c = kChars[bits % 62];
-    bits /= 62;
+    c = kChars[z % 62];
+    z /= 62;
   }
   return s;
 }
@@ -345,13 +351,16 @@ FileError PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
       if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
       return placeError(errno, false);
     }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
       ::close(fd);
       return errorOf(error, false);
+    }
+    // A regular file reads alike either way.
+    if (!S_ISREG(st.st_mode)) {
+      const int status = ::fcntl(fd, F_GETFL);
+      if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     }
     *handle = fd;
     return {};
@@ -414,7 +423,7 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
     int createError = 0;
     for (int clash = 0; clash < 100 && fd < 0; ++clash) {
       // Within the system's limit of 255 bytes for a name.
-      r->newName = "." + place.leaf.substr(0, 240) + "." + randomSuffix();
+      r->newName = "." + place.leaf.substr(0, 240) + "." + randomSuffix(&suffixBits_);
       fd = openPath(place.dir, r->newName.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
                     place.exists ? st.st_mode & 0777 : 0666);
@@ -445,8 +454,8 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
       // file did not get it already. A new file in a directory with the
       // set-group-ID bit takes the directory's group, so there the group is
       // always set.
-      const bool ownGroup = st.st_gid == ::getegid() && !setGroupDirectory(place.dir);
-      if ((st.st_uid != ::geteuid() || !ownGroup) && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      const bool ownGroup = st.st_gid == runnerGroup_ && !setGroupDirectory(place.dir);
+      if ((st.st_uid != runner_ || !ownGroup) && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
           ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
         // Owned by the runner, as any file the run makes.
       }

@@ -125,6 +125,11 @@ class PosixPlatform : public Platform {
   // The working directory as currentDirectory last found it; the program
   // builds every path from it just before the path is used.
   std::string knownDirectory_;
+  // Who the run makes its files as, and the random bits behind the names
+  // of new files.
+  uid_t runner_;
+  gid_t runnerGroup_;
+  uint64_t suffixBits_ = 0;
 
   // A file being replaced: the new file's name beside the old one, in the
   // directory that dir holds open; or, in place, the file itself.
