@@ -99,6 +99,8 @@ Wide scale(uint64_t mantissa, int power) {
   return value;
 }
 
+// kRuns: runs of digits are taken at once; without, byte by byte.
+template <bool kRuns>
 NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   const size_t limit = std::min(text.size(), i + kScanLength);
   // Whether it passed over any byte.
@@ -127,6 +129,30 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   bool afterDigit = false;  // the last byte taken was a digit
   bool gap = false;         // ignored bytes stood in front of the byte at i
   for (;;) {
+    // Digits and the point with nothing between them, taken in one run as
+    // the steps below would take them (no byte is passed over, so no gap).
+    for (; kRuns && i < limit; ++i) {
+      const char c = text[i];
+      if (isDigit(c)) {
+        anyDigit = true;
+        if (!point) ++digitsBeforePoint;
+        if (!nonZero && c == '0') {
+          ++leadingZeros;
+        } else {
+          nonZero = true;
+          if (kept < kMantissaDigits) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            ++kept;
+          }
+        }
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+      taken = true;
+      afterDigit = c != '.';
+    }
     gap = skipIgnored();
     const char c = at(i);
     const bool digit = isDigit(c);
@@ -206,15 +232,24 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   return scan;
 }
 
-}  // namespace
-
-NumberScan scanNumber(std::string_view text, DecimalComma comma) {
+template <bool kRuns>
+NumberScan scanText(std::string_view text, DecimalComma comma) {
   text = text.substr(0, text.find('\0'));
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   if (i == text.size()) return NumberScan{.end = i};
   if (text[i] == '&') return scanRadix(text, i);
-  return scanDecimal(text, i, comma);
+  return scanDecimal<kRuns>(text, i, comma);
+}
+
+}  // namespace
+
+NumberScan scanNumber(std::string_view text, DecimalComma comma) {
+  return scanText<true>(text, comma);
+}
+
+NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma) {
+  return scanText<false>(text, comma);
 }
 
 double parseNumber(std::string_view text, DecimalComma comma) {

@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -147,6 +148,48 @@ TEST_F(NumberParsingTest, PowerIsClampedBeforeScaling) {
   EXPECT_EQ(parseNumber("." + std::string(200, '0') + "1E-200"), 0);
   // A tiny mantissa with a huge exponent still overflows.
   EXPECT_EQ(faultOf([] { parseNumber("0.000000001E32767"); }), 6);
+}
+
+// The runs of digits that scanNumber takes at once give what taking every
+// byte on its own gives: the value's bits, where the number ends, how it was
+// written and the fault, over the forms around runs (points, commas, blanks
+// and exponents between digits, marks, more than 18 digits, the 255-byte
+// limit) and over random texts of those bytes.
+TEST_F(NumberParsingTest, RunsOfDigitsScanAsByteByByte) {
+  const auto same = [](const std::string& text, DecimalComma comma) {
+    NumberScan fast, reference;
+    const int fastError = faultOf([&] { fast = scanNumber(text, comma); });
+    const int referenceError = faultOf([&] { reference = scanNumberByteByByte(text, comma); });
+    EXPECT_EQ(fastError, referenceError) << show(text);
+    EXPECT_EQ(std::bit_cast<uint64_t>(fast.value), std::bit_cast<uint64_t>(reference.value))
+        << show(text);
+    EXPECT_EQ(fast.end, reference.end) << show(text);
+    EXPECT_EQ(fast.digits, reference.digits) << show(text);
+    EXPECT_EQ(fast.spaced, reference.spaced) << show(text);
+    EXPECT_EQ(fast.bareExponent, reference.bareExponent) << show(text);
+    return !testing::Test::HasFailure();
+  };
+  const std::string hard[] = {
+      "12.5",  "0.000123", "000120", "-.5",     "1 2.5",   "1. 5",     "1.2.3",     "12,5",
+      "1,5,2", "1 ,5",     ",5",      "1,",     "12.,5",   "1.5E3",    "1.5 E 3",   "1E",
+      "12%",   "1.5%",     "70000%",  "12 &",   "+0.0",    "-0",       "\t 7\r\n",
+      "123456789012345678901234", "0.00000000000000000000001234567890123456789",
+      "99999999999999999999E290", std::string(254, '0') + "7", std::string(300, '9'),
+      std::string(100, '1') + "." + std::string(200, '2')};
+  for (const std::string& text : hard) {
+    for (const DecimalComma comma : {DecimalComma::kEndsNumber, DecimalComma::kBetweenDigits}) {
+      if (!same(text, comma)) return;
+    }
+  }
+  std::mt19937 rng(24);
+  static constexpr char kBytes[] = "0123456789000111.,. \t\r\n+-eEdD%&#!x";
+  std::uniform_int_distribution<size_t> pick(0, sizeof kBytes - 2);
+  std::uniform_int_distribution<int> length(0, 40);
+  for (int n = 0; n < 200000; ++n) {
+    std::string text(static_cast<size_t>(length(rng)), ' ');
+    for (char& c : text) c = kBytes[pick(rng)];
+    if (!same(text, n % 2 == 0 ? DecimalComma::kEndsNumber : DecimalComma::kBetweenDigits)) return;
+  }
 }
 
 }  // namespace
