@@ -33,8 +33,9 @@ void countValueLines(Run& r) {
   RunState& s = r.state;
   r.poll();
   openValues(r, "I");
-  // The values are read from the bytes the count reads.
-  r.channels.keepBytes(1);
+  // The values are read from the bytes the count reads; the length that
+  // the check of the file took stands in valueCount.
+  r.channels.keepBytes(1, static_cast<size_t>(s.valueCount));
   r.poll();
   s.valueCount = 0;
   r.activity.file = valuesName(r);

@@ -1,5 +1,5 @@
 // A complete run at the largest count, 16,383 values, over files in memory:
-// reading both input files twice, every statistic, the report and the
+// reading both input files, every statistic, the report and the
 // fifteen result files.
 #include <benchmark/benchmark.h>
 

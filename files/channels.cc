@@ -345,12 +345,15 @@ size_t Channels::keepRoomFor(Channel& c) {
   return 0;
 }
 
-void Channels::keepBytes(int number) {
+void Channels::keepBytes(int number, size_t expected) {
   Channel& c = openOrFail(number);
-  if (c.mode != ChannelMode::kInput || c.standardInput || c.blocksRead != 0 || !c.atFileStart) {
+  if (c.mode != ChannelMode::kInput || c.standardInput || c.blocksRead != 0 || !c.atFileStart ||
+      expected > kKeptBytes - kInputBlock) {
     return;
   }
   c.keeping = true;
+  // Each block is read behind the last, into room for one more.
+  c.buffer.reserve(expected + kInputBlock);
   c.buffer.clear();
   c.count = 0;
   c.position = 0;

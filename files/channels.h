@@ -126,10 +126,12 @@ class Channels {
   void releaseInputFiles();
   // From here on the input channel keeps the blocks it reads, up to
   // kKeptBytes in all, so that rewind can read the file again without
-  // touching it. Beyond that it forgets them and reads as before. A channel
-  // that has read already, and standard input, which is kept anyway, keep
-  // nothing. No open channel: error 52.
-  void keepBytes(int number);
+  // touching it. Beyond that it forgets them and reads as before. expected
+  // is what the file is thought to hold: room for it is taken at once, and
+  // a file thought longer than can be kept is not kept. A channel that has
+  // read already, and standard input, which is kept anyway, keep nothing.
+  // No open channel: error 52.
+  void keepBytes(int number, size_t expected);
   // Begins the channel's reading again at the start of its file, from the
   // blocks it kept: true when it kept every block up to the end of the data
   // it met. The blocks come again one by one, with the poll before each

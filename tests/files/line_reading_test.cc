@@ -22,7 +22,7 @@ class LineReadingTest : public FakePlatformTest {
   std::vector<std::string> linesOf(std::string_view content) {
     fake.files["/data/KORVANEX.WRT"] = std::string(content);
     channels().open("I", 1, "KORVANEX.WRT");
-    channels().keepBytes(1);
+    channels().keepBytes(1, content.size());
     const auto readAll = [this] {
       std::vector<std::string> lines;
       while (channels().atEndOfFile(1) == 0) {
@@ -200,17 +200,24 @@ TEST_F(LineReadingTest, ABreakEndsALongRead) {
 
 // A rewound channel hands out the blocks it kept as a fresh reading would
 // receive them, the poll before each included, without reading the file
-// again; a file longer than it keeps is not rewound.
+// again. A file longer than it keeps is not rewound: whether it was thought
+// short (and the blocks are let go on the way) or known to be long.
 TEST_F(LineReadingTest, ARewoundChannelReadsItsKeptBlocksAgain) {
   std::string kept = "\xEF\xBB\xBF";
   while (kept.size() < 20 * kInputBlock) kept += std::string(3000, ' ') + "2\r\n";
   std::string tooLong;
   while (tooLong.size() <= kKeptBytes) tooLong += std::string(3000, ' ') + "2\r\n";
-  for (const std::string* content : {&kept, &tooLong}) {
+  struct Case {
+    const std::string* content;
+    size_t expected;  // what the file is thought to hold
+    bool rewinds;
+  };
+  for (const Case c : {Case{&kept, kept.size(), true}, Case{&kept, 0, true},
+                       Case{&tooLong, 0, false}, Case{&tooLong, tooLong.size(), false}}) {
     restart();
-    fake.files["/data/KORVANEX.WRT"] = *content;
+    fake.files["/data/KORVANEX.WRT"] = *c.content;
     channels().open("I", 1, "KORVANEX.WRT");
-    channels().keepBytes(1);
+    channels().keepBytes(1, c.expected);
     const auto readAll = [this] {
       std::vector<std::string> lines;
       while (channels().atEndOfFile(1) == 0) {
@@ -223,8 +230,8 @@ TEST_F(LineReadingTest, ARewoundChannelReadsItsKeptBlocksAgain) {
     const std::vector<std::string> lines = readAll();
     const long polls = fake.keyTakes - pollsBefore;
     const size_t bytesRead = fake.bytesRead;
-    EXPECT_EQ(channels().rewind(1), content == &kept);
-    if (content == &kept) {
+    EXPECT_EQ(channels().rewind(1), c.rewinds) << c.expected;
+    if (c.rewinds) {
       EXPECT_EQ(readAll(), lines);
       EXPECT_EQ(fake.keyTakes - pollsBefore, 2 * polls);
       EXPECT_EQ(fake.bytesRead, bytesRead);
