@@ -17,10 +17,11 @@ LineReading examineLine(std::string_view line, DecimalComma comma) {
   line = line.substr(0, line.find('\0'));
   const NumberScan scan = scanNumber(line, comma);
   LineKind kind = LineKind::kPlain;
-  if (line.find_first_not_of(kBlanks) == std::string_view::npos) {
-    kind = LineKind::kEmpty;
-  } else if (!scan.digits) {
-    kind = LineKind::kNoDigits;
+  // A line of blanks holds no digit: only a line without one is looked at
+  // for anything but blanks.
+  if (!scan.digits) {
+    kind = line.find_first_not_of(kBlanks) == std::string_view::npos ? LineKind::kEmpty
+                                                                     : LineKind::kNoDigits;
   } else if (scan.value != 0.0 && static_cast<float>(scan.value) == 0.0f) {  // as stored
     kind = LineKind::kTooSmall;
   } else if (scan.spaced) {

@@ -131,8 +131,9 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   for (;;) {
     // Digits and the point with nothing between them, taken in one run as
     // the steps below would take them (no byte is passed over, so no gap).
-    for (; kRuns && i < limit; ++i) {
-      const char c = text[i];
+    size_t j = i;
+    for (; kRuns && j < limit; ++j) {
+      const char c = text[j];
       if (isDigit(c)) {
         anyDigit = true;
         if (!point) ++digitsBeforePoint;
@@ -153,6 +154,7 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
       taken = true;
       afterDigit = c != '.';
     }
+    i = j;
     gap = skipIgnored();
     const char c = at(i);
     const bool digit = isDigit(c);
