@@ -291,7 +291,9 @@ std::string DocumentReport::json(int status) const {
 std::string DocumentReport::tsv(int status) const {
   const RunState& s = run_.state;
   TextStorage& texts = run_.texts;
-  std::string t = "statistic\tvalue\ttext\tprojectedTotal\tresultFile\n";
+  // The columns of the JSON document's statistics; accurate last, empty
+  // where the JSON document has none or null.
+  std::string t = "statistic\tvalue\ttext\tprojectedTotal\tresultFile\taccurate\n";
   for (size_t i = 0; i < statistics_.size(); ++i) {
     const Shown& st = statistics_[i];
     t += kNames[i];
@@ -301,14 +303,23 @@ std::string DocumentReport::tsv(int status) const {
     if (status == 0 && valuesKnown_) t += projectedTotalText(texts, s, fileOf(i).result(s)).bytes();
     t += '\t';
     t += fileOf(i).name;
+    t += '\t';
+    if (st.shown && accurateOf(i)) t += jsonNumber(accurateOf(i));
     t += '\n';
   }
+  t += "sum\t";
+  if (valuesKnown_) t += shortestText(s.arithmeticSum);
+  t += "\t\t\tKORVANEX.SUM\t";
+  if (valuesKnown_) t += jsonNumber(accurate_.sum);
+  t += "\ncount\t";
+  if (valuesKnown_) t += shortestText(s.valueCount);
+  t += "\t\t\tKORVANEX.ANZ\t\n";
   // The statistics of other tools, as in the JSON document's others: a
   // value in binary64 and nothing else.
   if (valuesKnown_ && s.valueCount > 0) {
     const AccurateStats& a = accurate_;
     const auto row = [&](const std::string& name, std::optional<double> x) {
-      t += "others." + name + "\t" + (x ? jsonNumber(x) : std::string()) + "\t\t\t\n";
+      t += "others." + name + "\t" + (x ? jsonNumber(x) : std::string()) + "\t\t\t\t\n";
     };
     row("min", a.min);
     row("max", a.max);

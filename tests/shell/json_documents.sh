@@ -2,8 +2,8 @@
 # --format=json on every end-to-end case that runs without arguments: the
 # document is valid by its schema and agrees with the case's report and
 # result files, and the run leaves the files and the status the report's
-# run leaves. --format=tsv gives a header, one row per statistic and one
-# per statistic of others.
+# run leaves. --format=tsv gives the same rows: a header, one row per
+# statistic and one per statistic of others.
 set -u
 binary=$(realpath "$1")
 source_dir=$(realpath "$2/..")
@@ -33,6 +33,11 @@ for case_dir in "$source_dir"/tests/cases/*/; do
   "$python" "$source_dir/tests/json_accurate_check.py" "$scratch/$name.json" "$work" >"$scratch/exact" ||
     fail "$name: the accurate statistics against exact fractions: $(cat "$scratch/exact")"
   grep -qx "left out" "$scratch/exact" || exactly=$((exactly + 1))
+  rm -rf "$work" && mkdir -p "$work"
+  [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/"
+  (cd "$work" && "$binary" --format=tsv </dev/null >"$scratch/$name.tsv" 2>/dev/null)
+  "$python" "$source_dir/tests/tsv_matches_json.py" "$scratch/$name.json" "$scratch/$name.tsv" |
+    sed "s/^/$name: tsv: /" | grep . && fail "$name: the TSV document is not the JSON document's"
   checked=$((checked + 1))
 done
 [ "$checked" -gt 10 ] || fail "only $checked cases checked"
@@ -40,11 +45,12 @@ done
 mkdir "$scratch/tsv"
 cp "$2/KORVANEX.DAT" "$2/KORVANEX.WRT" "$scratch/tsv/"
 (cd "$scratch/tsv" && "$binary" --format=tsv </dev/null >"$scratch/tsv.out")
-[ "$(head -n 1 "$scratch/tsv.out")" = $'statistic\tvalue\ttext\tprojectedTotal\tresultFile' ] ||
+[ "$(head -n 1 "$scratch/tsv.out")" = $'statistic\tvalue\ttext\tprojectedTotal\tresultFile\taccurate' ] ||
   fail "tsv: header '$(head -n 1 "$scratch/tsv.out")'"
-[ "$(grep -vc '^others\.' "$scratch/tsv.out")" = 14 ] || fail "tsv: not one row per statistic"
+[ "$(grep -vc '^others\.' "$scratch/tsv.out")" = 16 ] || fail "tsv: not one row per statistic"
 [ "$(grep -c '^others\.' "$scratch/tsv.out")" = 9 ] || fail "tsv: not one row per statistic of others"
-grep -qx $'arithmeticMean\t2.5\t2.5\t25\tKORVANEX.ARI' "$scratch/tsv.out" || fail "tsv: the mean's row"
+grep -qx $'arithmeticMean\t2.5\t2.5\t25\tKORVANEX.ARI\t2.5' "$scratch/tsv.out" || fail "tsv: the mean's row"
+grep -qx $'sum\t10\t\t\tKORVANEX.SUM\t10' "$scratch/tsv.out" || fail "tsv: the sum's row"
 
 # --plot: the bins of the document are the rows of the case's picture, and
 # the TSV document stays as it is.
