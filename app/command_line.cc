@@ -128,7 +128,23 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            : optopt == kFormatOption ? "a format"
                            : optopt == kPercentilesOption ? "a list of percentiles"
                                                      : "a number"));
-      default: return usageError("unknown option '" + optionName(optopt) + "'");
+      default: {
+        // getopt_long takes any unique abbreviation of a long option; one
+        // that begins several is named with them.
+        const std::string name = optionName(optopt);
+        std::string candidates;
+        if (name.starts_with("--") && name.size() > 2) {
+          for (const option* l = kOptions; l->name != nullptr; ++l) {
+            if (std::string_view(l->name).starts_with(std::string_view(name).substr(2))) {
+              candidates += (candidates.empty() ? "" : ", ") + std::string("--") + l->name;
+            }
+          }
+        }
+        if (candidates.find(',') != std::string::npos) {
+          return usageError("option '" + name + "' is ambiguous: " + candidates);
+        }
+        return usageError("unknown option '" + name + "'");
+      }
     }
   }
   if (optind < argc) return usageError("unexpected operand '" + std::string(args[optind]) + "'");
