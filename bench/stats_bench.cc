@@ -90,6 +90,23 @@ void trimmedOneThread(benchmark::State& st) {
     benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll, workers));
   });
 }
+// Starting and stopping the workers of a run at the largest count, and the
+// trimmed means without them at the count from which they are started: the
+// threads pay only where the level sums take several times as long as
+// starting them.
+void workersStartAndStop(benchmark::State& st) {
+  for (auto _ : st) {
+    LevelSumWorkers workers(kCount, 4);
+    benchmark::DoNotOptimize(&workers);
+  }
+}
+void trimmedOneThreadAtTheThreadedCount(benchmark::State& st) {
+  runStage(st, sortedArrays, [](Arrays& a) {
+    constexpr Single kThreadedCount = 8192;
+    LevelSumWorkers workers(kThreadedCount, 1);
+    benchmark::DoNotOptimize(trimmedMeans(a.values, kThreadedCount, noPoll, workers));
+  });
+}
 void trimmedLevelLoop(benchmark::State& st) {
   runStage(st, sortedArrays, [](Arrays& a) {
     benchmark::DoNotOptimize(reference::trimmedMeans(a.values, kCount));
@@ -110,6 +127,8 @@ BENCHMARK(sortFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(sortExchange)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(trimmedFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(trimmedOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(workersStartAndStop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(trimmedOneThreadAtTheThreadedCount)->Unit(benchmark::kMicrosecond);
 BENCHMARK(trimmedLevelLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(mergesFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergesFullPairLoops)->Unit(benchmark::kMillisecond)->Iterations(1);

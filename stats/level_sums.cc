@@ -230,8 +230,9 @@ BatchWidth batchWidth(int maxLanes, int levels) {
 }
 
 // Counts from which other threads share the batches; below it the work is
-// too small to pay for starting them.
-constexpr int kThreadedCount = 4096;
+// too small to pay for starting them (three threads take about as long to
+// start and stop as the level sums of 4,096 values take on one).
+constexpr int kThreadedCount = 8192;
 constexpr unsigned kMaxThreads = 4;
 
 // The polls of the levels from..to - 1 as they are compared: one for every

@@ -14,7 +14,7 @@ namespace korvanex {
 
 // Threads that share the level sums of one run. Started as soon as the
 // number of values is known, so that by the time the values are sorted
-// they are waiting for work; only from a few thousand values on, where
+// they are waiting for work; only from 8,192 values on, where
 // they pay, one fewer than the processors the run may use (up to four),
 // and fewer (or none) where no thread can be had.
 class LevelSumWorkers {
