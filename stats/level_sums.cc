@@ -86,12 +86,15 @@ BatchMeans meansOf(const Single* sums, int n, int k0, int from, int to) {
 // m = j + g * kLanes, and added to every group that needs it there. Every
 // lane still adds its own values one after another in ascending order.
 //
-// In the middle positions every lane of every group takes the vector; at
-// the edges (before the last group's first value, and once the last group's
-// shortest level has run out) a lane that has no value at m adds +0
-// instead, which leaves its sum as it is: a level sum starts at +0 and so
-// is never -0. The loads of the edges reach up to kLanes - 1 values beyond
-// the array, which SingleArray keeps as room.
+// In the middle positions every lane of every group takes the vector. At
+// the edges, before the last group's first value and once the last group's
+// shortest level has run out, the groups join and leave one after another,
+// in stretches of kLanes positions: a group takes the vector with every
+// lane, or not at all, or (the one or two running out) with the lanes that
+// have a value there, the others adding +0, which leaves a sum as it is: a
+// level sum starts at +0 and so is never -0. The loads of the last
+// positions reach up to kLanes - 1 values beyond the array, which
+// SingleArray keeps as room.
 template <int kLanes>
 struct Vectors;
 template <>
@@ -118,38 +121,74 @@ struct Batch {
   static_assert(sizeof(Lanes) == kLanes * sizeof(float) && sizeof(Mask) == sizeof(Lanes));
   static constexpr int kLevels = kLanes * kGroups;
 
-  // Every group adds the values at p, at its own step m - g * kLanes.
-  template <size_t... g>
-  __attribute__((always_inline)) static void addToAll(Lanes* acc, const Single* p,
-                                                      std::index_sequence<g...>) {
+  // One position m: the groups below kFull add the values at p + m with
+  // every lane, those from kFull to below kPartial where a lane has a value
+  // at its step m - g * kLanes (an unsigned step below its count; +0
+  // elsewhere), and the others, which have no value there, nothing.
+  template <int kFull, int kPartial, size_t... g>
+  __attribute__((always_inline)) static void add(Lanes* acc, const Single* p, const Mask* counts,
+                                                 int m, std::index_sequence<g...>) {
     Lanes x;
-    std::memcpy(&x, p, sizeof x);
-    ((acc[g] = x + acc[g]), ...);
-  }
-  // Every lane adds its value at p + m where it has one at its step
-  // m - g * kLanes (an unsigned step below its count), +0 elsewhere.
-  template <size_t... g>
-  __attribute__((always_inline)) static void addWhereDue(Lanes* acc, const Single* p,
-                                                         const Mask* counts, int m,
-                                                         std::index_sequence<g...>) {
-    Mask bits;
-    std::memcpy(&bits, p + m, sizeof bits);
+    std::memcpy(&x, p + m, sizeof x);
     (
         [&] {
-          const Mask step = Mask{} + static_cast<uint32_t>(m - static_cast<int>(g) * kLanes);
-          const Mask due = bits & static_cast<Mask>(step < counts[g]);
-          Lanes y;
-          std::memcpy(&y, &due, sizeof y);
-          acc[g] = y + acc[g];
+          constexpr int kGroup = static_cast<int>(g);
+          if constexpr (kGroup < kFull) {
+            acc[g] = x + acc[g];
+          } else if constexpr (kGroup < kPartial) {
+            const Mask step = Mask{} + static_cast<uint32_t>(m - kGroup * kLanes);
+            Mask bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            const Mask due = bits & static_cast<Mask>(step < counts[g]);
+            Lanes y;
+            std::memcpy(&y, &due, sizeof y);
+            acc[g] = y + acc[g];
+          }
         }(),
         ...);
+  }
+
+  // The positions from .. to - 1 of one stretch in which the same groups
+  // add with every lane and the same with some.
+  template <int kFull, int kPartial>
+  __attribute__((always_inline)) static void stretch(Lanes* acc, const Single* p,
+                                                     const Mask* counts, int from, int to) {
+    for (int m = from; m < to; ++m) {
+      add<kFull, kPartial>(acc, p, counts, m, std::make_index_sequence<kGroups>{});
+    }
+  }
+
+  // Before the last group's first value: in the stretch s of kLanes
+  // positions, the groups 0 .. s have a value at every lane and the others
+  // none yet.
+  template <size_t... s>
+  __attribute__((always_inline)) static void rising(Lanes* acc, const Single* p,
+                                                    const Mask* counts,
+                                                    std::index_sequence<s...>) {
+    (stretch<static_cast<int>(s) + 1, static_cast<int>(s) + 1>(
+         acc, p, counts, static_cast<int>(s) * kLanes, (static_cast<int>(s) + 1) * kLanes),
+     ...);
+  }
+  // After the shortest level of the last group: group g has a value at
+  // every lane up to allTo + (kGroups - 1 - g) * kLanes, then at fewer lanes
+  // for 2 * kLanes - 2 positions. In the stretch t of kLanes positions from
+  // allTo on, the groups below kGroups - 1 - t are whole, the next two run
+  // out, and those above have run out.
+  template <size_t... t>
+  __attribute__((always_inline)) static void falling(Lanes* acc, const Single* p,
+                                                     const Mask* counts, int allTo, int end,
+                                                     std::index_sequence<t...>) {
+    (stretch<std::max(kGroups - 1 - static_cast<int>(t), 0),
+             std::min(kGroups + 1 - static_cast<int>(t), kGroups)>(
+         acc, p, counts, allTo + static_cast<int>(t) * kLanes,
+         std::min(allTo + (static_cast<int>(t) + 1) * kLanes, end)),
+     ...);
   }
 
   // The level means of k0 .. k0 + kLevels - 1 (the highest at most the top
   // level of n values), those from storeFrom on.
   __attribute__((always_inline)) static void means(const Single* v, int n, int k0, int storeFrom,
                                                    BatchMeans* out) {
-    using Groups = std::make_index_sequence<kGroups>;
     const Single* p = v + k0 + 1;
     // The values each lane adds: level k adds n - 2k of them.
     Mask counts[kGroups];
@@ -157,14 +196,15 @@ struct Batch {
     for (int l = 0; l < kLevels; ++l) perLane[l] = static_cast<uint32_t>(n - 2 * (k0 + l));
     std::memcpy(counts, perLane, sizeof counts);
     // From the last group's first value to the end of its shortest level,
-    // every lane has a value at every position.
+    // every lane has a value at every position; the longest level ends
+    // (kGroups + 1) * kLanes - 2 positions after that.
     const int allFrom = (kGroups - 1) * kLanes;
     const int allTo = allFrom + n - 2 * (k0 + kLevels - 1);
-    const int end = n - 2 * k0;  // the end of the longest level
+    const int end = n - 2 * k0;
     Lanes acc[kGroups] = {};
-    for (int m = 0; m < allFrom; ++m) addWhereDue(acc, p, counts, m, Groups{});
-    for (int m = allFrom; m < allTo; ++m) addToAll(acc, p + m, Groups{});
-    for (int m = allTo; m < end; ++m) addWhereDue(acc, p, counts, m, Groups{});
+    rising(acc, p, counts, std::make_index_sequence<kGroups - 1>{});
+    stretch<kGroups, kGroups>(acc, p, counts, allFrom, allTo);
+    falling(acc, p, counts, allTo, end, std::make_index_sequence<kGroups + 1>{});
     Single sums[kLevels];
     std::memcpy(sums, acc, sizeof sums);
     *out = meansOf(sums, n, k0, storeFrom, k0 + kLevels);
