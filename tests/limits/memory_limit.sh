@@ -22,15 +22,22 @@ for n in "${names[@]}"; do printf 'old\r\n' >"$scratch/data/$n"; done
 cp -r "$scratch/data" "$scratch/free"
 (cd "$scratch/free" && "$binary" </dev/null >"$scratch/free.out" 2>&1) || fail "run without a limit"
 
-went_through=0; out_of_memory=0
-for limit in $(seq 4000 50 12000); do
+went_through=0; out_of_memory=0; run_loaded=0
+for limit in $(seq 1000 50 12000); do
   d="$scratch/at$limit"
   cp -r "$scratch/data" "$d"
-  (cd "$d" && ulimit -v "$limit" && exec "$binary" </dev/null >"$d.out" 2>"$d.err")
+  { (cd "$d" && ulimit -v "$limit" && exec "$binary" </dev/null >"$d.out" 2>"$d.err"); } 2>/dev/null
   status=$?
-  if [ "$status" = 127 ] && grep -q -e 'error while loading shared libraries' -e 'cannot allocate TLS' "$d.err"; then
+  if [ "$status" = 127 ] && grep -q -e 'error while loading shared libraries' -e 'cannot allocate TLS' \
+       -e 'Cannot allocate TLS block' "$d.err"; then
     continue  # too little to load the program at all
   fi
+  # Too little to start: a crash in the C library's start, without a word,
+  # only below the least limit that loaded the program.
+  if [ "$run_loaded" = 0 ] && [ "$status" = 139 ] && [ ! -s "$d.out" ] && [ ! -s "$d.err" ]; then
+    continue
+  fi
+  run_loaded=1
   case $status in
     0)
       went_through=$((went_through + 1))
