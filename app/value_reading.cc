@@ -42,11 +42,11 @@ void countValueLines(Run& r) {
   r.activity.counting = true;
   for (int lines = 0;; ++lines) {
     if (lines % kLinesPerPoll == 0) r.poll();
-    if (widen(s.valueCount) >= widen(kCountBeyondEveryArray)) break;
+    if (!(s.valueCount < kCountBeyondEveryArray)) break;
     if (r.channels.atEndOfFile(1) != 0) break;
     r.activity.line = lines + 1;
     skipLine(r.channels, 1);
-    s.valueCount = storeSingle(widen(s.valueCount) + widen(1.0f));
+    s.valueCount = addSingles(s.valueCount, 1.0f);
   }
   r.poll();
   // A file too long to keep is read again from the start.
@@ -62,23 +62,25 @@ void addValue(RunState& s, Single value, Activity* a) {
   const auto step = [a](const char* what) {
     if (a != nullptr) a->step = what;
   };
-  const Wide zero = widen(0.0f);
-  const Wide one = widen(1.0f);
+  // The sums and counts of Singles are binary32 additions (addSingles); the
+  // reciprocal is a Wide quotient, whose sum stays Wide.
+  const bool zero = singleIsZero(value);
+  const bool positive = value > 0.0f;
   step("the sum of the values");
-  s.valueSum = storeSingle(widen(s.valueSum) + widen(value));
-  s.valueCount = storeSingle(widen(s.valueCount) + one);
-  if (!(widen(value) == zero)) s.nonZeroCount = storeSingle(widen(s.nonZeroCount) + one);
-  if (widen(value) > zero) s.positiveCount = storeSingle(widen(s.positiveCount) + one);
+  s.valueSum = addSingles(s.valueSum, value);
+  s.valueCount = addSingles(s.valueCount, 1.0f);
+  if (!zero) s.nonZeroCount = addSingles(s.nonZeroCount, 1.0f);
+  if (positive) s.positiveCount = addSingles(s.positiveCount, 1.0f);
   step(kStoringInArray);
   s.values.at(s.valueCount) = value;
   step("the sum of the values");
-  s.arithmeticSum = storeSingle(widen(s.arithmeticSum) + widen(value));
-  if (!(widen(value) == zero)) {
+  s.arithmeticSum = addSingles(s.arithmeticSum, value);
+  if (!zero) {
     step("the sum of the reciprocals, for the harmonic mean,");
-    s.reciprocalSum = storeSingle(widen(s.reciprocalSum) + one / widen(value));
+    s.reciprocalSum = storeSingle(widen(s.reciprocalSum) + widen(1.0f) / widen(value));
   }
   step("the sum of the positive values");
-  if (widen(value) > zero) s.positiveSum = storeSingle(widen(s.positiveSum) + widen(value));
+  if (positive) s.positiveSum = addSingles(s.positiveSum, value);
 }
 
 void readValues(Run& r) {

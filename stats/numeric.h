@@ -297,4 +297,24 @@ inline int16_t roundToInt16(Wide x) { return roundToInt16Rounding(x); }
 inline int32_t roundToInt32(Wide x) { return roundToInt32Rounding(x); }
 #endif
 
+
+// storeSingle(widen(a) + widen(b)), in one binary32 addition where that
+// gives the same Single: the sum of two Singles rounded to the 64-bit
+// significand and then to 24 bits is the sum rounded to 24 bits at once
+// (64 >= 2 * 24 + 2, so the first rounding never moves it across a
+// midpoint of Singles), and since 2^128 - 2^103 is a Wide, the Wide sum
+// reaches it exactly when the sum itself does, which is when the binary32
+// addition gives infinity. Subnormal sums are exact in both. A result that
+// is not finite goes the Wide way, so that it ends the run with the error
+// and at the place of the Wide sum.
+static_assert(FLT_EVAL_METHOD == 0, "a + b of two Singles must be a binary32 addition");
+inline Single addSingles(Single a, Single b) {
+  const Single sum = a + b;
+  if (__builtin_expect(!std::isfinite(sum), 0)) return storeSingle(widen(a) + widen(b));
+  return sum;
+}
+// compareWide(widen(x), widen(0.0f)) without the widening: a NaN compares
+// equal to every value there, and so it does here.
+inline bool singleIsZero(Single x) { return !(x < 0.0f || x > 0.0f); }
+
 }  // namespace korvanex

@@ -1,10 +1,15 @@
 #include "stats/numeric.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -292,5 +297,126 @@ TEST(IntegerArithmetic, TruncatesAndWraps) {
   EXPECT_TRUE(sameWide(widen(INT32_MIN), w(-2147483648.0)));
 }
 
+
+// What a Single operation leaves: its bits, or the error and the place
+// (file name and line) of the fault that ended it.
+struct SingleOutcome {
+  uint32_t bits = 0;
+  int error = 0;
+  std::string site;
+  bool operator==(const SingleOutcome&) const = default;
+};
+struct SiteFault {
+  int error;
+  std::string site;
+};
+void throwSiteFault(uint16_t error, const char* file, unsigned line) {
+  std::string name = file;
+  name.erase(0, name.find_last_of('/') + 1);
+  throw SiteFault{error, name + ":" + std::to_string(line)};
+}
+SingleOutcome outcomeOf(const std::function<Single()>& fn) {
+  setFaultHandler(throwSiteFault);
+  try {
+    return {bitsOf(fn()), 0, ""};
+  } catch (const SiteFault& f) {
+    return {0, f.error, f.site};
+  }
+}
+std::string describe(Single a, Single b, const SingleOutcome& o) {
+  std::ostringstream text;
+  text << std::hexfloat << a << " + " << b << ": ";
+  if (o.error != 0) return text.str() + "error " + std::to_string(o.error) + " at " + o.site;
+  text << std::hex << "bits " << o.bits;
+  return text.str();
+}
+
+// The literal sum of two stored Singles, as the running sums were written.
+Single wideSumOfSingles(Single a, Single b) { return storeSingle(widen(a) + widen(b)); }
+
+// The Singles where sums round, overflow, cancel or go subnormal.
+std::vector<Single> hardSingles() {
+  const Single max = std::numeric_limits<Single>::max();
+  const Single magnitudes[] = {
+      0.0f, 0x1p-149f, 0x2p-149f, 0x3p-149f, 0x1.fffffcp-127f, 0x1p-126f, 0x1.000002p-126f,
+      0x1p-125f, 0x1p-24f, 0x1.8p-24f, 0x1.000002p-24f, 0x1p-23f, 0x1.8p-23f, 0x1p-25f,
+      0.5f, 1.0f, 0x1.000002p0f, 0x1.fffffep0f, 1.5f, 2.0f, 3.0f, 1e-30f, 1e30f, 16777216.0f,
+      16777215.0f, 16777217.0f, 0x1p103f, 0x1p104f, 0x1.8p103f, 0x1p102f, 0x1p127f,
+      0x1.fffffcp127f, max, max - 0x1p104f, 0x1p126f, 0x1.800002p126f};
+  std::vector<Single> all;
+  for (const Single m : magnitudes) {
+    all.push_back(m);
+    all.push_back(-m);
+  }
+  return all;
+}
+
+// Pairs drawn to meet the roundings: any bits, exponents a few apart,
+// exponents so far apart that only the rounding of the larger one is left,
+// the top of the range, and subnormals.
+std::pair<Single, Single> randomPair(std::mt19937& rng) {
+  const auto anyFinite = [&rng] {
+    for (;;) {
+      const Single x = std::bit_cast<Single>(static_cast<uint32_t>(rng()));
+      if (std::isfinite(x)) return x;
+    }
+  };
+  // A Single of the biased exponent e (clamped to 0..254), sign and
+  // significand random; a few significands are one bit, so that sums meet
+  // their midpoints.
+  const auto withExponent = [&rng](int e) {
+    e = std::clamp(e, 0, 254);
+    uint32_t significand = static_cast<uint32_t>(rng()) & 0x7FFFFF;
+    if (rng() % 4 == 0) significand &= 0x400000u >> (rng() % 23);
+    return std::bit_cast<Single>((static_cast<uint32_t>(rng() % 2) << 31) |
+                                 (static_cast<uint32_t>(e) << 23) | significand);
+  };
+  const int e = static_cast<int>(rng() % 255);
+  switch (rng() % 5) {
+    case 0: return {anyFinite(), anyFinite()};
+    case 1: return {withExponent(e), withExponent(e - static_cast<int>(rng() % 4))};
+    case 2: return {withExponent(e), withExponent(e - 20 - static_cast<int>(rng() % 12))};
+    case 3: return {withExponent(250 + static_cast<int>(rng() % 5)),
+                    withExponent(224 + static_cast<int>(rng() % 31))};
+    default: return {withExponent(static_cast<int>(rng() % 3)),
+                     withExponent(static_cast<int>(rng() % 3))};
+  }
+}
+
+// A binary32 addition gives the Single of the Wide sum, and where that
+// overflows, the same error at the same place.
+TEST(AddSingles, IsTheWideSumRoundedToSingle) {
+  const auto check = [](Single a, Single b) {
+    const SingleOutcome fast = outcomeOf([=] { return addSingles(a, b); });
+    const SingleOutcome wide = outcomeOf([=] { return wideSumOfSingles(a, b); });
+    if (fast == wide) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << describe(a, b, fast) << ", Wide: " << describe(a, b, wide);
+  };
+  const std::vector<Single> hard = hardSingles();
+  int overflows = 0;
+  for (const Single a : hard) {
+    for (const Single b : hard) {
+      ASSERT_TRUE(check(a, b));
+      overflows += std::isinf(a + b) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(overflows, 0);  // the hard cases reach error 6
+  std::mt19937 rng(1603);
+  for (int i = 0; i < 2000000; ++i) {
+    const auto [a, b] = randomPair(rng);
+    ASSERT_TRUE(check(a, b));
+  }
+}
+
+// singleIsZero is the Wide comparison with zero, NaN and both zeros too.
+TEST(AddSingles, ZeroTestIsTheWideComparison) {
+  std::vector<Single> values = hardSingles();
+  values.push_back(std::numeric_limits<Single>::infinity());
+  values.push_back(-std::numeric_limits<Single>::infinity());
+  values.push_back(std::numeric_limits<Single>::quiet_NaN());
+  for (const Single x : values) {
+    EXPECT_EQ(singleIsZero(x), compareWide(widen(x), widen(0.0f)) == 0) << x;
+  }
+}
 }  // namespace
 }  // namespace korvanex
