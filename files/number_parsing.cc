@@ -128,6 +128,20 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   bool taken = false;       // a digit or the point was taken
   bool afterDigit = false;  // the last byte taken was a digit
   bool gap = false;         // ignored bytes stood in front of the byte at i
+  // A digit: counted, and kept in the mantissa up to its digits' limit.
+  const auto takeDigit = [&](char c) {
+    anyDigit = true;
+    if (!point) ++digitsBeforePoint;
+    if (!nonZero && c == '0') {
+      ++leadingZeros;
+    } else {
+      nonZero = true;
+      if (kept < kMantissaDigits) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        ++kept;
+      }
+    }
+  };
   for (;;) {
     // Digits and the point with nothing between them, taken in one run as
     // the steps below would take them (no byte is passed over, so no gap).
@@ -135,17 +149,7 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
     for (; kRuns && j < limit; ++j) {
       const char c = text[j];
       if (isDigit(c)) {
-        anyDigit = true;
-        if (!point) ++digitsBeforePoint;
-        if (!nonZero && c == '0') {
-          ++leadingZeros;
-        } else {
-          nonZero = true;
-          if (kept < kMantissaDigits) {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-            ++kept;
-          }
-        }
+        takeDigit(c);
       } else if (c == '.' && !point) {
         point = true;
       } else {
@@ -166,17 +170,7 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
     taken = true;
     afterDigit = digit;
     if (digit) {
-      anyDigit = true;
-      if (!point) ++digitsBeforePoint;
-      if (!nonZero && c == '0') {
-        ++leadingZeros;
-      } else {
-        nonZero = true;
-        if (kept < kMantissaDigits) {
-          mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-          ++kept;
-        }
-      }
+      takeDigit(c);
     } else {
       point = true;
     }

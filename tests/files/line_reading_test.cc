@@ -16,6 +16,16 @@ using namespace std::string_view_literals;
 
 class LineReadingTest : public FakePlatformTest {
  protected:
+  // The lines of channel 1 until the end test says the data is over.
+  std::vector<std::string> readAll() {
+    std::vector<std::string> lines;
+    while (channels().atEndOfFile(1) == 0) {
+      lines.emplace_back();
+      readLine(channels(), 1, lines.back());
+    }
+    return lines;
+  }
+
   // Every line of the file, read the way the values file is: until the end
   // test says the data is over; then again from the bytes the channel kept,
   // which must give the same lines.
@@ -23,14 +33,6 @@ class LineReadingTest : public FakePlatformTest {
     fake.files["/data/KORVANEX.WRT"] = std::string(content);
     channels().open("I", 1, "KORVANEX.WRT");
     channels().keepBytes(1, content.size());
-    const auto readAll = [this] {
-      std::vector<std::string> lines;
-      while (channels().atEndOfFile(1) == 0) {
-        lines.emplace_back();
-        readLine(channels(), 1, lines.back());
-      }
-      return lines;
-    };
     const std::vector<std::string> lines = readAll();
     EXPECT_TRUE(channels().rewind(1));
     EXPECT_EQ(readAll(), lines) << "read again from the kept bytes";
@@ -218,14 +220,6 @@ TEST_F(LineReadingTest, ARewoundChannelReadsItsKeptBlocksAgain) {
     fake.files["/data/KORVANEX.WRT"] = *c.content;
     channels().open("I", 1, "KORVANEX.WRT");
     channels().keepBytes(1, c.expected);
-    const auto readAll = [this] {
-      std::vector<std::string> lines;
-      while (channels().atEndOfFile(1) == 0) {
-        lines.emplace_back();
-        readLine(channels(), 1, lines.back());
-      }
-      return lines;
-    };
     const long pollsBefore = fake.keyTakes;
     const std::vector<std::string> lines = readAll();
     const long polls = fake.keyTakes - pollsBefore;
