@@ -63,7 +63,7 @@ void addValue(RunState& s, Single value, Activity* a) {
     if (a != nullptr) a->step = what;
   };
   // The sums and counts of Singles are binary32 additions (addSingles); the
-  // reciprocal is a Wide quotient, whose sum stays Wide.
+  // reciprocal is a Wide quotient, whose sum stays Wide (addReciprocal).
   const bool zero = singleIsZero(value);
   const bool positive = value > 0.0f;
   step("the sum of the values");
@@ -77,7 +77,7 @@ void addValue(RunState& s, Single value, Activity* a) {
   s.arithmeticSum = addSingles(s.arithmeticSum, value);
   if (!zero) {
     step("the sum of the reciprocals, for the harmonic mean,");
-    s.reciprocalSum = storeSingle(widen(s.reciprocalSum) + widen(1.0f) / widen(value));
+    s.reciprocalSum = addReciprocal(s.reciprocalSum, value);
   }
   step("the sum of the positive values");
   if (positive) s.positiveSum = addSingles(s.positiveSum, value);

@@ -313,6 +313,21 @@ inline Single addSingles(Single a, Single b) {
   if (__builtin_expect(!std::isfinite(sum), 0)) return storeSingle(widen(a) + widen(b));
   return sum;
 }
+// storeSingle(widen(sum) + widen(1.0f) / widen(x)), the step of a sum of
+// reciprocals, with only the checks that can fail: for finite Singles with
+// x not zero, 1/x lies between 2^-128 and 2^149 in magnitude and sum + 1/x
+// far inside the Wide range, so neither operation can overflow or be
+// invalid, and only the store can end the run (error 6, at its place).
+inline Single addReciprocal(Single sum, Single x) {
+#if KORVANEX_WIDE_IN_HARDWARE
+  if (std::isfinite(sum) && std::isfinite(x) && x != 0.0f) {
+    const long double total = static_cast<long double>(sum) + 1.0L / static_cast<long double>(x);
+    wide_detail::checkStorable(total);
+    return static_cast<Single>(total);
+  }
+#endif
+  return storeSingle(widen(sum) + widen(1.0f) / widen(x));
+}
 // compareWide(widen(x), widen(0.0f)) without the widening: a NaN compares
 // equal to every value there, and so it does here.
 inline bool singleIsZero(Single x) { return !(x < 0.0f || x > 0.0f); }

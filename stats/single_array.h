@@ -27,7 +27,15 @@ class SingleArray {
 
   // Checked access by an index evaluated in Wide.
   Single& at(Wide index) { return elements_[checkedIndex(index)]; }
-  Single& at(Single index) { return at(widen(index)); }
+  // A whole index within the bounds, the common case, is taken as it is;
+  // any other goes the Wide way and its fault.
+  Single& at(Single index) {
+    if (index >= 0.0f && index <= static_cast<Single>(upper())) {
+      const int i = static_cast<int>(index);
+      if (static_cast<Single>(i) == index) return elements_[static_cast<size_t>(i)];
+    }
+    return at(widen(index));
+  }
   Single at(Wide index) const { return elements_[checkedIndex(index)]; }
 
   // Unchecked access for the fast paths, which check their range once.

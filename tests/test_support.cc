@@ -11,6 +11,12 @@ struct RaisedFault {
 
 void raiseFault(uint16_t error, const char*, unsigned) { throw RaisedFault{error}; }
 
+void raiseFaultPlace(uint16_t error, const char* file, unsigned line) {
+  std::string name = file;
+  name.erase(0, name.find_last_of('/') + 1);
+  throw FaultPlace{error, name + ":" + std::to_string(line)};
+}
+
 }  // namespace
 
 int faultOf(const std::function<void()>& fn) {
@@ -21,6 +27,16 @@ int faultOf(const std::function<void()>& fn) {
     return f.error;
   }
   return 0;
+}
+
+FaultPlace faultPlaceOf(const std::function<void()>& fn) {
+  setFaultHandler(raiseFaultPlace);
+  try {
+    fn();
+  } catch (const FaultPlace& f) {
+    return f;
+  }
+  return {};
 }
 
 FakePlatformTest::FakePlatformTest() { restart(); }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/run.h"
 #include "platform/fake_platform.h"
@@ -17,6 +18,14 @@ namespace korvanex {
 // The error of the fault that fn raised through failRun, 0 when it
 // returned. No platform is needed: the fault ends fn, not the process.
 int faultOf(const std::function<void()>& fn);
+// The same with the place of the failRun call: the source file's name
+// without its folder and the line, "numeric.h:152"; "" when fn returned.
+struct FaultPlace {
+  int error = 0;
+  std::string place;
+  bool operator==(const FaultPlace&) const = default;
+};
+FaultPlace faultPlaceOf(const std::function<void()>& fn);
 
 // A FakePlatform (80 x 25, redirected standard input and output unless a
 // test says otherwise) and a run on it, as at program start.

@@ -298,35 +298,24 @@ TEST(IntegerArithmetic, TruncatesAndWraps) {
 }
 
 
-// What a Single operation leaves: its bits, or the error and the place
-// (file name and line) of the fault that ended it.
+// What a Single operation leaves: its bits, or the error and the place of
+// the fault that ended it.
 struct SingleOutcome {
   uint32_t bits = 0;
-  int error = 0;
-  std::string site;
+  FaultPlace fault;
   bool operator==(const SingleOutcome&) const = default;
 };
-struct SiteFault {
-  int error;
-  std::string site;
-};
-void throwSiteFault(uint16_t error, const char* file, unsigned line) {
-  std::string name = file;
-  name.erase(0, name.find_last_of('/') + 1);
-  throw SiteFault{error, name + ":" + std::to_string(line)};
-}
 SingleOutcome outcomeOf(const std::function<Single()>& fn) {
-  setFaultHandler(throwSiteFault);
-  try {
-    return {bitsOf(fn()), 0, ""};
-  } catch (const SiteFault& f) {
-    return {0, f.error, f.site};
-  }
+  SingleOutcome o;
+  o.fault = faultPlaceOf([&] { o.bits = bitsOf(fn()); });
+  return o;
 }
 std::string describe(Single a, Single b, const SingleOutcome& o) {
   std::ostringstream text;
   text << std::hexfloat << a << " + " << b << ": ";
-  if (o.error != 0) return text.str() + "error " + std::to_string(o.error) + " at " + o.site;
+  if (o.fault.error != 0) {
+    return text.str() + "error " + std::to_string(o.fault.error) + " at " + o.fault.place;
+  }
   text << std::hex << "bits " << o.bits;
   return text.str();
 }
@@ -405,6 +394,38 @@ TEST(AddSingles, IsTheWideSumRoundedToSingle) {
   for (int i = 0; i < 2000000; ++i) {
     const auto [a, b] = randomPair(rng);
     ASSERT_TRUE(check(a, b));
+  }
+}
+
+// The step of the sum of reciprocals leaves the Single, or the error at the
+// place, of the literal Wide step, on every pair of the hard cases (the
+// reciprocals of subnormals reach beyond the Single range, of zero divide
+// by it) and on random pairs.
+TEST(AddSingles, ReciprocalStepIsTheWideStep) {
+  const auto check = [](Single sum, Single x) {
+    const SingleOutcome fast = outcomeOf([=] { return addReciprocal(sum, x); });
+    const SingleOutcome wide =
+        outcomeOf([=] { return storeSingle(widen(sum) + widen(1.0f) / widen(x)); });
+    if (fast == wide) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "1/x: " << describe(sum, x, fast) << ", Wide: " << describe(sum, x, wide);
+  };
+  std::vector<Single> hard = hardSingles();
+  hard.push_back(std::numeric_limits<Single>::infinity());
+  hard.push_back(-std::numeric_limits<Single>::infinity());
+  int faults = 0;
+  for (const Single sum : hard) {
+    for (const Single x : hard) {
+      ASSERT_TRUE(check(sum, x));
+      faults += faultOf([=] { (void)addReciprocal(sum, x); }) != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(faults, 0);  // the hard cases reach errors 6 and 11
+  std::mt19937 rng(1604);
+  for (int i = 0; i < 1000000; ++i) {
+    const auto [sum, x] = randomPair(rng);
+    ASSERT_TRUE(check(sum, x));
+    ASSERT_TRUE(check(x, sum));
   }
 }
 
