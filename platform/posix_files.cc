@@ -185,6 +185,7 @@ struct Place {
   int dir = -1;
   std::string leaf;
   bool exists = false;
+  struct stat found {};  // what leaf was when the walk looked, where it exists
   Place() = default;
   Place(const Place&) = delete;
   Place& operator=(const Place&) = delete;
@@ -207,7 +208,7 @@ int resolve(const std::string& path, Place* place) {
   // working directory itself is the place (the open that follows refuses a
   // link put there meanwhile, and the walk is made then).
   if (path.find('/') == std::string::npos && path != "." && path != ".." && !path.empty()) {
-    struct stat st {};
+    struct stat& st = place->found;
     const bool found = ::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (found ? !S_ISLNK(st.st_mode) : errno == ENOENT) {
       place->dir = AT_FDCWD;
@@ -282,6 +283,7 @@ int resolve(const std::string& path, Place* place) {
       ::close(fd);
       place->leaf = part;
       place->exists = true;
+      place->found = st;
       return 0;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -332,6 +334,20 @@ std::string randomSuffix(uint64_t* bits) {
 int writeAt(int fd, const uint8_t* bytes, size_t n, off_t offset, size_t* stored);
 // Cuts the file off at size; returns 0 or the errno.
 int cutAt(int fd, off_t size);
+
+// Opens the file at place for writing in place, without following a link,
+// into *target, and tells what it is; false with errno set where either
+// fails.
+bool openTarget(int* target, const Place& place, struct stat* st) {
+  *target = openPath(place.dir, place.leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (*target < 0) return false;
+  if (::fstat(*target, st) == 0) return true;
+  const int error = errno;
+  ::close(*target);
+  *target = -1;
+  errno = error;
+  return false;
+}
 
 }  // namespace
 
@@ -393,15 +409,26 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
     if (error != 0) return placeError(error, true);
     struct stat st {};
     if (place.exists) {
-      // The file under the name must be one the run may write, and it is
-      // judged as it is opened: a link put in its place fails the open.
-      r->target = openPath(place.dir, place.leaf.c_str(),
-                           O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-      if (r->target < 0) {
-        if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
-        return placeError(errno, false);
+      st = place.found;
+      if (S_ISDIR(st.st_mode)) return placeError(EISDIR, false);
+      if (S_ISREG(st.st_mode)) {
+        // A regular file is replaced, never written, so it is not opened:
+        // it must be one the run may write, judged as an open for writing
+        // judges it, and what the walk saw of it gives its identity, owner
+        // and mode. A link put at the name meanwhile is judged as itself;
+        // the exchange then takes it away, its target untouched.
+        if (::faccessat(place.dir, place.leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+          if (errno == ENOENT && attempt < kAttempts) continue;
+          return placeError(errno, false);
+        }
+      } else {
+        // Anything else takes the bytes itself, and is judged as it is
+        // opened: a link put in its place fails the open.
+        if (!openTarget(&r->target, place, &st)) {
+          if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
+          return placeError(errno, false);
+        }
       }
-      if (::fstat(r->target, &st) != 0) return errorOf(errno, false);
       replaced->device = static_cast<uint64_t>(st.st_dev);
       replaced->inode = static_cast<uint64_t>(st.st_ino);
       r->identity = *replaced;
@@ -436,7 +463,20 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
       if (place.exists && noNewFile) {
         // The directory takes no new file, but the file can be written: in
         // place, as the file allows, with its old content at hand to put
-        // back should the new line not go in whole.
+        // back should the new line not go in whole. The file opened must be
+        // the one judged; one put there meanwhile is looked at anew.
+        if (r->target < 0) {
+          struct stat now {};
+          if (!openTarget(&r->target, place, &now)) {
+            if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
+            return placeError(errno, false);
+          }
+          if (now.st_dev != st.st_dev || now.st_ino != st.st_ino || !S_ISREG(now.st_mode)) {
+            if (attempt < kAttempts) continue;
+            return placeError(ENOENT, false);
+          }
+          r->oldSize = now.st_size;
+        }
         r->inPlace = true;
         r->newName.clear();
         r->keepOldContent();
@@ -466,9 +506,10 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
         ::unlinkat(place.dir, r->newName.c_str(), 0);
         return errorOf(modeError, false);
       }
-      // The old file is let go before the rename: the system then frees it
-      // at the rename instead of keeping it as an open file without a name.
-      ::close(r->target);
+      // An old file opened is let go before the rename: the system then
+      // frees it at the rename instead of keeping it as an open file
+      // without a name.
+      if (r->target >= 0) ::close(r->target);
       r->target = -1;
     }
     r->dir = place.dir;
