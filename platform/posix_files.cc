@@ -141,7 +141,9 @@ std::string PosixPlatform::matchNameIgnoringCase(const std::string& directory,
   const std::string dirPath = shortened(directory);
   const std::string full = dirPath + "/" + name;
   struct stat st {};
-  if (::lstat(full.c_str(), &st) == 0) return name;
+  const bool there = ::lstat(full.c_str(), &st) == 0;
+  if (dirPath == "." && (there || errno == ENOENT)) lastLook_ = {name, there, st};
+  if (there) return name;
   DIR* dir = ::opendir(dirPath.c_str());
   if (dir == nullptr) return name;
   std::string found;
@@ -200,17 +202,27 @@ bool trustedLink(const struct stat& st) { return st.st_uid == ::geteuid() || st.
 
 // Walks the path part by part without letting the system follow any link:
 // each link is opened as itself, judged by its owner and read, and its
-// target walked in turn. Returns 0 or the errno of the failure; -1 for a
-// link that another user owns.
-int resolve(const std::string& path, Place* place) {
+// target walked in turn. seen: a look just taken at the path, if it is one.
+// Returns 0 or the errno of the failure; -1 for a link that another user
+// owns.
+int resolve(const std::string& path, Place* place, const NameLook& seen) {
   place->reset();
   // A name in the working directory that is no link needs no walk: the
   // working directory itself is the place (the open that follows refuses a
   // link put there meanwhile, and the walk is made then).
   if (path.find('/') == std::string::npos && path != "." && path != ".." && !path.empty()) {
     struct stat& st = place->found;
-    const bool found = ::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (found ? !S_ISLNK(st.st_mode) : errno == ENOENT) {
+    bool found;
+    int error = 0;
+    if (seen.name == path) {
+      found = seen.found;
+      st = seen.st;
+      if (!found) error = ENOENT;
+    } else {
+      found = ::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (!found) error = errno;
+    }
+    if (found ? !S_ISLNK(st.st_mode) : error == ENOENT) {
       place->dir = AT_FDCWD;
       place->leaf = path;
       place->exists = found;
@@ -355,7 +367,7 @@ FileError PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
   const std::string systemPath = shortened(path);
   for (int attempt = 0;; ++attempt) {
     Place place;
-    const int error = resolve(systemPath, &place);
+    const int error = resolve(systemPath, &place, takeLook());
     if (error != 0) return placeError(error, false);
     if (!place.exists) return failure(FileFault::kFileNotFound, ENOENT);
     // Opened without blocking, so that a named pipe nobody writes to cannot
@@ -385,7 +397,7 @@ FileError PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
 
 FileError PosixPlatform::createFile(const std::string& path) {
   Place place;
-  const int error = resolve(shortened(path), &place);
+  const int error = resolve(shortened(path), &place, takeLook());
   if (error != 0) return placeError(error, true);
   if (place.exists) return {};
   const int fd = openPath(place.dir, place.leaf.c_str(),
@@ -405,7 +417,7 @@ FileError PosixPlatform::openReplacement(const std::string& path, FileHandle* ha
   for (int attempt = 0;; ++attempt) {
     auto r = std::make_unique<Replacement>();
     Place place;
-    const int error = resolve(systemPath, &place);
+    const int error = resolve(systemPath, &place, takeLook());
     if (error != 0) return placeError(error, true);
     struct stat st {};
     if (place.exists) {

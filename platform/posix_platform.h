@@ -3,6 +3,7 @@
 // file calls with errno sorted into FileFault in one table.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -10,12 +11,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/charset.h"
 #include "platform/posix_terminal.h"
 
 namespace korvanex {
+
+// A look at a name in the working directory that follows no link: whether
+// something is there, and what (name empty: no look).
+struct NameLook {
+  std::string name;
+  bool found = false;
+  struct stat st {};
+};
 
 class PosixPlatform : public Platform {
  public:
@@ -122,6 +132,11 @@ class PosixPlatform : public Platform {
   // The files (posix_files.cc).
   // A path inside the working directory, as the system is handed it.
   std::string shortened(const std::string& path) const;
+  // What matchNameIgnoringCase saw at a name in the working directory: the
+  // open that follows it at once starts from there instead of looking
+  // again. The next walk of a name takes it, whichever name it walks.
+  NameLook lastLook_;
+  NameLook takeLook() { return std::exchange(lastLook_, NameLook{}); }
   // The working directory as currentDirectory last found it; the program
   // builds every path from it just before the path is used.
   std::string knownDirectory_;

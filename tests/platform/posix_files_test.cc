@@ -301,6 +301,21 @@ TEST_F(PosixFilesTest, NamesMatchWhenCaseIsIgnored) {
   EXPECT_EQ(platform_.currentDirectory(), fs::current_path().string());
 }
 
+// The open right after matchNameIgnoringCase starts from what the match saw
+// at the name; any later open looks again.
+TEST_F(PosixFilesTest, TheMatchsLookServesOnlyTheNextOpen) {
+  const fs::path start = fs::current_path();
+  fs::current_path(dir_);
+  const std::string cwd = platform_.currentDirectory();
+  FileHandle h = -1;
+  EXPECT_EQ(platform_.matchNameIgnoringCase(cwd, "LATE.TXT"), "LATE.TXT");
+  EXPECT_EQ(platform_.openFile(cwd + "/LATE.TXT", &h).fault, FileFault::kFileNotFound);
+  put("LATE.TXT", "1");
+  EXPECT_EQ(platform_.openFile(cwd + "/LATE.TXT", &h).fault, FileFault::kNone);
+  platform_.closeFile(h);
+  fs::current_path(start);
+}
+
 TEST_F(PosixFilesTest, WorkingDirectoryDeeperThanThePathLimit) {
   // Built and left one step at a time, since the whole path is too long
   // for the system to take at once.
