@@ -526,7 +526,7 @@ int32_t Channels::fileLength(int number) {
   return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
-int16_t Channels::atEndOfFile(int number) {
+int16_t Channels::peekEndOfFile(int number) {
   // Channel 0, the standard input, cannot be read through the platform.
   Channel& c = openOrFail(number);
   if (c.mode == ChannelMode::kOutput) failRun(54);

@@ -154,7 +154,20 @@ class Channels {
   int32_t fileLength(int number);
   // -1 at the end of the data (physical end or Ctrl-Z), else 0. No open
   // channel: error 52; an output channel: error 54.
-  int16_t atEndOfFile(int number);
+  // (Inline for the common case, a next byte in the block that is neither
+  // NUL nor Ctrl-Z, which peekEndOfFile would find the same and leave as it
+  // is.)
+  int16_t atEndOfFile(int number) {
+    if (number >= 1 && number < kChannelCount && table_[number] != nullptr) {
+      const Channel& c = *table_[number];
+      if (c.mode == ChannelMode::kInput && !c.atEnd && c.passedNuls == 0 &&
+          c.position < c.count && c.buffer[c.position] != 0 &&
+          c.buffer[c.position] != kEndOfData) {
+        return 0;
+      }
+    }
+    return peekEndOfFile(number);
+  }
   // The file open on channel number, as the target of a print statement.
   // No open channel: error 52; an input channel: 54.
   Channel& output(int number);
@@ -196,6 +209,8 @@ class Channels {
   };
 
   Channel& openOrFail(int number);
+  // atEndOfFile by a look at the next byte, reading the next block for it.
+  int16_t peekEndOfFile(int number);
   std::unique_ptr<Channel> detach(Channel& c);
   FileError writeOut(Channel& c);
   void writeOutOrFail(Channel& c);

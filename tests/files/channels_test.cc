@@ -235,6 +235,22 @@ TEST_F(ChannelTest, EndOfData) {
   EXPECT_EQ(channels().fileLength(1), 6);
   channels().close({1});
 
+  // NULs behind the first line are passed over to what follows them.
+  const struct {
+    std::string text;
+    int16_t atEnd;
+  } afterNuls[] = {{std::string("12\r\n\0\0", 6), -1},
+                   {std::string("12\r\n\0\x1a", 6), -1},
+                   {std::string("12\r\n\0" "3", 6), 0}};
+  for (const auto& c : afterNuls) {
+    fake.files[kDat] = c.text;
+    channels().open("I", 1, "KORVANEX.DAT");
+    readLine(channels(), 1, line);
+    EXPECT_EQ(channels().atEndOfFile(1), c.atEnd) << c.text.size();
+    EXPECT_EQ(channels().atEndOfFile(1), c.atEnd);  // and again, from what the look left
+    channels().close({1});
+  }
+
   fake.files[kDat] = "\x1a";
   channels().open("R", 1, "KORVANEX.DAT");
   EXPECT_EQ(channels().fileLength(1), 1);
