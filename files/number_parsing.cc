@@ -228,6 +228,65 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   return scan;
 }
 
+// The common form of a value, read in one pass as scanDecimal reads it:
+// blanks, a sign, digits with at most one point among them, and nothing
+// but blanks behind them up to the end of the scan. Any other form gives
+// false and is left to scanDecimal. With at most 255 digits and no
+// exponent, such a number scales to well within the range of binary64.
+bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
+  const size_t limit = std::min(text.size(), i + kScanLength);
+  while (i < limit && isIgnored(text[i])) ++i;
+  bool negative = false;
+  if (i < limit && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Zeros in front of the first other digit, and where the point stands.
+  const size_t first = i;
+  while (i < limit && text[i] == '0') ++i;
+  size_t pointAt = limit;
+  if (i < limit && text[i] == '.') {
+    pointAt = i++;
+    while (i < limit && text[i] == '0') ++i;
+  }
+  const size_t significant = i;
+  uint64_t mantissa = 0;
+  int kept = 0;
+  for (; i < limit; ++i) {
+    const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (d <= 9) {
+      if (kept < kMantissaDigits) {
+        mantissa = mantissa * 10 + d;
+        ++kept;
+      }
+    } else if (text[i] == '.' && pointAt == limit) {
+      pointAt = i;
+    } else {
+      break;
+    }
+  }
+  const size_t last = i;
+  while (i < limit && isIgnored(text[i])) ++i;
+  if (i != limit) return false;
+
+  const bool point = pointAt != limit;
+  const int digits = static_cast<int>(last - first) - (point ? 1 : 0);
+  const int digitsBeforePoint = static_cast<int>((point ? pointAt : last) - first);
+  const int leadingZeros = static_cast<int>(significant - first) -
+                           (point && pointAt < significant ? 1 : 0);
+  scan = NumberScan{};
+  if (kept != 0) {  // a digit other than 0, the first of them always kept
+    mantissa *= kPowersOfTen[kMantissaDigits - kept];
+    const int power = std::clamp(-kMantissaDigits + digitsBeforePoint - leadingZeros,
+                                 kLowestPower, kHighestPower);
+    const double value = roundToDouble(scale(mantissa, power));
+    scan.value = negative ? -value : value;
+  }
+  scan.end = i;
+  scan.digits = digits != 0;
+  return true;
+}
+
 template <bool kRuns>
 NumberScan scanText(std::string_view text, DecimalComma comma) {
   text = text.substr(0, text.find('\0'));
@@ -235,6 +294,8 @@ NumberScan scanText(std::string_view text, DecimalComma comma) {
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   if (i == text.size()) return NumberScan{.end = i};
   if (text[i] == '&') return scanRadix(text, i);
+  NumberScan scan;
+  if (kRuns && scanPlainDecimal(text, i, scan)) return scan;
   return scanDecimal<kRuns>(text, i, comma);
 }
 

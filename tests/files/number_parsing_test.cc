@@ -154,7 +154,8 @@ TEST_F(NumberParsingTest, PowerIsClampedBeforeScaling) {
 // byte on its own gives: the value's bits, where the number ends, how it was
 // written and the fault, over the forms around runs (points, commas, blanks
 // and exponents between digits, marks, more than 18 digits, the 255-byte
-// limit) and over random texts of those bytes.
+// limit) and over random texts of those bytes; and so does the one pass
+// over the plain form, over random values as lines hold them.
 TEST_F(NumberParsingTest, RunsOfDigitsScanAsByteByByte) {
   const auto same = [](const std::string& text, DecimalComma comma) {
     NumberScan fast, reference;
@@ -175,7 +176,11 @@ TEST_F(NumberParsingTest, RunsOfDigitsScanAsByteByByte) {
       "12%",   "1.5%",     "70000%",  "12 &",   "+0.0",    "-0",       "\t 7\r\n",
       "123456789012345678901234", "0.00000000000000000000001234567890123456789",
       "99999999999999999999E290", std::string(254, '0') + "7", std::string(300, '9'),
-      std::string(100, '1') + "." + std::string(200, '2')};
+      std::string(100, '1') + "." + std::string(200, '2'),
+      // The plain form read in one pass, and texts just outside it.
+      "-0.000\r\n", "+", "-", ".", "0.", "00.00.5", "- 5", "\r-12.0 \t", "5 ", "5 x",
+      "0.0000001234567890123456789\r", std::string(250, '0') + "12.5  ",
+      "  " + std::string(253, '9') + "  ", std::string(255, '9') + "x"};
   for (const std::string& text : hard) {
     for (const DecimalComma comma : {DecimalComma::kEndsNumber, DecimalComma::kBetweenDigits}) {
       if (!same(text, comma)) return;
@@ -188,6 +193,23 @@ TEST_F(NumberParsingTest, RunsOfDigitsScanAsByteByByte) {
   for (int n = 0; n < 200000; ++n) {
     std::string text(static_cast<size_t>(length(rng)), ' ');
     for (char& c : text) c = kBytes[pick(rng)];
+    if (!same(text, n % 2 == 0 ? DecimalComma::kEndsNumber : DecimalComma::kBetweenDigits)) return;
+  }
+  // Values as lines hold them: blanks, a sign, up to 24 digits around a
+  // point, blanks or a CR LF, now and then one byte of another form.
+  std::uniform_int_distribution<int> upTo(0, 24);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int n = 0; n < 1000000; ++n) {
+    std::string text(static_cast<size_t>(upTo(rng) % 3), ' ');
+    if (upTo(rng) % 3 == 0) text += "+-"[upTo(rng) % 2];
+    const int length = upTo(rng);
+    const int point = upTo(rng) % 8 == 0 ? -1 : upTo(rng) % (length + 1);
+    for (int k = 0; k <= length; ++k) {
+      if (k == point) text += '.';
+      if (k < length) text += static_cast<char>('0' + (digit(rng) < 3 ? 0 : digit(rng)));
+    }
+    text += upTo(rng) % 2 == 0 ? "\r\n" : " ";
+    if (n % 16 == 0) text[static_cast<size_t>(upTo(rng)) % text.size()] = kBytes[pick(rng)];
     if (!same(text, n % 2 == 0 ? DecimalComma::kEndsNumber : DecimalComma::kBetweenDigits)) return;
   }
 }
