@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -274,5 +276,32 @@ inline constexpr size_t kInputBlock = 65536;
 inline constexpr uint32_t kQuietBlocks = 16;
 // The most bytes an input channel keeps for a second reading.
 inline constexpr size_t kKeptBytes = 4u << 20;
+
+// Where the first NUL, LF, CR or Ctrl-Z stands in bytes[from, count), or
+// count when none does. Eight bytes are looked at in one step while eight
+// are left: the lowest byte flagged below 27 is the first such byte.
+inline uint32_t ordinaryRunEnd(const uint8_t* bytes, uint32_t from, uint32_t count) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  uint32_t end = from;
+  while (end + 8 <= count) {
+    uint64_t word;
+    std::memcpy(&word, bytes + end, 8);
+    const uint64_t below = (word - kOnes * (kEndOfData + 1)) & ~word & kHighs;
+    if (below == 0) {
+      end += 8;
+      continue;
+    }
+    end += static_cast<uint32_t>(std::countr_zero(below)) / 8;
+    const uint8_t x = bytes[end];
+    if (x == 0 || x == 10 || x == 13 || x == kEndOfData) return end;
+    ++end;
+  }
+  while (end < count && bytes[end] != 0 && bytes[end] != 10 && bytes[end] != 13 &&
+         bytes[end] != kEndOfData) {
+    ++end;
+  }
+  return end;
+}
 
 }  // namespace korvanex

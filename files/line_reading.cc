@@ -31,10 +31,10 @@ void takeLine(Channels& channels, int channel, std::string* target) {
   if (!c.atEnd && c.passedNuls == 0) {
     const uint8_t* b = c.buffer.data();
     const uint32_t from = c.position;
-    uint32_t end = from;
-    while (end < c.count && b[end] != kCr && b[end] != kLf && b[end] != 0 && b[end] != kEndOfData) {
-      ++end;
-    }
+    // The line is the bytes up to the first NUL, line end or Ctrl-Z, or
+    // else up to the end of the block (the test below then fails, and the
+    // steps take it).
+    const uint32_t end = ordinaryRunEnd(b, from, c.count);
     if (end + 1 < c.count && (b[end] == kCr || b[end] == kLf) && b[end + 1] != 0 &&
         end - from <= kLongestLine) {
       if (target != nullptr) target->assign(reinterpret_cast<const char*>(b) + from, end - from);

@@ -1,6 +1,8 @@
 #include "files/channels.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/run_end.h"
 #include "files/line_reading.h"
@@ -355,6 +357,37 @@ TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
   EXPECT_NE(fake.stdoutBytes.find(text, first + 1), std::string::npos);
   EXPECT_EQ(fake.openHandles(), 0);
   restart();
+}
+
+// The run of ordinary bytes, eight at a time, ends where the byte-by-byte
+// look ends it: every byte value at every place of a run, from several
+// starts, and random blocks of bytes around the line ends, 26, 27 and 128.
+TEST(OrdinaryRunEnd, EndsAtTheFirstNulLineEndOrCtrlZ) {
+  const auto reference = [](const std::vector<uint8_t>& b, uint32_t from) {
+    uint32_t end = from;
+    while (end < b.size() && b[end] != 0 && b[end] != 10 && b[end] != 13 && b[end] != 26) ++end;
+    return end;
+  };
+  const auto count = [](const std::vector<uint8_t>& b) { return static_cast<uint32_t>(b.size()); };
+  for (int x = 0; x < 256; ++x) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::vector<uint8_t> b(20, '7');
+      b[at] = static_cast<uint8_t>(x);
+      for (uint32_t from = 0; from < 4; ++from) {
+        ASSERT_EQ(ordinaryRunEnd(b.data(), from, count(b)), reference(b, from)) << x << " at " << at;
+      }
+    }
+  }
+  static constexpr uint8_t kBytes[] = {0, 9, 10, 13, 25, 26, 27, 32, '5', 127, 128, 154, 255};
+  std::mt19937 rng(24);
+  std::uniform_int_distribution<size_t> pick(0, sizeof kBytes - 1);
+  std::uniform_int_distribution<int> length(0, 40);
+  for (int n = 0; n < 100000; ++n) {
+    std::vector<uint8_t> b(static_cast<size_t>(length(rng)));
+    for (uint8_t& c : b) c = kBytes[pick(rng)];
+    const uint32_t from = b.empty() ? 0 : static_cast<uint32_t>(n % b.size());
+    ASSERT_EQ(ordinaryRunEnd(b.data(), from, count(b)), reference(b, from));
+  }
 }
 
 }  // namespace
