@@ -15,7 +15,7 @@ constexpr std::string_view kBlanks = " \t\n\r";
 
 LineReading examineLine(std::string_view line, DecimalComma comma) {
   line = line.substr(0, line.find('\0'));
-  const NumberScan scan = scanNumber(line, comma);
+  const NumberScan scan = scanNumberWithoutNul(line, comma);
   LineKind kind = LineKind::kPlain;
   // A line of blanks holds no digit: only a line without one is looked at
   // for anything but blanks.

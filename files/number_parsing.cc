@@ -289,7 +289,6 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
 
 template <bool kRuns>
 NumberScan scanText(std::string_view text, DecimalComma comma) {
-  text = text.substr(0, text.find('\0'));
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   if (i == text.size()) return NumberScan{.end = i};
@@ -301,12 +300,17 @@ NumberScan scanText(std::string_view text, DecimalComma comma) {
 
 }  // namespace
 
+// The text ends at its first NUL.
 NumberScan scanNumber(std::string_view text, DecimalComma comma) {
+  return scanText<true>(text.substr(0, text.find('\0')), comma);
+}
+
+NumberScan scanNumberWithoutNul(std::string_view text, DecimalComma comma) {
   return scanText<true>(text, comma);
 }
 
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma) {
-  return scanText<false>(text, comma);
+  return scanText<false>(text.substr(0, text.find('\0')), comma);
 }
 
 double parseNumber(std::string_view text, DecimalComma comma) {

@@ -44,6 +44,9 @@ struct NumberScan {
 // parseNumber and the rest of the scan, with the same faults.
 NumberScan scanNumber(std::string_view text,
                       DecimalComma comma = DecimalComma::kEndsNumber);
+// scanNumber of a text that holds no NUL, without looking for one.
+NumberScan scanNumberWithoutNul(std::string_view text,
+                                DecimalComma comma = DecimalComma::kEndsNumber);
 // scanNumber taking every byte of a decimal number on its own, without the
 // runs of digits it takes at once: the reference the tests hold it to.
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma);
