@@ -99,8 +99,14 @@ Wide scale(uint64_t mantissa, int power) {
   return value;
 }
 
-// kRuns: runs of digits are taken at once; without, byte by byte.
-template <bool kRuns>
+// 0.D * 10^E in Wide for the kept digits D (the first of them not 0): D
+// padded to its full number of digits, then scaled by the rest of E.
+Wide scaleDigits(uint64_t mantissa, int kept, int exponent) {
+  return scale(mantissa * kPowersOfTen[kMantissaDigits - kept],
+               std::clamp(exponent - kMantissaDigits, kLowestPower, kHighestPower));
+}
+
+// Any decimal form, byte by byte.
 NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   const size_t limit = std::min(text.size(), i + kScanLength);
   // Whether it passed over any byte.
@@ -128,37 +134,7 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   bool taken = false;       // a digit or the point was taken
   bool afterDigit = false;  // the last byte taken was a digit
   bool gap = false;         // ignored bytes stood in front of the byte at i
-  // A digit: counted, and kept in the mantissa up to its digits' limit.
-  const auto takeDigit = [&](char c) {
-    anyDigit = true;
-    if (!point) ++digitsBeforePoint;
-    if (!nonZero && c == '0') {
-      ++leadingZeros;
-    } else {
-      nonZero = true;
-      if (kept < kMantissaDigits) {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-        ++kept;
-      }
-    }
-  };
   for (;;) {
-    // Digits and the point with nothing between them, taken in one run as
-    // the steps below would take them (no byte is passed over, so no gap).
-    size_t j = i;
-    for (; kRuns && j < limit; ++j) {
-      const char c = text[j];
-      if (isDigit(c)) {
-        takeDigit(c);
-      } else if (c == '.' && !point) {
-        point = true;
-      } else {
-        break;
-      }
-      taken = true;
-      afterDigit = c != '.';
-    }
-    i = j;
     gap = skipIgnored();
     const char c = at(i);
     const bool digit = isDigit(c);
@@ -170,7 +146,17 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
     taken = true;
     afterDigit = digit;
     if (digit) {
-      takeDigit(c);
+      anyDigit = true;
+      if (!point) ++digitsBeforePoint;
+      if (!nonZero && c == '0') {
+        ++leadingZeros;
+      } else {
+        nonZero = true;
+        if (kept < kMantissaDigits) {
+          mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+          ++kept;
+        }
+      }
     } else {
       point = true;
     }
@@ -209,10 +195,8 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
 
   double value = 0.0;
   if (nonZero) {
-    mantissa *= kPowersOfTen[kMantissaDigits - kept];
-    const int power = std::clamp(exponent - kMantissaDigits + digitsBeforePoint - leadingZeros,
-                                 kLowestPower, kHighestPower);
-    const Wide scaled = scale(mantissa, power);
+    const Wide scaled =
+        scaleDigits(mantissa, kept, exponent + digitsBeforePoint - leadingZeros);
     if (scaled >= binary64Overflow()) failRun(6);
     value = roundToDouble(scaled);
     if (negative) value = -value;
@@ -276,10 +260,8 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
                            (point && pointAt < significant ? 1 : 0);
   scan = NumberScan{};
   if (kept != 0) {  // a digit other than 0, the first of them always kept
-    mantissa *= kPowersOfTen[kMantissaDigits - kept];
-    const int power = std::clamp(-kMantissaDigits + digitsBeforePoint - leadingZeros,
-                                 kLowestPower, kHighestPower);
-    const double value = roundToDouble(scale(mantissa, power));
+    const double value =
+        roundToDouble(scaleDigits(mantissa, kept, digitsBeforePoint - leadingZeros));
     scan.value = negative ? -value : value;
   }
   scan.end = i;
@@ -287,15 +269,17 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
   return true;
 }
 
-template <bool kRuns>
+// kPlain: the common form is read by scanPlainDecimal; without, every
+// decimal form byte by byte.
+template <bool kPlain>
 NumberScan scanText(std::string_view text, DecimalComma comma) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   if (i == text.size()) return NumberScan{.end = i};
   if (text[i] == '&') return scanRadix(text, i);
   NumberScan scan;
-  if (kRuns && scanPlainDecimal(text, i, scan)) return scan;
-  return scanDecimal<kRuns>(text, i, comma);
+  if (kPlain && scanPlainDecimal(text, i, scan)) return scan;
+  return scanDecimal(text, i, comma);
 }
 
 }  // namespace

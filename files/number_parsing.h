@@ -48,7 +48,7 @@ NumberScan scanNumber(std::string_view text,
 NumberScan scanNumberWithoutNul(std::string_view text,
                                 DecimalComma comma = DecimalComma::kEndsNumber);
 // scanNumber taking every byte of a decimal number on its own, without the
-// runs of digits it takes at once: the reference the tests hold it to.
+// one pass it makes over the plain form: the reference the tests hold it to.
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma);
 
 }  // namespace korvanex

@@ -150,13 +150,13 @@ TEST_F(NumberParsingTest, PowerIsClampedBeforeScaling) {
   EXPECT_EQ(faultOf([] { parseNumber("0.000000001E32767"); }), 6);
 }
 
-// The runs of digits that scanNumber takes at once give what taking every
-// byte on its own gives: the value's bits, where the number ends, how it was
-// written and the fault, over the forms around runs (points, commas, blanks
-// and exponents between digits, marks, more than 18 digits, the 255-byte
-// limit) and over random texts of those bytes; and so does the one pass
-// over the plain form, over random values as lines hold them.
-TEST_F(NumberParsingTest, RunsOfDigitsScanAsByteByByte) {
+// scanNumber gives what taking every byte on its own gives: the value's
+// bits, where the number ends, how it was written and the fault, over the
+// forms in and around the plain one it reads in one pass (points, commas,
+// blanks and exponents between digits, marks, more than 18 digits, the
+// 255-byte limit), over random texts of those bytes, and over random values
+// as lines hold them.
+TEST_F(NumberParsingTest, ScanAsByteByByte) {
   const auto same = [](const std::string& text, DecimalComma comma) {
     NumberScan fast, reference;
     const int fastError = faultOf([&] { fast = scanNumber(text, comma); });
