@@ -8,14 +8,6 @@
 #include "textout/number_text.h"
 
 namespace korvanex {
-namespace {
-
-std::string trimmedText(TextStorage& texts, Single x) {
-  return trimLeadingBlanks(texts, numberText(texts, x)).bytes();
-}
-
-}  // namespace
-
 void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& bins,
                       const Results& r, Poll& step) {
   step();
@@ -41,14 +33,14 @@ void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& 
     boundWidth = std::max(boundWidth, bounds.back().size());
   }
   const uint32_t most = *std::max_element(bins.counts.begin(), bins.counts.end());
-  const size_t countWidth = trimmedText(texts, static_cast<Single>(most)).size();
+  const size_t countWidth = trimmedNumberText(texts, static_cast<Single>(most)).size();
   const long room = std::max(1L, static_cast<long>(cells) - static_cast<long>(boundWidth) -
                                      static_cast<long>(countWidth) - 2);
   for (size_t i = 0; i < count; ++i) {
     step();
     std::string row = bounds[i];
     row.resize(boundWidth, ' ');
-    const std::string n = trimmedText(texts, static_cast<Single>(bins.counts[i]));
+    const std::string n = trimmedNumberText(texts, static_cast<Single>(bins.counts[i]));
     row.append(countWidth - n.size() + 1, ' ');
     row += n;
     const uint64_t c = bins.counts[i];
@@ -81,8 +73,8 @@ void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& 
     std::string name;
   };
   const Mark marks[] = {
-      {kMinMark, 0, "Min " + trimmedText(texts, bins.min)},
-      {kMaxMark, static_cast<size_t>(cells - 1), "Max " + trimmedText(texts, bins.max)},
+      {kMinMark, 0, "Min " + trimmedNumberText(texts, bins.min)},
+      {kMaxMark, static_cast<size_t>(cells - 1), "Max " + trimmedNumberText(texts, bins.max)},
       {kFirstQuartileMark, first, "1. Quartil"},
       {kThirdQuartileMark, third, "3. Quartil"},
       {kMeanMark, column(r.arithmeticMean), "Mittel"},

@@ -38,11 +38,6 @@ std::string utf8Of(std::string_view cp437) {
   return out;
 }
 
-// The number text of the report without its sign position's blank.
-std::string reportText(TextStorage& texts, Single x) {
-  return trimLeadingBlanks(texts, numberText(texts, x)).bytes();
-}
-
 // Whether bytes[i..] begins a valid UTF-8 sequence; its length, or 0.
 size_t utf8Length(std::string_view s, size_t i) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
@@ -201,7 +196,7 @@ std::string DocumentReport::json(int status) const {
     j += "\": {\"value\": ";
     if (st.shown) {
       j += shortestText(st.value) + ", \"text\": ";
-      appendJsonString(j, reportText(texts, st.value));
+      appendJsonString(j, trimmedNumberText(texts, st.value));
     } else {
       j += "null, \"text\": null";
     }
@@ -298,13 +293,15 @@ std::string DocumentReport::tsv(int status) const {
     const Shown& st = statistics_[i];
     t += kNames[i];
     t += '\t';
-    t += st.shown ? shortestText(st.value) + "\t" + reportText(texts, st.value) : "\t";
+    t += st.shown ? shortestText(st.value) + "\t" + trimmedNumberText(texts, st.value) : "\t";
     t += '\t';
     if (status == 0 && valuesKnown_) t += projectedTotalText(texts, s, fileOf(i).result(s)).bytes();
     t += '\t';
     t += fileOf(i).name;
     t += '\t';
-    if (st.shown && accurateOf(i)) t += jsonNumber(accurateOf(i));
+    if (const std::optional<double> a = st.shown ? accurateOf(i) : std::nullopt) {
+      t += jsonNumber(a);
+    }
     t += '\n';
   }
   t += "sum\t";

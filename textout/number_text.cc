@@ -91,6 +91,10 @@ std::string numberBytes(Single x) {
 
 TempText numberText(TextStorage& storage, Single x) { return makeText(storage, numberBytes(x)); }
 
+std::string trimmedNumberText(TextStorage& storage, Single x) {
+  return trimLeadingBlanks(storage, numberText(storage, x)).bytes();
+}
+
 TempText trimLeadingBlanks(TextStorage& storage, TextArg text) {
   const std::string_view v = text.view();
   const size_t first = v.find_first_not_of(' ');

@@ -20,6 +20,9 @@ TempText numberText(TextStorage& storage, Single x);
 // The text without its leading blanks (byte 32 only; a tab stays).
 //   " 25" -> "25"   "-2" -> "-2"   "   " -> ""
 TempText trimLeadingBlanks(TextStorage& storage, TextArg text);
+// The number text without its sign position's blank, as a number stands
+// on its own: 2.5 -> "2.5"   -1 -> "-1"
+std::string trimmedNumberText(TextStorage& storage, Single x);
 // The printed form (number text and one blank) as one print item under the
 // fit rule; no new line, the print statement goes on.
 //   2.5 -> " 2.5 "   -1 -> "-1 "
