@@ -1,5 +1,6 @@
 #include "app/value_reading.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/input_files.h"
@@ -40,13 +41,27 @@ void countValueLines(Run& r) {
   s.valueCount = 0;
   r.activity.file = valuesName(r);
   r.activity.counting = true;
-  for (int lines = 0;; ++lines) {
+  Channel& values = r.channels.input(1);
+  for (int lines = 0;;) {
     if (lines % kLinesPerPoll == 0) r.poll();
     if (!(s.valueCount < kCountBeyondEveryArray)) break;
+    // The lines that stand whole in the block, up to the next poll and the
+    // end of the count, are there, and skipLine would take just them. The
+    // count stays a whole number far below 2^24: adding them at once is
+    // adding them one by one.
+    const int room = std::min(kLinesPerPoll - lines % kLinesPerPoll,
+                              static_cast<int>(kCountBeyondEveryArray - s.valueCount));
+    if (const uint32_t taken = skipWholeLines(values, static_cast<uint32_t>(room)); taken != 0) {
+      lines += static_cast<int>(taken);
+      r.activity.line = lines;
+      s.valueCount = addSingles(s.valueCount, static_cast<Single>(taken));
+      continue;
+    }
     if (r.channels.atEndOfFile(1) != 0) break;
     r.activity.line = lines + 1;
     skipLine(r.channels, 1);
     s.valueCount = addSingles(s.valueCount, 1.0f);
+    ++lines;
   }
   r.poll();
   // A file too long to keep is read again from the start.
@@ -96,12 +111,25 @@ void readValues(Run& r) {
   std::string line;
   Activity& a = r.activity;
   a.file = valuesName(r);
+  Channel& values = r.channels.input(1);
   for (int lines = 0;; ++lines) {
     if (lines % kLinesPerPoll == 0) r.poll();
+    // Most lines stand whole in the block and hold a plain number: read in
+    // one pass, as the steps below would read them, and nothing to note.
+    WholeLine whole;
+    double plain;
+    if (peekWholeLine(values, &whole) && plainLineValue(whole.text, &plain)) {
+      takeWholeLine(values, whole);
+      a.line = lines + 1;
+      a.text = whole.text;
+      a.step = kStoringValue;
+      addValue(s, storeSingle(widenDouble(plain)), &a);
+      continue;
+    }
+    a.text = {};
     if (r.channels.atEndOfFile(1) != 0) break;
     a.line = lines + 1;
     a.step = nullptr;
-    a.text = {};
     readLine(r.channels, 1, line);
     a.text = line;
     const LineReading value = examineLine(line, r.options.comma);

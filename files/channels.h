@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "textout/print_sink.h"
 
@@ -278,12 +282,27 @@ inline constexpr uint32_t kQuietBlocks = 16;
 inline constexpr size_t kKeptBytes = 4u << 20;
 
 // Where the first NUL, LF, CR or Ctrl-Z stands in bytes[from, count), or
-// count when none does. Eight bytes are looked at in one step while eight
-// are left: the lowest byte flagged below 27 is the first such byte.
+// count when none does. Sixteen bytes are compared in one step (SSE2) while
+// sixteen are left, then eight at a time: the lowest byte flagged below 27
+// in a word is the first such byte.
 inline uint32_t ordinaryRunEnd(const uint8_t* bytes, uint32_t from, uint32_t count) {
+  uint32_t end = from;
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lf = _mm_set1_epi8(10);
+  const __m128i cr = _mm_set1_epi8(13);
+  const __m128i endOfData = _mm_set1_epi8(static_cast<char>(kEndOfData));
+  while (end + 16 <= count) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, endOfData)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return end + static_cast<uint32_t>(std::countr_zero(mask));
+    end += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
-  uint32_t end = from;
   while (end + 8 <= count) {
     uint64_t word;
     std::memcpy(&word, bytes + end, 8);

@@ -33,6 +33,15 @@ LineReading examineLine(std::string_view line, DecimalComma comma) {
   return {kind, scan.value};
 }
 
+bool plainLineValue(std::string_view line, double* value) {
+  NumberScan scan;
+  if (!scanPlainNumber(line, scan) || !scan.digits) return false;
+  // Too small for a Single: a finding.
+  if (scan.value != 0.0 && static_cast<float>(scan.value) == 0.0f) return false;
+  *value = scan.value;
+  return true;
+}
+
 std::string_view describeLineKind(LineKind kind) {
   switch (kind) {
     case LineKind::kPlain:

@@ -51,6 +51,13 @@ struct LineReading {
 LineReading examineLine(std::string_view line,
                         DecimalComma comma = DecimalComma::kEndsNumber);
 
+// The value of a line that examineLine finds plain, for the common form of
+// such a line (blanks, a sign, digits with at most one point, blanks, no
+// NUL, at most 255 bytes from the sign on), read in one pass: true, with the
+// value examineLine gives. False for any other line, which examineLine
+// reads.
+bool plainLineValue(std::string_view line, double* value);
+
 // The kind for a message about the line: "holds no number", "is empty",
 // "holds text behind its number", ... ("'Wert' holds no number").
 std::string_view describeLineKind(LineKind kind);

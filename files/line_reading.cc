@@ -1,5 +1,6 @@
 #include "files/line_reading.h"
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -25,23 +26,12 @@ void addToLength(size_t& length, size_t n) {
 // line's length.
 void takeLine(Channels& channels, int channel, std::string* target) {
   Channel& c = channels.input(channel);
-  // A line that stands whole in the block read ahead, its line end and the
-  // byte behind that included, and holds no NUL: taken in one step, as the
-  // steps below would take it.
-  if (!c.atEnd && c.passedNuls == 0) {
-    const uint8_t* b = c.buffer.data();
-    const uint32_t from = c.position;
-    // The line is the bytes up to the first NUL, line end or Ctrl-Z, or
-    // else up to the end of the block (the test below then fails, and the
-    // steps take it).
-    const uint32_t end = ordinaryRunEnd(b, from, c.count);
-    if (end + 1 < c.count && (b[end] == kCr || b[end] == kLf) && b[end + 1] != 0 &&
-        end - from <= kLongestLine) {
-      if (target != nullptr) target->assign(reinterpret_cast<const char*>(b) + from, end - from);
-      const uint8_t partner = b[end] == kCr ? kLf : kCr;
-      c.position = end + (b[end + 1] == partner ? 2 : 1);
-      return;
-    }
+  // Most lines stand whole in the block read ahead: taken in one step, as
+  // the steps below would take them.
+  if (WholeLine whole; peekWholeLine(c, &whole)) {
+    if (target != nullptr) target->assign(whole.text);
+    takeWholeLine(c, whole);
+    return;
   }
   uint8_t byte;
   if (!peekChannelByte(c, &byte)) channels.failOnChannel(c, 62, "input past end of file");
@@ -86,5 +76,47 @@ void readLine(Channels& channels, int channel, std::string& target) {
 }
 
 void skipLine(Channels& channels, int channel) { takeLine(channels, channel, nullptr); }
+
+uint32_t skipWholeLines(Channel& c, uint32_t most) {
+  if (c.atEnd || c.passedNuls != 0) return 0;
+  uint32_t taken = 0;
+#if defined(__SSE2__)
+  // The NULs, line ends and Ctrl-Zs of sixteen bytes at a time, as bits,
+  // each taken in turn: a CR or LF ends the line that began at start, and
+  // its partner behind it is passed over.
+  const uint8_t* b = c.buffer.data();
+  const uint32_t count = c.count;
+  uint32_t start = c.position;
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lf = _mm_set1_epi8(10);
+  const __m128i cr = _mm_set1_epi8(13);
+  const __m128i endOfData = _mm_set1_epi8(static_cast<char>(kEndOfData));
+  for (uint32_t chunk = start; taken < most && chunk + 16 <= count; chunk += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, endOfData)));
+    // Not the bytes before the line: the partner of the last line end.
+    uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    if (start > chunk) mask &= ~0u << (start - chunk);
+    while (mask != 0) {
+      const uint32_t end = chunk + static_cast<uint32_t>(std::countr_zero(mask));
+      const uint8_t e = b[end];
+      // A NUL or Ctrl-Z, a line end whose partner may lie beyond the block
+      // or behind NULs, a line too long: byte by byte.
+      if (e == 0 || e == kEndOfData || end + 1 >= count || b[end + 1] == 0 ||
+          end - start > kLongestLine) {
+        c.position = start;
+        return taken;
+      }
+      start = end + (b[end + 1] == (e == 13 ? 10 : 13) ? 2 : 1);
+      if (++taken == most) break;
+      mask &= start - chunk < 16 ? ~0u << (start - chunk) : 0;
+    }
+  }
+  c.position = start;
+#endif
+  for (WholeLine whole; taken < most && peekWholeLine(c, &whole); ++taken) takeWholeLine(c, whole);
+  return taken;
+}
 
 }  // namespace korvanex

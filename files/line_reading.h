@@ -1,7 +1,9 @@
 // Lines of the input files.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/channels.h"
 
@@ -19,5 +21,43 @@ void readLine(Channels& channels, int channel, std::string& target);
 // As readLine, for a line whose bytes nobody needs: the same errors, in the
 // same place, without keeping the line.
 void skipLine(Channels& channels, int channel);
+
+// The next line of an input channel when it stands whole in the block read
+// ahead, as the byte behind its line end does, and holds no NUL: most lines
+// of a file. Its bytes, without the line end, stay valid until the
+// channel's next read.
+struct WholeLine {
+  std::string_view text;
+  uint32_t next;  // where the line after it begins
+};
+// True, with the line in *line and nothing taken, when the next line is
+// such a line: readLine and skipLine would then take exactly it, without a
+// fault, and the end of the file is not reached before it. False when the
+// next line must be taken byte by byte (a block or the data ends in it, a
+// NUL, a Ctrl-Z or a byte-order mark may stand in it, or no block has been
+// read yet).
+inline bool peekWholeLine(const Channel& c, WholeLine* line) {
+  if (c.atEnd || c.passedNuls != 0) return false;
+  const uint8_t* b = c.buffer.data();
+  const uint32_t from = c.position;
+  // The bytes up to the first NUL, line end or Ctrl-Z, or else up to the
+  // end of the block.
+  const uint32_t end = ordinaryRunEnd(b, from, c.count);
+  if (end + 1 >= c.count || (b[end] != 13 && b[end] != 10) || b[end + 1] == 0 ||
+      end - from > kLongestLine) {
+    return false;
+  }
+  // The other line-end byte directly behind belongs to this line end.
+  const uint8_t partner = b[end] == 13 ? 10 : 13;
+  line->text = {reinterpret_cast<const char*>(b) + from, end - from};
+  line->next = end + (b[end + 1] == partner ? 2 : 1);
+  return true;
+}
+// Takes the line that peekWholeLine gave.
+inline void takeWholeLine(Channel& c, const WholeLine& line) { c.position = line.next; }
+// Takes the lines that stand whole in the block read ahead, one after
+// another as peekWholeLine and takeWholeLine take them, up to most of them:
+// how many it took, 0 when the next line is no such line.
+uint32_t skipWholeLines(Channel& c, uint32_t most);
 
 }  // namespace korvanex

@@ -4,6 +4,7 @@
 #include "files/number_parsing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "files/power_of_ten_factors.h"
@@ -19,6 +20,7 @@ constexpr int kMantissaDigits = 18;
 constexpr int kMaxExponent = 32767;
 constexpr int kLowestPower = -346;
 constexpr int kHighestPower = 314;
+static_assert(-kLowestPower < 512 && kHighestPower < 512, "three octal digits of a power");
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -84,25 +86,20 @@ NumberScan scanRadix(std::string_view text, size_t i) {
   return scan;
 }
 
-bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// M * 10^P in Wide: one multiplication for each non-zero octal digit of |P|,
-// from the lowest up.
-Wide scale(uint64_t mantissa, int power) {
-  Wide value = widenUnsigned(mantissa);
-  const bool negative = power < 0;
-  unsigned magnitude = static_cast<unsigned>(negative ? -power : power);
-  for (int k = 0; magnitude != 0; ++k, magnitude >>= 3) {
-    const int d = static_cast<int>(magnitude & 7);
-    if (d != 0) value = value * powerOfTenFactor(negative, k, d);
-  }
-  return value;
+// The number of decimal digits of x, 0 < x < 10^18: t below is the whole
+// part of log10(2^b) for the bit width b of x (1233 / 4096 just above
+// log10 2), and x has t digits or t + 1.
+int decimalDigits(uint64_t x) {
+  const int t = (std::bit_width(x) * 1233) >> 12;
+  return t + (x >= kPowersOfTen[t] ? 1 : 0);
 }
+
+bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // 0.D * 10^E in Wide for the kept digits D (the first of them not 0): D
 // padded to its full number of digits, then scaled by the rest of E.
 Wide scaleDigits(uint64_t mantissa, int kept, int exponent) {
-  return scale(mantissa * kPowersOfTen[kMantissaDigits - kept],
+  return scaleByPowerOfTen(mantissa * kPowersOfTen[kMantissaDigits - kept],
                std::clamp(exponent - kMantissaDigits, kLowestPower, kHighestPower));
 }
 
@@ -225,8 +222,46 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
     negative = text[i] == '-';
     ++i;
   }
-  // Zeros in front of the first other digit, and where the point stands.
   const size_t first = i;
+  // Up to 18 digits, as most numbers have: every digit, leading zeros
+  // included, goes into the mantissa, which they leave as it is.
+  if (limit - first <= kMantissaDigits + 1) {
+    uint64_t mantissa = 0;
+    size_t pointAt = limit;
+    for (; i < limit; ++i) {
+      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (d <= 9) {
+        mantissa = mantissa * 10 + d;
+      } else if (text[i] == '.' && pointAt == limit) {
+        pointAt = i;
+      } else {
+        break;
+      }
+    }
+    const size_t last = i;
+    while (i < limit && isIgnored(text[i])) ++i;
+    if (i != limit) return false;
+    const bool point = pointAt != limit;
+    const int digits = static_cast<int>(last - first) - (point ? 1 : 0);
+    if (digits <= kMantissaDigits) {
+      scan = NumberScan{};
+      if (mantissa != 0) {
+        // The digits from the first that is not 0 on, and the zeros in
+        // front of it.
+        const int kept = decimalDigits(mantissa);
+        const int leadingZeros = digits - kept;
+        const int digitsBeforePoint = static_cast<int>((point ? pointAt : last) - first);
+        const double value =
+            roundToDouble(scaleDigits(mantissa, kept, digitsBeforePoint - leadingZeros));
+        scan.value = negative ? -value : value;
+      }
+      scan.end = i;
+      scan.digits = digits != 0;
+      return true;
+    }
+    i = first;
+  }
+  // Zeros in front of the first other digit, and where the point stands.
   while (i < limit && text[i] == '0') ++i;
   size_t pointAt = limit;
   if (i < limit && text[i] == '.') {
@@ -291,6 +326,14 @@ NumberScan scanNumber(std::string_view text, DecimalComma comma) {
 
 NumberScan scanNumberWithoutNul(std::string_view text, DecimalComma comma) {
   return scanText<true>(text, comma);
+}
+
+bool scanPlainNumber(std::string_view text, NumberScan& scan) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  // What scanText takes otherwise, and a text longer than the scan.
+  if (i == text.size() || text[i] == '&' || text.size() - i > kScanLength) return false;
+  return scanPlainDecimal(text, i, scan);
 }
 
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma) {

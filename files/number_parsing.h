@@ -47,6 +47,11 @@ NumberScan scanNumber(std::string_view text,
 // scanNumber of a text that holds no NUL, without looking for one.
 NumberScan scanNumberWithoutNul(std::string_view text,
                                 DecimalComma comma = DecimalComma::kEndsNumber);
+// scanNumber of a text that holds one plain decimal number alone and no
+// NUL: blanks, a sign, digits with at most one point among them, blanks,
+// and at most 255 bytes from the sign on. True, with what scanNumber gives,
+// for such a text; false for any other, which scanNumber reads.
+bool scanPlainNumber(std::string_view text, NumberScan& scan);
 // scanNumber taking every byte of a decimal number on its own, without the
 // one pass it makes over the plain form: the reference the tests hold it to.
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma);

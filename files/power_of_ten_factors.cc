@@ -79,11 +79,41 @@ constexpr WideBits kFactors[2][3][7] = {
     },
 };
 
+// The factors as Wides, with 1 for the digit 0: [negative][k][d].
+struct FactorsByDigit {
+  Wide byDigit[2][3][8];
+};
+consteval FactorsByDigit factorsByDigit() {
+  FactorsByDigit t{};
+  for (int negative = 0; negative < 2; ++negative) {
+    for (int k = 0; k < 3; ++k) {
+      t.byDigit[negative][k][0] = Wide::fromPositiveBits(0x3FFF, 0x8000000000000000u);
+      for (int d = 1; d < 8; ++d) {
+        const WideBits& f = kFactors[negative][k][d - 1];
+        t.byDigit[negative][k][d] = Wide::fromPositiveBits(f.signAndExponent, f.significand);
+      }
+    }
+  }
+  return t;
+}
+constexpr FactorsByDigit kByDigit = factorsByDigit();
+
 }  // namespace
 
-Wide powerOfTenFactor(bool negative, int k, int d) {
-  const WideBits& f = kFactors[negative ? 1 : 0][k][d - 1];
-  return Wide::fromBits(f.signAndExponent, f.significand);
+Wide powerOfTenFactor(bool negative, int k, int d) { return kByDigit.byDigit[negative ? 1 : 0][k][d]; }
+
+// Where a digit is 0 the product by 1 is the value itself, exactly, as a
+// multiplication left out would leave it.
+Wide scaleByPowerOfTen(uint64_t mantissa, int power) {
+  const bool negative = power < 0;
+  const unsigned magnitude = static_cast<unsigned>(negative ? -power : power);
+  const auto& f = kByDigit.byDigit[negative ? 1 : 0];
+  Wide value = widenUnsigned(mantissa) * f[0][magnitude & 7];
+  if (magnitude >= 8) {
+    value = value * f[1][(magnitude >> 3) & 7];
+    if (magnitude >= 64) value = value * f[2][magnitude >> 6];
+  }
+  return value;
 }
 
 }  // namespace korvanex

@@ -3,6 +3,8 @@
 // (k = 0, 1, 2), for positive and negative powers.
 #pragma once
 
+#include <cstdint>
+
 #include "stats/numeric.h"
 
 namespace korvanex {
@@ -10,5 +12,10 @@ namespace korvanex {
 // The Wide value nearest to 10^(d * 8^k), or to 10^-(d * 8^k) when negative
 // is set; k in 0..2, d in 1..7.
 Wide powerOfTenFactor(bool negative, int k, int d);
+
+// M * 10^P in Wide, |P| below 8^3: M times the factor of each non-zero
+// octal digit of |P|, from the lowest up, each product rounded to the
+// 64-bit significand.
+Wide scaleByPowerOfTen(uint64_t mantissa, int power);
 
 }  // namespace korvanex

@@ -51,6 +51,9 @@ class Wide {
   // The 16 bits of sign and exponent and the 64-bit significand with its
   // explicit leading bit.
   static Wide fromBits(uint16_t signAndExponent, uint64_t significand);
+  // fromBits of a positive normal number (exponent 1 to 0x7FFE), made at
+  // compile time, for tables of constants.
+  static consteval Wide fromPositiveBits(uint16_t exponent, uint64_t significand);
   uint16_t signAndExponent() const;
   uint64_t significand() const;
 
@@ -86,6 +89,19 @@ class Wide {
   explicit constexpr Wide(Value v) : v_(v) {}
   Value v_{};
 };
+
+consteval Wide Wide::fromPositiveBits(uint16_t exponent, uint64_t significand) {
+#if KORVANEX_WIDE_IN_HARDWARE
+  // The significand is exact in a long double, and so is each halving or
+  // doubling of a normal number on its way to the exponent.
+  long double v = static_cast<long double>(significand);
+  for (int e = exponent - 16383 - 63; e > 0; --e) v *= 2;
+  for (int e = exponent - 16383 - 63; e < 0; ++e) v /= 2;
+  return Wide(v);
+#else
+  return Wide(SoftExtended(exponent, significand));
+#endif
+}
 
 #if KORVANEX_WIDE_IN_HARDWARE
 static_assert(std::numeric_limits<long double>::is_iec559 &&

@@ -359,9 +359,10 @@ TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
   restart();
 }
 
-// The run of ordinary bytes, eight at a time, ends where the byte-by-byte
-// look ends it: every byte value at every place of a run, from several
-// starts, and random blocks of bytes around the line ends, 26, 27 and 128.
+// The run of ordinary bytes, sixteen and eight at a time, ends where the
+// byte-by-byte look ends it: every byte value at every place of a run long
+// enough for two steps of sixteen and the rest, from several starts, and
+// random blocks of bytes around the line ends, 26, 27 and 128.
 TEST(OrdinaryRunEnd, EndsAtTheFirstNulLineEndOrCtrlZ) {
   const auto reference = [](const std::vector<uint8_t>& b, uint32_t from) {
     uint32_t end = from;
@@ -370,8 +371,8 @@ TEST(OrdinaryRunEnd, EndsAtTheFirstNulLineEndOrCtrlZ) {
   };
   const auto count = [](const std::vector<uint8_t>& b) { return static_cast<uint32_t>(b.size()); };
   for (int x = 0; x < 256; ++x) {
-    for (size_t at = 0; at < 20; ++at) {
-      std::vector<uint8_t> b(20, '7');
+    for (size_t at = 0; at < 44; ++at) {
+      std::vector<uint8_t> b(44, '7');
       b[at] = static_cast<uint8_t>(x);
       for (uint32_t from = 0; from < 4; ++from) {
         ASSERT_EQ(ordinaryRunEnd(b.data(), from, count(b)), reference(b, from)) << x << " at " << at;

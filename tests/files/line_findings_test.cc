@@ -1,7 +1,9 @@
 #include "files/line_findings.h"
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,7 @@ std::string show(std::string_view text) {
 TEST(LineFindingsTest, KindAndValueOfEachLine) {
   // Reading stops 255 bytes after the number's start: the 7 is left unread.
   const std::string longLine = std::string(255, '0') + "7";
+  const std::string tooSmallPlain = "0." + std::string(49, '0') + "1";
   const Case cases[] = {
       // Plain: one number alone, decimal or radix, with or without its mark.
       {"42", kPoint, LineKind::kPlain, 42, "42"},
@@ -84,6 +87,7 @@ TEST(LineFindingsTest, KindAndValueOfEachLine) {
       {"1 E-50", kPoint, LineKind::kTooSmall, 1e-50,
        "0"},  // the lost value is told first
       {"1E-50abc", kPoint, LineKind::kTooSmall, 1e-50, "0"},
+      {tooSmallPlain, kPoint, LineKind::kTooSmall, 1e-50, "0"},
       // Blanks between the parts of the number.
       {"1 2 3", kPoint, LineKind::kSpacedDigits, 123, "123"},
       {"1 .5", kPoint, LineKind::kSpacedDigits, 1.5, "1.5"},
@@ -130,6 +134,81 @@ TEST(LineFindingsTest, KindAndValueOfEachLine) {
               std::bit_cast<uint64_t>(parseNumber(c.line, c.comma)))
         << show(c.line);
     EXPECT_EQ(readValueText(reading).view(), c.as) << show(c.line);
+    // The one pass over the common plain form agrees, where it takes a line.
+    double plain = 0;
+    if (c.line.find('\0') == std::string_view::npos && plainLineValue(c.line, &plain)) {
+      EXPECT_EQ(reading.kind, LineKind::kPlain) << show(c.line);
+      EXPECT_EQ(std::bit_cast<uint64_t>(plain), std::bit_cast<uint64_t>(reading.value))
+          << show(c.line);
+    }
+  }
+}
+
+// plainLineValue takes every line of the common plain form, as examineLine
+// reads it, and no other line: over lines of blanks, signs, digits and
+// points around the form, up to and beyond 18 digits and the 255 bytes, and
+// now and then a byte of another form.
+TEST(LineFindingsTest, OnePassOverThePlainForm) {
+  // Blanks (CR too, behind those the scan skips first), a sign, digits
+  // with at most one point and at least one digit, blanks; at most 255
+  // bytes from the first byte that is not a blank, tab or LF.
+  const auto commonForm = [](const std::string& line) {
+    const size_t from = line.find_first_not_of(" \t\n");
+    if (from == std::string::npos || line.size() - from > 255) return false;
+    size_t i = line.find_first_not_of(" \t\n\r");
+    if (i == std::string::npos) return false;
+    if (line[i] == '+' || line[i] == '-') ++i;
+    int digits = 0;
+    int points = 0;
+    for (; i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == '.'); ++i) {
+      (line[i] == '.' ? points : digits) += 1;
+    }
+    return digits > 0 && points <= 1 &&
+           line.find_first_not_of(" \t\n\r", i) == std::string::npos;
+  };
+  for (const std::string& line :
+       {std::string("764.4733"), std::string("-0.5"), std::string(" 12 \t"), std::string("000120"),
+        std::string("+.5"), std::string("7."), std::string(250, '9') + ".5", std::string("1E5"),
+        std::string("&H1F"), std::string(""), std::string("-"), std::string("- 5"),
+        std::string(256, '1'), std::string("1.2.3"), std::string("12%")}) {
+    double plain = 0;
+    const bool taken = plainLineValue(line, &plain);
+    const LineReading reading = examineLine(line);
+    const bool common = commonForm(line) && reading.kind == LineKind::kPlain;
+    EXPECT_EQ(taken, common) << show(line);
+    if (taken) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(plain), std::bit_cast<uint64_t>(reading.value));
+    }
+  }
+  std::mt19937 rng(24);
+  std::uniform_int_distribution<int> upTo(0, 24);
+  std::uniform_int_distribution<int> digit(0, 9);
+  static constexpr char kOther[] = "..+- \t\rEe,x&%";
+  for (int n = 0; n < 300000; ++n) {
+    std::string line(static_cast<size_t>(upTo(rng) % 3), ' ');
+    if (upTo(rng) % 3 == 0) line += "+-"[upTo(rng) % 2];
+    const int length = n % 1000 == 0 ? 250 + upTo(rng) : upTo(rng);
+    const int point = upTo(rng) % 8 == 0 ? -1 : upTo(rng) % (length + 1);
+    for (int k = 0; k <= length; ++k) {
+      if (k == point) line += '.';
+      if (k < length) line += static_cast<char>('0' + (digit(rng) < 3 ? 0 : digit(rng)));
+    }
+    if (n % 4 == 0) line += ' ';
+    if (n % 8 == 0 && !line.empty()) {
+      line[static_cast<size_t>(upTo(rng)) % line.size()] = kOther[n / 8 % 14];
+    }
+    double plain = 0;
+    const bool taken = plainLineValue(line, &plain);
+    LineReading reading{};
+    if (faultOf([&] { reading = examineLine(line); }) != 0) {  // an exponent beyond the range
+      ASSERT_FALSE(taken) << show(line);
+      continue;
+    }
+    ASSERT_EQ(taken, commonForm(line) && reading.kind == LineKind::kPlain) << show(line);
+    if (taken) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(plain), std::bit_cast<uint64_t>(reading.value))
+          << show(line);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "files/line_reading.h"
 #include "files/number_parsing.h"
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -231,6 +232,53 @@ TEST_F(LineReadingTest, ARewoundChannelReadsItsKeptBlocksAgain) {
       EXPECT_EQ(fake.bytesRead, bytesRead);
     }
     channels().close({1});
+  }
+}
+
+// Lines taken many at a time end where taking them one by one ends them:
+// random files of digits, blanks and every kind of line end, with NULs,
+// Ctrl-Zs and lines beyond the limit now and then, each read on two
+// channels, one by skipWholeLines with a random most, the other by
+// peekWholeLine and takeWholeLine, and both on by skipLine past the lines
+// neither takes whole.
+TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
+  std::mt19937 rng(24);
+  static constexpr char kBytes[] = "7777777777....    \r\n\r\n\r\n";
+  std::uniform_int_distribution<size_t> pick(0, sizeof kBytes - 2);
+  std::uniform_int_distribution<int> upTo(0, 99);
+  for (int n = 0; n < 400; ++n) {
+    restart();
+    std::string content;
+    while (content.size() < static_cast<size_t>(n % 3 == 0 ? 3 * kInputBlock : 2000)) {
+      const int what = upTo(rng);
+      if (what == 0) content += '\0';
+      if (what == 1 && n % 5 == 0) content += '\x1a';
+      if (what == 2 && n % 7 == 0) content += std::string(kLongestLine + upTo(rng) - 50, '5');
+      content += kBytes[pick(rng)];
+    }
+    fake.files["/data/KORVANEX.WRT"] = content;
+    channels().open("I", 1, "KORVANEX.WRT");
+    channels().open("I", 2, "KORVANEX.WRT");
+    Channel& many = channels().input(1);
+    Channel& single = channels().input(2);
+    for (;;) {
+      const uint32_t most = static_cast<uint32_t>(upTo(rng) % 40);
+      const uint32_t taken = skipWholeLines(many, most);
+      uint32_t expected = 0;
+      for (WholeLine whole; expected < most && peekWholeLine(single, &whole); ++expected) {
+        takeWholeLine(single, whole);
+      }
+      ASSERT_EQ(taken, expected) << n;
+      ASSERT_EQ(many.position, single.position) << n;
+      if (taken == most && most != 0) continue;
+      const int16_t end = channels().atEndOfFile(1);
+      ASSERT_EQ(channels().atEndOfFile(2), end);
+      if (end != 0) break;
+      const int error = runEndsWith([&] { skipLine(channels(), 1); });
+      ASSERT_EQ(runEndsWith([&] { skipLine(channels(), 2); }), error);
+      if (error != -1) break;
+      ASSERT_EQ(many.position, single.position) << n;
+    }
   }
 }
 
