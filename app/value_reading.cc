@@ -118,7 +118,7 @@ void readValues(Run& r) {
     // one pass, as the steps below would read them, and nothing to note.
     WholeLine whole;
     double plain;
-    if (peekWholeLine(values, &whole) && plainLineValue(whole.text, &plain)) {
+    if (peekWholeLine(values, &whole) && plainLineValue(whole.text, whole.readable, &plain)) {
       takeWholeLine(values, whole);
       a.line = lines + 1;
       a.text = whole.text;

@@ -55,8 +55,9 @@ LineReading examineLine(std::string_view line,
 // such a line (blanks, a sign, digits with at most one point, blanks, no
 // NUL, at most 255 bytes from the sign on), read in one pass: true, with the
 // value examineLine gives. False for any other line, which examineLine
-// reads.
-bool plainLineValue(std::string_view line, double* value);
+// reads. readable: how many bytes from the line's start may be read, at
+// least its length (with 32, a short number is read in one step).
+bool plainLineValue(std::string_view line, size_t readable, double* value);
 
 // The kind for a message about the line: "holds no number", "is empty",
 // "holds text behind its number", ... ("'Wert' holds no number").

@@ -28,7 +28,8 @@ void skipLine(Channels& channels, int channel);
 // channel's next read.
 struct WholeLine {
   std::string_view text;
-  uint32_t next;  // where the line after it begins
+  uint32_t next;      // where the line after it begins
+  uint32_t readable;  // the bytes of the block from the line's start on
 };
 // True, with the line in *line and nothing taken, when the next line is
 // such a line: readLine and skipLine would then take exactly it, without a
@@ -51,6 +52,7 @@ inline bool peekWholeLine(const Channel& c, WholeLine* line) {
   const uint8_t partner = b[end] == 13 ? 10 : 13;
   line->text = {reinterpret_cast<const char*>(b) + from, end - from};
   line->next = end + (b[end + 1] == partner ? 2 : 1);
+  line->readable = c.count - from;
   return true;
 }
 // Takes the line that peekWholeLine gave.

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/power_of_ten_factors.h"
 #include "files/upper_case.h"
@@ -91,7 +96,7 @@ NumberScan scanRadix(std::string_view text, size_t i) {
 // log10 2), and x has t digits or t + 1.
 int decimalDigits(uint64_t x) {
   const int t = (std::bit_width(x) * 1233) >> 12;
-  return t + (x >= kPowersOfTen[t] ? 1 : 0);
+  return t + static_cast<int>(x >= kPowersOfTen[t]);
 }
 
 bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -304,6 +309,33 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
   return true;
 }
 
+#if defined(__SSE2__)
+// The eight digit values in the bytes of w (the first digit in the lowest
+// byte) as one number: combined in pairs, fours and the eight.
+uint64_t eightDigitValues(uint64_t w) {
+  w = w * 10 + (w >> 8);
+  return ((w & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
+          ((w >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >> 32;
+}
+
+// The digit values of the eight bytes at text, those from the n-th on
+// made 0. A byte below '0' borrows only from the bytes behind it.
+uint64_t firstDigitValues(const char* text, int n) {
+  static constexpr uint64_t kFirst[9] = {0,
+                                         0xFF,
+                                         0xFFFF,
+                                         0xFFFFFF,
+                                         0xFFFFFFFF,
+                                         0xFFFFFFFFFF,
+                                         0xFFFFFFFFFFFF,
+                                         0xFFFFFFFFFFFFFF,
+                                         0xFFFFFFFFFFFFFFFF};
+  uint64_t w;
+  std::memcpy(&w, text, 8);
+  return (w - 0x3030303030303030u) & kFirst[n];
+}
+#endif
+
 // kPlain: the common form is read by scanPlainDecimal; without, every
 // decimal form byte by byte.
 template <bool kPlain>
@@ -334,6 +366,50 @@ bool scanPlainNumber(std::string_view text, NumberScan& scan) {
   // What scanText takes otherwise, and a text longer than the scan.
   if (i == text.size() || text[i] == '&' || text.size() - i > kScanLength) return false;
   return scanPlainDecimal(text, i, scan);
+}
+
+bool shortPlainNumber(const char* text, size_t n, double* value) {
+#if defined(__SSE2__)
+  if (n == 0 || n > 16) return false;
+  const bool negative = text[0] == '-';
+  const unsigned sign = negative || text[0] == '+' ? 1 : 0;
+  // The bytes that are no digit, the sign not counted: none, or one point.
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const uint32_t other =
+      ~static_cast<uint32_t>(_mm_movemask_epi8(digit)) & ((1u << n) - 1) & ~sign;
+  const unsigned pointAt = static_cast<unsigned>(std::countr_zero(other | (1u << n)));
+  // (text[n] is readable.)
+  if (((other & (other - 1)) != 0) | ((pointAt < n) & (text[pointAt] != '.'))) return false;
+  const int before = static_cast<int>(pointAt - sign);
+  const int after = pointAt < n ? static_cast<int>(n - pointAt - 1) : 0;
+  if (before > 8 || after > 8 || before + after == 0) return false;
+  // The digits before the point as a whole number (moved to the end of
+  // the word, zeros in front), those behind it followed by zeros up to
+  // eight: the mantissa with 8 - after zeros behind, which scaling pads
+  // to its full length all the same.
+  const uint64_t whole =
+      eightDigitValues(firstDigitValues(text + sign, before) << ((64 - 8 * before) & 63));
+  const uint64_t mantissa =
+      whole * 100000000 + eightDigitValues(firstDigitValues(text + pointAt + 1, after));
+  *value = 0.0;
+  if (mantissa != 0) {
+    // scaleDigits: the mantissa padded to 18 digits, by 10 to the power of
+    // the point's place less 18, between -33 and -10 here.
+    const int kept = decimalDigits(mantissa);
+    const int exponent = before - (before + 8 - kept);
+    const double v = roundToDouble(scaleDown(mantissa * kPowersOfTen[kMantissaDigits - kept],
+                                             static_cast<unsigned>(kMantissaDigits - exponent)));
+    *value = negative ? -v : v;
+  }
+  return true;
+#else
+  static_cast<void>(text);
+  static_cast<void>(n);
+  static_cast<void>(value);
+  return false;
+#endif
 }
 
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma) {

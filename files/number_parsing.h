@@ -52,6 +52,12 @@ NumberScan scanNumberWithoutNul(std::string_view text,
 // and at most 255 bytes from the sign on. True, with what scanNumber gives,
 // for such a text; false for any other, which scanNumber reads.
 bool scanPlainNumber(std::string_view text, NumberScan& scan);
+// The value of a text in the shortest plain form, as most values are
+// written: a sign, up to eight digits, a point and up to eight digits,
+// nothing else and at least one digit, in at most 16 bytes, with 32 bytes
+// readable from its start. True, with the value parseNumber gives, for
+// such a text; false for any other.
+bool shortPlainNumber(const char* text, size_t n, double* value);
 // scanNumber taking every byte of a decimal number on its own, without the
 // one pass it makes over the plain form: the reference the tests hold it to.
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma);

@@ -116,4 +116,10 @@ Wide scaleByPowerOfTen(uint64_t mantissa, int power) {
   return value;
 }
 
+Wide scaleDown(uint64_t mantissa, unsigned magnitude) {
+  const auto& f = kByDigit.byDigit[1];
+  return multiplyInRange(multiplyInRange(widenUnsigned(mantissa), f[0][magnitude & 7]),
+                         f[1][(magnitude >> 3) & 7]);
+}
+
 }  // namespace korvanex

@@ -17,5 +17,9 @@ Wide powerOfTenFactor(bool negative, int k, int d);
 // octal digit of |P|, from the lowest up, each product rounded to the
 // 64-bit significand.
 Wide scaleByPowerOfTen(uint64_t mantissa, int power);
+// scaleByPowerOfTen(mantissa, -magnitude) for a mantissa below 2^63 and a
+// magnitude below 64, whose two products stay far inside the Wide range:
+// without the checks that cannot fail there.
+Wide scaleDown(uint64_t mantissa, unsigned magnitude);
 
 }  // namespace korvanex

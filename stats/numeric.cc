@@ -151,6 +151,7 @@ Wide operator-(Wide a, Wide b) {
 Wide operator*(Wide a, Wide b) {
   return Wide(wide_detail::checkedResult(rawMul(a.v_, b.v_), a.v_, b.v_));
 }
+Wide multiplyInRange(Wide a, Wide b) { return a * b; }
 Wide operator/(Wide a, Wide b) {
   wide_detail::checkDivisor(a.v_, b.v_);
   return Wide(wide_detail::checkedResult(rawDiv(a.v_, b.v_), a.v_, b.v_));

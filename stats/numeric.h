@@ -64,6 +64,10 @@ class Wide {
   friend Wide operator+(Wide a, Wide b);
   friend Wide operator-(Wide a, Wide b);
   friend Wide operator*(Wide a, Wide b);
+// a * b where the caller knows both finite and the product within the Wide
+// range, so that no check can fail: the same rounding, without the checks.
+Wide multiplyInRange(Wide a, Wide b);
+  friend Wide multiplyInRange(Wide a, Wide b);
   friend Wide operator/(Wide a, Wide b);
   friend Wide operator-(Wide a);
   friend int compareWide(Wide a, Wide b);
@@ -275,6 +279,7 @@ inline Wide operator-(Wide a, Wide b) {
 inline Wide operator*(Wide a, Wide b) {
   return Wide(wide_detail::checkedResult(a.v_ * b.v_, a.v_, b.v_));
 }
+inline Wide multiplyInRange(Wide a, Wide b) { return Wide(a.v_ * b.v_); }
 inline Wide operator/(Wide a, Wide b) {
   wide_detail::checkDivisor(a.v_, b.v_);
   return Wide(wide_detail::checkedResult(a.v_ / b.v_, a.v_, b.v_));

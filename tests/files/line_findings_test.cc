@@ -26,6 +26,14 @@ struct Case {
   std::string_view as;  // readValueText
 };
 
+// plainLineValue of the line as it stands in a block: with the bytes of
+// other lines behind it, readable, or with none.
+bool plainValueOf(std::string_view line, bool followed, double* value) {
+  const std::string block = std::string(line) + "\r\n-7.25\r\n\0" + std::string(40, '3');
+  return plainLineValue(std::string_view(block).substr(0, line.size()),
+                        followed ? block.size() : line.size(), value);
+}
+
 std::string show(std::string_view text) {
   std::string s;
   for (char c : text) {
@@ -135,11 +143,13 @@ TEST(LineFindingsTest, KindAndValueOfEachLine) {
         << show(c.line);
     EXPECT_EQ(readValueText(reading).view(), c.as) << show(c.line);
     // The one pass over the common plain form agrees, where it takes a line.
-    double plain = 0;
-    if (c.line.find('\0') == std::string_view::npos && plainLineValue(c.line, &plain)) {
-      EXPECT_EQ(reading.kind, LineKind::kPlain) << show(c.line);
-      EXPECT_EQ(std::bit_cast<uint64_t>(plain), std::bit_cast<uint64_t>(reading.value))
-          << show(c.line);
+    for (const bool followed : {false, true}) {
+      double plain = 0;
+      if (c.line.find('\0') == std::string_view::npos && plainValueOf(c.line, followed, &plain)) {
+        EXPECT_EQ(reading.kind, LineKind::kPlain) << show(c.line);
+        EXPECT_EQ(std::bit_cast<uint64_t>(plain), std::bit_cast<uint64_t>(reading.value))
+            << show(c.line);
+      }
     }
   }
 }
@@ -171,13 +181,15 @@ TEST(LineFindingsTest, OnePassOverThePlainForm) {
         std::string("+.5"), std::string("7."), std::string(250, '9') + ".5", std::string("1E5"),
         std::string("&H1F"), std::string(""), std::string("-"), std::string("- 5"),
         std::string(256, '1'), std::string("1.2.3"), std::string("12%")}) {
-    double plain = 0;
-    const bool taken = plainLineValue(line, &plain);
     const LineReading reading = examineLine(line);
     const bool common = commonForm(line) && reading.kind == LineKind::kPlain;
-    EXPECT_EQ(taken, common) << show(line);
-    if (taken) {
-      EXPECT_EQ(std::bit_cast<uint64_t>(plain), std::bit_cast<uint64_t>(reading.value));
+    for (const bool followed : {false, true}) {
+      double plain = 0;
+      const bool taken = plainValueOf(line, followed, &plain);
+      EXPECT_EQ(taken, common) << show(line);
+      if (taken) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(plain), std::bit_cast<uint64_t>(reading.value));
+      }
     }
   }
   std::mt19937 rng(24);
@@ -198,7 +210,7 @@ TEST(LineFindingsTest, OnePassOverThePlainForm) {
       line[static_cast<size_t>(upTo(rng)) % line.size()] = kOther[n / 8 % 14];
     }
     double plain = 0;
-    const bool taken = plainLineValue(line, &plain);
+    const bool taken = plainValueOf(line, n % 2 == 0, &plain);
     LineReading reading{};
     if (faultOf([&] { reading = examineLine(line); }) != 0) {  // an exponent beyond the range
       ASSERT_FALSE(taken) << show(line);

@@ -168,6 +168,14 @@ TEST_F(NumberParsingTest, ScanAsByteByByte) {
     EXPECT_EQ(fast.digits, reference.digits) << show(text);
     EXPECT_EQ(fast.spaced, reference.spaced) << show(text);
     EXPECT_EQ(fast.bareExponent, reference.bareExponent) << show(text);
+    // The shortest plain form, read in one step, with other bytes behind.
+    const std::string padded = text + "1.2\r\n\0-9" + std::string(32, '5');
+    if (double value = 0; shortPlainNumber(padded.data(), text.size(), &value)) {
+      EXPECT_EQ(referenceError, 0) << show(text);
+      EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(reference.value))
+          << show(text);
+      EXPECT_TRUE(reference.end == text.size() && reference.digits) << show(text);
+    }
     return !testing::Test::HasFailure();
   };
   const std::string hard[] = {
