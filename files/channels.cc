@@ -70,7 +70,7 @@ std::string leafOf(std::string_view path) {
 
 bool isOutput(const Channel& c) { return c.mode == ChannelMode::kOutput || c.holdsOutput; }
 
-size_t byteOrderMarkLength(const std::vector<uint8_t>& b, size_t n) {
+size_t byteOrderMarkLength(const ByteBuffer& b, size_t n) {
   if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return 3;
   if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return 2;
   return 0;
@@ -340,7 +340,7 @@ size_t Channels::keepRoomFor(Channel& c) {
   }
   c.keeping = false;
   c.keptBlocks = 0;
-  std::vector<uint8_t> block(kInputBlock);
+  ByteBuffer block(kInputBlock);
   c.buffer.swap(block);
   return 0;
 }
@@ -352,9 +352,10 @@ void Channels::keepBytes(int number, size_t expected) {
     return;
   }
   c.keeping = true;
-  // Each block is read behind the last, into room for one more.
-  c.buffer.reserve(expected + kInputBlock);
+  // Each block is read behind the last, into room for one more; emptied
+  // first, so that nothing is copied into the new room.
   c.buffer.clear();
+  c.buffer.reserve(expected + kInputBlock);
   c.count = 0;
   c.position = 0;
 }

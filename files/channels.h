@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "files/byte_buffer.h"
 #include "platform/platform.h"
 #include "textout/print_sink.h"
 
@@ -59,7 +60,7 @@ struct Channel final : public PrintTarget {
   uint8_t number = 0;
   ChannelMode mode = ChannelMode::kInput;
   FileHandle handle = -1;
-  std::vector<uint8_t> buffer;
+  ByteBuffer buffer;
   uint32_t count = 0;     // input: valid bytes in buffer
   uint32_t position = 0;  // input: next byte; output: bytes waiting
   bool atEnd = false;
