@@ -105,8 +105,13 @@ FileFault missingFault(const std::string& path, int error, bool creating) {
   return PosixPlatform::faultOf(error, creating);
 }
 
+// Asked before every open: a path within the system's usual limit comes
+// through a buffer on the stack, a deeper one through a growing string.
 std::string workingDirectory() {
-  std::string buf(4096, '\0');
+  char usual[4096];
+  if (::getcwd(usual, sizeof usual) != nullptr) return usual;
+  if (errno != ERANGE) return "";  // removed, or not reachable
+  std::string buf(2 * sizeof usual, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
     if (errno != ERANGE) return "";  // removed, or not reachable
     buf.resize(buf.size() * 2);
@@ -391,6 +396,8 @@ FileError PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
       if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     }
     *handle = fd;
+    lastOpened_ = fd;
+    lastOpenedIdentity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return {};
   }
 }
@@ -681,6 +688,7 @@ bool PosixPlatform::stdinIsPipe() {
 }
 
 FileError PosixPlatform::closeFile(FileHandle handle) {
+  if (handle == lastOpened_) lastOpened_ = -1;
   if (::close(handle) != 0 && errno != EINTR) return errorOf(errno, false);
   return {};
 }
@@ -760,6 +768,10 @@ FileError PosixPlatform::writeFile(FileHandle handle, const uint8_t* bytes, size
 }
 
 FileError PosixPlatform::fileIdentity(FileHandle handle, FileIdentity* identity) {
+  if (handle >= 0 && handle == lastOpened_) {
+    *identity = lastOpenedIdentity_;
+    return {};
+  }
   struct stat st {};
   if (::fstat(handle, &st) != 0) return errorOf(errno, false);
   identity->device = static_cast<uint64_t>(st.st_dev);

@@ -140,6 +140,11 @@ class PosixPlatform : public Platform {
   // The working directory as currentDirectory last found it; the program
   // builds every path from it just before the path is used.
   std::string knownDirectory_;
+  // The handle openFile returned last and what its look at the opened file
+  // saw: fileIdentity answers from that until the handle is closed, as a
+  // handle's file never changes.
+  FileHandle lastOpened_ = -1;
+  FileIdentity lastOpenedIdentity_;
   // Who the run makes its files as, and the random bits behind the names
   // of new files.
   uid_t runner_;

@@ -110,6 +110,35 @@ TEST_F(PosixFilesTest, CreateReadAndSize) {
   EXPECT_EQ(platform_.closeFile(h).fault, FileFault::kNone);
 }
 
+// A handle's identity is that of the file it reaches, also when the handle
+// number of a closed file has gone to another file since.
+TEST_F(PosixFilesTest, IdentityIsThatOfTheFileTheHandleReaches) {
+  put("A.TXT", "a");
+  put("B.TXT", "b");
+  const auto identityOf = [](int fd) {
+    struct stat st {};
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  };
+  FileHandle a = -1, b = -1;
+  ASSERT_EQ(platform_.openFile(path("A.TXT"), &a).fault, FileFault::kNone);
+  FileIdentity id;
+  ASSERT_EQ(platform_.fileIdentity(a, &id).fault, FileFault::kNone);
+  EXPECT_EQ(id, identityOf(a));
+  ASSERT_EQ(platform_.closeFile(a).fault, FileFault::kNone);
+  FileIdentity replaced;
+  FileHandle r = -1;
+  ASSERT_EQ(platform_.openReplacement(path("C.TXT"), &r, &replaced).fault, FileFault::kNone);
+  EXPECT_EQ(r, a);  // the lowest free number
+  ASSERT_EQ(platform_.fileIdentity(r, &id).fault, FileFault::kNone);
+  EXPECT_EQ(id, identityOf(r));
+  platform_.discardReplacement(r);
+  ASSERT_EQ(platform_.openFile(path("B.TXT"), &b).fault, FileFault::kNone);
+  ASSERT_EQ(platform_.fileIdentity(b, &id).fault, FileFault::kNone);
+  EXPECT_EQ(id, identityOf(b));
+  platform_.closeFile(b);
+}
+
 // The names in the directory, the hidden ones included.
 std::vector<std::string> entries(const fs::path& dir) {
   std::vector<std::string> names;
