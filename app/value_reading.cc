@@ -73,7 +73,11 @@ void countValueLines(Run& r) {
   r.activity = {};
 }
 
-void addValue(RunState& s, Single value, Activity* a) {
+namespace {
+
+// addValue, inline in the reading of the values, where the activity is
+// always told.
+[[gnu::always_inline]] inline void takeValue(RunState& s, Single value, Activity* a) {
   const auto step = [a](const char* what) {
     if (a != nullptr) a->step = what;
   };
@@ -97,6 +101,10 @@ void addValue(RunState& s, Single value, Activity* a) {
   step("the sum of the positive values");
   if (positive) s.positiveSum = addSingles(s.positiveSum, value);
 }
+
+}  // namespace
+
+void addValue(RunState& s, Single value, Activity* a) { takeValue(s, value, a); }
 
 void readValues(Run& r) {
   RunState& s = r.state;
@@ -123,7 +131,7 @@ void readValues(Run& r) {
       a.line = lines + 1;
       a.text = whole.text;
       a.step = kStoringValue;
-      addValue(s, storeSingle(widenDouble(plain)), &a);
+      takeValue(s, storeSingle(widenDouble(plain)), &a);
       continue;
     }
     a.text = {};
@@ -136,7 +144,7 @@ void readValues(Run& r) {
     r.findings.note(r, a.file, a.line, line, value);
     a.step = kStoringValue;
     const Single stored = storeSingle(widenDouble(value.value));
-    addValue(s, stored, &a);
+    takeValue(s, stored, &a);
   }
   a = {};
   r.findings.summarize(r);

@@ -33,9 +33,7 @@ LineReading examineLine(std::string_view line, DecimalComma comma) {
   return {kind, scan.value};
 }
 
-bool plainLineValue(std::string_view line, size_t readable, double* value) {
-  // Too small for a Single a short number cannot be.
-  if (readable >= 32 && shortPlainNumber(line.data(), line.size(), value)) return true;
+bool longerPlainLineValue(std::string_view line, double* value) {
   NumberScan scan;
   if (!scanPlainNumber(line, scan) || !scan.digits) return false;
   // Too small for a Single: a finding.

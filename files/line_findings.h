@@ -57,7 +57,12 @@ LineReading examineLine(std::string_view line,
 // value examineLine gives. False for any other line, which examineLine
 // reads. readable: how many bytes from the line's start may be read, at
 // least its length (with 32, a short number is read in one step).
-bool plainLineValue(std::string_view line, size_t readable, double* value);
+bool longerPlainLineValue(std::string_view line, double* value);
+inline bool plainLineValue(std::string_view line, size_t readable, double* value) {
+  // Too small for a Single a short number cannot be.
+  if (readable >= 32 && shortPlainNumber(line.data(), line.size(), value)) return true;
+  return longerPlainLineValue(line, value);
+}
 
 // The kind for a message about the line: "holds no number", "is empty",
 // "holds text behind its number", ... ("'Wert' holds no number").

@@ -96,8 +96,40 @@ uint32_t skipWholeLines(Channel& c, uint32_t most) {
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, lf)),
                                      _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, endOfData)));
     // Not the bytes before the line: the partner of the last line end.
-    uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
-    if (start > chunk) mask &= ~0u << (start - chunk);
+    const uint32_t from = start > chunk ? ~0u << (start - chunk) : ~0u;
+    uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit)) & from;
+    // Most stretches of lines are counted at once: where the 18 bytes from
+    // the chunk on hold no NUL and no Ctrl-Z and no three line-end bytes in
+    // a row, a line-end byte ends a line unless the byte before it is its
+    // partner and ends one. The line too long and the count beyond most
+    // are left to the steps below.
+    if (chunk + 18 <= count && chunk + 16 - start <= kLongestLine) {
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk + 1));
+      const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk + 2));
+      const auto bits = [](__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); };
+      const uint32_t crX = bits(_mm_cmpeq_epi8(x, cr));
+      const uint32_t lfX = bits(_mm_cmpeq_epi8(x, lf));
+      const uint32_t crY = bits(_mm_cmpeq_epi8(y, cr));
+      const uint32_t lfY = bits(_mm_cmpeq_epi8(y, lf));
+      const uint32_t endsX = crX | lfX;
+      const uint32_t endsZ = bits(_mm_or_si128(_mm_cmpeq_epi8(z, cr), _mm_cmpeq_epi8(z, lf)));
+      const uint32_t stops =
+          bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, endOfData)),
+                            _mm_or_si128(_mm_cmpeq_epi8(z, nul), _mm_cmpeq_epi8(z, endOfData))));
+      if (stops == 0 && (endsX & (crY | lfY) & endsZ) == 0) {
+        const uint32_t pairs = ((crX & lfY) | (lfX & crY)) & from;
+        const uint32_t ends = endsX & from & ~(pairs << 1);
+        const uint32_t n = static_cast<uint32_t>(std::popcount(ends));
+        if (taken + n <= most) {
+          taken += n;
+          if (ends != 0) {
+            const uint32_t last = 31 - static_cast<uint32_t>(std::countl_zero(ends));
+            start = chunk + last + 1 + ((pairs >> last) & 1);
+          }
+          continue;
+        }
+      }
+    }
     while (mask != 0) {
       const uint32_t end = chunk + static_cast<uint32_t>(std::countr_zero(mask));
       const uint8_t e = b[end];
