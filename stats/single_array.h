@@ -21,6 +21,9 @@ class SingleArray {
   // Indexes 0 to upper. More than 65,536 bytes or a negative bound: error 9;
   // no memory: error 7.
   void allocate(int16_t upper);
+  // The same for a caller that has a way without the memory: when there is
+  // none, the array stays as it was and the result is false.
+  bool allocateIfRoom(int16_t upper);
   int upper() const {
     return elements_.empty() ? -1 : static_cast<int>(elements_.size()) - 1 - kRoom;
   }
