@@ -71,7 +71,7 @@ void Run::run() {
   LevelSumWorkers workers(s.valueCount, platform.processorsAvailable());
   readValues(*this);
   reportPlainMeans(*this);
-  sortValues(s.values, s.valueCount, keyboard);
+  sortValues(s.values, s.valueCount, s.weights, keyboard);
   prepareWeights(s.weights, s.valueCount, keyboard);
   reportTrimmedMeans(*this, workers);
   reportMediansAndQuartiles(*this);

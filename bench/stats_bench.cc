@@ -50,7 +50,7 @@ Arrays randomArrays() {
 Arrays sortedArrays() {
   Arrays a = randomArrays();
   NoPoll poll;
-  sortValues(a.values, kCount, poll);
+  sortValues(a.values, kCount, a.weights, poll);
   prepareWeights(a.weights, kCount, poll);
   return a;
 }
@@ -70,8 +70,17 @@ void runStage(benchmark::State& state, Arrays (*prepare)(), Stage stage) {
 
 NoPoll noPoll;
 
+// The sort as the run makes it, with the weights array for its room, and
+// then the weights, which find that memory sized.
 void sortFast(benchmark::State& st) {
-  runStage(st, randomArrays, [](Arrays& a) { sortValues(a.values, kCount, noPoll); });
+  runStage(st, randomArrays,
+           [](Arrays& a) { sortValues(a.values, kCount, a.weights, noPoll); });
+}
+void sortFastAndWeights(benchmark::State& st) {
+  runStage(st, randomArrays, [](Arrays& a) {
+    sortValues(a.values, kCount, a.weights, noPoll);
+    prepareWeights(a.weights, kCount, noPoll);
+  });
 }
 void sortExchange(benchmark::State& st) {
   runStage(st, randomArrays,
@@ -124,6 +133,7 @@ void mergesFullPairLoops(benchmark::State& st) {
 }
 
 BENCHMARK(sortFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(sortFastAndWeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(sortExchange)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(trimmedFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(trimmedOneThread)->Unit(benchmark::kMillisecond);

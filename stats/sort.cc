@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <deque>
-#include <new>
-#include <vector>
-
-#include "stats/allocation.h"
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace korvanex {
 namespace {
@@ -15,128 +13,162 @@ namespace {
 // thousand cheap steps take microseconds, so a break is seen at once.
 constexpr int kPollEvery = 2048;
 
-// Sorts non-zero Singles ascending by their bits: a radix sort in three
-// passes of 11 bits over keys that order as the values do (the sign bit
-// flipped for positive values, every bit for negative ones). Equal non-zero
-// Singles are the same bits, so this is the one ascending order. Without
-// room for the second buffer the values are sorted in place instead.
-void sortPolled(std::vector<Single>& x, Poll& poll) {
-  const size_t n = x.size();
-  std::vector<uint32_t> keys, other;
-  try {
-    const AllocationMayFail smallerWayExists;
-    keys.resize(n);
-    other.resize(n);
-  } catch (const std::bad_alloc&) {
-    std::vector<uint32_t>().swap(keys);
-    std::sort(x.begin(), x.end());
-    poll();
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t bits = std::bit_cast<uint32_t>(x[i]);
-    keys[i] = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-  }
-  constexpr int kDigitBits = 11;
-  constexpr uint32_t kDigits = 1u << kDigitBits;
-  for (int shift = 0; shift < 32; shift += kDigitBits) {
-    size_t start[kDigits] = {};
-    for (uint32_t k : keys) ++start[(k >> shift) & (kDigits - 1)];
-    size_t total = 0;
-    for (size_t& s : start) {
-      const size_t count = s;
-      s = total;
-      total += count;
-    }
-    for (uint32_t k : keys) other[start[(k >> shift) & (kDigits - 1)]++] = k;
-    keys.swap(other);
-    poll();
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t k = keys[i];
-    x[i] = std::bit_cast<Single>(k & 0x80000000u ? k & 0x7FFFFFFFu : ~k);
-  }
+// The most values an array holds.
+constexpr int kMaxCount = SingleArray::kMaxBytes / static_cast<int>(sizeof(Single));
+
+// Fewer values are sorted where they stand: the radix sort's histograms
+// would cost more than the sort itself.
+constexpr int kRadixFrom = 1536;
+
+// A key that orders as the value does: the sign bit flipped for a positive
+// value, every bit for a negative one. -0 and +0 are the keys 0x7FFFFFFF
+// and 0x80000000, between the negative values and the positive ones.
+uint32_t keyOf(Single x) {
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  return bits ^ (static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31) | 0x80000000u);
 }
+constexpr uint32_t kNegativeZeroKey = 0x7FFFFFFFu;
+constexpr uint32_t kPositiveZeroKey = 0x80000000u;
+
+// The radix sort's digits: bits 0 to 10, 11 to 21 and 22 to 31 of a key.
+constexpr int kDigitBits = 11;
+constexpr int kPasses = 3;
+constexpr uint32_t kDigits = 1u << kDigitBits;
+uint32_t digitOf(uint32_t key, int pass) {
+  return (key >> (pass * kDigitBits)) & (kDigits - 1);
+}
+// A place among the values, or a count of them.
+using Position = uint16_t;
+static_assert(kMaxCount - 1 <= UINT16_MAX);
 
 // The order in which the exchange sort leaves +0 and -0, which compare
 // equal but are different Singles. Positive values never move a zero
-// relative to the other zeros and non-positive values. While negative values
-// remain to be placed, each pass takes the front element of the non-positive
-// rest; when that is a zero it goes to the place of the first negative value
-// after it, that is behind the zeros standing before that negative value.
-// After the last negative value the zeros are placed in the order they then
-// stand in. So the zeros before the next negative value form a queue that
-// turns by one in every pass that starts on a zero.
-std::vector<Single> zerosInExchangeOrder(const Single* v, int n, int negativeCount, Poll& poll) {
-  std::vector<Single> order;
-  std::deque<Single> front;  // zeros standing before the next negative value
-  int i = 1;
-  auto takeZeroRun = [&] {
-    for (; i <= n && !(v[i] < 0.0f); ++i) {
-      if (v[i] == 0.0f) front.push_back(v[i]);
+// relative to the other zeros and non-positive values. While negative
+// values remain to be placed, each pass takes the front element of the
+// non-positive rest; when that is a zero it goes to the place of the first
+// negative value after it, that is behind the zeros standing before that
+// negative value. After the last negative value the zeros are placed in the
+// order they then stand in. So in the order of the values, a zero joins a
+// queue at its end and a negative value turns the queue by one, its front
+// to its end; the queue at the end is the order of the zeros. It is a run
+// of bits, set for -0, that never grows beyond the count of zeros and
+// negative values.
+class ZeroOrder {
+ public:
+  // The order of the zeros among v(0..n - 1); polls once every kPollEvery
+  // negative values.
+  ZeroOrder(const Single* v, int n, int negativeCount, bool anyZero, Poll& poll) {
+    if (!anyZero) {
+      for (int seen = 0; seen < negativeCount; seen += kPollEvery) poll();
+      return;
     }
-  };
-  takeZeroRun();
-  for (int pass = 0; pass < negativeCount; ++pass) {
-    if (!front.empty()) {
-      front.push_back(front.front());
-      front.pop_front();
+    int negativesSeen = 0;
+    for (int i = 0; i < n; ++i) {
+      const Single x = v[i];
+      const bool zero = x == 0.0f;
+      const bool negative = x < 0.0f;
+      if (negative & (negativesSeen % kPollEvery == 0)) poll();
+      negativesSeen += negative;
+      // Without a branch: the bit is written at the end in any case, and
+      // the end moves on when it joins the queue.
+      const bool turn = negative & (front_ < end_);
+      put(end_, zero ? std::signbit(x) : at(front_));
+      end_ += zero | turn;
+      front_ += turn;
     }
-    ++i;  // the negative value that now stands at the front
-    takeZeroRun();
-    if (pass % kPollEvery == 0) poll();
   }
-  order.assign(front.begin(), front.end());
-  return order;
-}
+
+  // Writes the zeros, as many as there are, from out on.
+  void place(Single* out) const {
+    for (int q = front_; q < end_; ++q) *out++ = at(q) ? -0.0f : 0.0f;
+  }
+
+ private:
+  bool at(int q) const { return (bits_[q / 64] >> (q % 64)) & 1; }
+  void put(int q, bool bit) {
+    const uint64_t mask = uint64_t{1} << (q % 64);
+    bits_[q / 64] = (bits_[q / 64] & ~mask) | (bit ? mask : 0);
+  }
+
+  uint64_t bits_[kMaxCount / 64] = {};
+  int front_ = 0;
+  int end_ = 0;
+};
 
 }  // namespace
 
-void sortValues(SingleArray& values, Single valueCount, Poll& poll) {
+// Equal non-zero Singles are the same bits, so any sort gives the order of
+// the exchange sort except for the zeros: they end up between the negative
+// and the positive values, where they are then put in their order. The
+// radix sort goes in three passes over the keys, each by the histogram of
+// its digit that one look at every value made; a pass whose digit is the
+// same in every key would move nothing and is left out. The passes take
+// turns between the values array and room. Fewer values, and any count
+// without memory for room, are sorted where they stand.
+// The keyboard is polled at the start, after the look at the values, every
+// kPollEvery negative values, twice for each pass and at the end; short of
+// memory, the sort in place is one step instead of the passes.
+void sortValues(SingleArray& values, Single valueCount, SingleArray& room, Poll& poll) {
   poll();
   const int n = elementCount(valueCount);
-  Single* v = values.data();
-  // Equal non-zero Singles are the same bits, so any sort gives the order
-  // of the exchange sort except for the zeros, which are placed apart.
+  Single* v = values.data() + 1;
+  const bool large = n >= kRadixFrom;
+  const bool byRadix = large && room.allocateIfRoom(static_cast<int16_t>(n));
+  Position count[kPasses][kDigits];
   int negativeCount = 0;
   int positiveCount = 0;
-  for (int i = 1; i <= n; ++i) {
-    negativeCount += v[i] < 0.0f;
-    positiveCount += v[i] > 0.0f;
+  auto countSigns = [&](uint32_t key) {
+    negativeCount += key < kNegativeZeroKey;
+    positiveCount += key > kPositiveZeroKey;
+  };
+  if (byRadix) {
+    std::fill(&count[0][0], &count[0][0] + kPasses * kDigits, Position{0});
+    for (int i = 0; i < n; ++i) {
+      const uint32_t key = keyOf(v[i]);
+      countSigns(key);
+      for (int pass = 0; pass < kPasses; ++pass) ++count[pass][digitOf(key, pass)];
+    }
+  } else {
+    for (int i = 0; i < n; ++i) countSigns(keyOf(v[i]));
   }
-  std::vector<Single> negatives;
-  std::vector<Single> positives;
-  bool copied = true;
-  try {
-    const AllocationMayFail sortInPlaceWillDo;
-    negatives.reserve(static_cast<size_t>(negativeCount));
-    positives.reserve(static_cast<size_t>(positiveCount));
-  } catch (const std::bad_alloc&) {
-    copied = false;
-  }
-  if (copied) {
-    for (int i = 1; i <= n; ++i) {
-      if (v[i] < 0.0f) negatives.push_back(v[i]);
-      if (v[i] > 0.0f) positives.push_back(v[i]);
+  poll();
+  const ZeroOrder zeros(v, n, negativeCount, negativeCount + positiveCount < n, poll);
+  if (byRadix) {
+    Single* from = v;
+    Single* to = room.data() + 1;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      Position* start = count[pass];
+      if (start[digitOf(keyOf(from[0]), pass)] != n) {
+        Position total = 0;
+        for (uint32_t d = 0; d < kDigits; ++d) {
+          const Position c = start[d];
+          start[d] = total;
+          total = static_cast<Position>(total + c);
+        }
+        for (int i = 0; i < n; ++i) {
+          const Single x = from[i];
+          to[start[digitOf(keyOf(x), pass)]++] = x;
+        }
+        std::swap(from, to);
+      }
+      poll();
+      poll();
+    }
+    if (from != v) std::copy(from, from + n, v);
+  } else {
+    std::sort(v, v + n);
+    poll();
+    if (!large) {
+      for (int step = 1; step < 2 * kPasses; ++step) poll();
     }
   }
+  zeros.place(v + negativeCount);
   poll();
-  const std::vector<Single> zeros = zerosInExchangeOrder(v, n, negativeCount, poll);
-  Single* out = v + 1;
-  if (copied) {
-    sortPolled(negatives, poll);
-    sortPolled(positives, poll);
-    out = std::copy(negatives.begin(), negatives.end(), out);
-    out = std::copy(zeros.begin(), zeros.end(), out);
-    std::copy(positives.begin(), positives.end(), out);
-  } else {
-    // Short of memory: the values sorted where they stand, the zeros then
-    // put in their order.
-    std::sort(v + 1, v + n + 1);
-    poll();
-    std::copy(zeros.begin(), zeros.end(), v + 1 + negativeCount);
-  }
-  poll();
+}
+
+void sortValues(SingleArray& values, Single valueCount, Poll& poll) {
+  SingleArray room;
+  sortValues(values, valueCount, room, poll);
 }
 
 }  // namespace korvanex

@@ -47,7 +47,7 @@ class StatisticsReportTest : public FakePlatformTest {
   }
   // Sorts and prepares the weights, as the run does before the statistics.
   void sortAndWeigh(RunState& s) {
-    sortValues(s.values, s.valueCount, run().keyboard);
+    sortValues(s.values, s.valueCount, s.weights, run().keyboard);
     prepareWeights(s.weights, s.valueCount, run().keyboard);
   }
   LevelSumWorkers workers{16383, 4};

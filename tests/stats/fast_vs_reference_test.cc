@@ -91,7 +91,8 @@ class FastVersusReferenceTest : public ::testing::Test {
     SingleArray plain = arrayOf(values), plainWeights;
     CountingPoll poll;
 
-    sortValues(fast, n, poll);
+    // The weights array is the sort's room, as in the run.
+    sortValues(fast, n, fastWeights, poll);
     reference::exchangeSort(plain, n);
     EXPECT_EQ(firstDifference(fast, plain), -1) << "sorted values";
     if (HasFailure()) return -1;
@@ -159,6 +160,23 @@ TEST_F(FastVersusReferenceTest, CountsUpToTwoThousand) {
     SCOPED_TRACE(testing::Message() << "n " << n << " kind " << source.kind());
     compare(values);
     if (HasFailure()) return;
+  }
+}
+
+// The sort alone on many random sets of every kind, at counts it sorts by
+// radix; the trimmed means and merges are left to the other cases.
+TEST_F(FastVersusReferenceTest, SortOfManyRandomSets) {
+  ValueSource source(8);
+  std::mt19937 sizes(9);
+  for (int round = 0; round < 64; ++round) {
+    const int n = 1500 + static_cast<int>(sizes() % 1100);
+    const std::vector<Single> values = source.draw(n);
+    SCOPED_TRACE(testing::Message() << "n " << n << " kind " << source.kind());
+    SingleArray fast = arrayOf(values), room, plain = arrayOf(values);
+    CountingPoll poll;
+    sortValues(fast, countOf(values), room, poll);
+    reference::exchangeSort(plain, countOf(values));
+    ASSERT_EQ(firstDifference(fast, plain), -1);
   }
 }
 
