@@ -5,6 +5,9 @@
 // ends the process, and for the time the process is stopped (Ctrl+Z): a
 // continue takes it again for the keys and the drawing.
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -355,6 +358,15 @@ PosixPlatform::PosixPlatform()
       stdoutTty_(::isatty(1) == 1),
       runner_(::geteuid()),
       runnerGroup_(::getegid()) {
+#if defined(__GLIBC__)
+  // What the run frees stays in the heap for what it takes next, instead of
+  // going back to the system at once: a run is short, and every block it
+  // took afresh (the read buffer, the arrays of values and weights, the
+  // sort's buffers) would cost a page fault for each of its pages. The
+  // largest of them is well below these limits.
+  ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   // A reader that closes the pipe early (korvanex | head) has seen what it
   // wanted: the write fails with EPIPE, and the run still writes its files.
   ::signal(SIGPIPE, SIG_IGN);
