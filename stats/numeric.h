@@ -339,7 +339,7 @@ inline Single addSingles(Single a, Single b) {
 // x not zero, 1/x lies between 2^-128 and 2^149 in magnitude and sum + 1/x
 // far inside the Wide range, so neither operation can overflow or be
 // invalid, and only the store can end the run (error 6, at its place).
-inline Single addReciprocal(Single sum, Single x) {
+[[gnu::always_inline]] inline Single addReciprocal(Single sum, Single x) {
 #if KORVANEX_WIDE_IN_HARDWARE
   if (std::isfinite(sum) && std::isfinite(x) && x != 0.0f) {
     const long double total = static_cast<long double>(sum) + 1.0L / static_cast<long double>(x);
