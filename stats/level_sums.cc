@@ -16,8 +16,11 @@
 #include "stats/single_array.h"
 
 // The processor's vector units as the C library found them when it started
-// the program: no feature test of our own.
-#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// the program: no feature test of our own. (The header declares its tests
+// with C's _Bool, which clang's C++ does not take; a clang build asks the
+// compiler's runtime.)
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && \
+    __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define KORVANEX_FEATURES_FROM_LIBC 1
 #else
