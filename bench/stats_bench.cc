@@ -99,6 +99,14 @@ void trimmedOneThread(benchmark::State& st) {
     benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll, workers));
   });
 }
+// The same in the vectors of 8 lanes that processors without the 16-lane
+// ones use.
+void trimmedOneThreadEightLanes(benchmark::State& st) {
+  runStage(st, sortedArrays, [](Arrays& a) {
+    LevelSumWorkers workers(kCount, 1, 8);
+    benchmark::DoNotOptimize(trimmedMeans(a.values, kCount, noPoll, workers));
+  });
+}
 // Starting and stopping the workers of a run at the largest count, and the
 // trimmed means without them at the count from which they are started: the
 // threads pay only where the level sums take several times as long as
@@ -137,6 +145,7 @@ BENCHMARK(sortFastAndWeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(sortExchange)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(trimmedFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(trimmedOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(trimmedOneThreadEightLanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(workersStartAndStop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(trimmedOneThreadAtTheThreadedCount)->Unit(benchmark::kMicrosecond);
 BENCHMARK(trimmedLevelLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
