@@ -98,6 +98,16 @@ BatchMeans meansOf(const Single* sums, int n, int k0, int from, int to) {
 // level sum starts at +0 and so is never -0. The loads of the last
 // positions reach up to kLanes - 1 values beyond the array, which
 // SingleArray keeps as room.
+//
+// The odd groups of the 8- and 16-lane batches add by a fused multiply-add,
+// fma(x, 1, sum), which runs on the multiply-add units while the additions
+// of the even groups run on the adders. It is the binary32 sum x + sum in
+// every case: the product x * 1 is x exactly, and the fma rounds x + sum
+// once, as the addition does. An exact zero takes the addition's sign (+0
+// unless both are -0), a sum beyond the range becomes the same infinity,
+// and an infinite sum stays as it is. No NaN occurs: the values are finite,
+// so an infinite sum keeps its sign. FastVersusReferenceTest compares every
+// width with the level loop.
 template <int kLanes>
 struct Vectors;
 template <>
@@ -117,12 +127,47 @@ struct Vectors<16> {
 };
 static_assert(SingleArray::kRoom >= 16 - 1, "room for the widest load beyond the last value");
 
-template <int kLanes, int kGroups>
+// sum = fma(x, 1, sum), written as the instruction: as a multiply-add by 1
+// the compiler would make it the addition it equals. In functions of their
+// own, as only functions built for these vector units may hold the
+// instruction (the batches are templates for every width); the copy in a
+// local variable keeps the sums of the inlined batch in registers.
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) inline void addFused(Vectors<16>::Lanes& sum,
+                                                        const Vectors<16>::Lanes& x) {
+  const Vectors<16>::Lanes one = Vectors<16>::Lanes{} + 1.0f;
+  Vectors<16>::Lanes s = sum;
+  asm("vfmadd231ps %1, %2, %0" : "+v"(s) : "v"(x), "v"(one));
+  sum = s;
+}
+__attribute__((target("avx2,fma"))) inline void addFused(Vectors<8>::Lanes& sum,
+                                                         const Vectors<8>::Lanes& x) {
+  const Vectors<8>::Lanes one = Vectors<8>::Lanes{} + 1.0f;
+  Vectors<8>::Lanes s = sum;
+  asm("vfmadd231ps %1, %2, %0" : "+v"(s) : "v"(x), "v"(one));
+  sum = s;
+}
+#endif
+
+template <int kLanes, int kGroups, bool kFused>
 struct Batch {
   using Lanes = typename Vectors<kLanes>::Lanes;
   using Mask = typename Vectors<kLanes>::Mask;
   static_assert(sizeof(Lanes) == kLanes * sizeof(float) && sizeof(Mask) == sizeof(Lanes));
   static constexpr int kLevels = kLanes * kGroups;
+
+  // Adds x to the sums of group g, by fma(x, 1, sum) in the odd groups of a
+  // fused batch.
+  template <int g>
+  __attribute__((always_inline)) static void addTo(Lanes& sum, const Lanes& x) {
+#if defined(__x86_64__)
+    if constexpr (kFused && g % 2 == 1) {
+      addFused(sum, x);
+      return;
+    }
+#endif
+    sum = x + sum;
+  }
 
   // One position m: the groups below kFull add the values at p + m with
   // every lane, those from kFull to below kPartial where a lane has a value
@@ -137,15 +182,10 @@ struct Batch {
         [&] {
           constexpr int kGroup = static_cast<int>(g);
           if constexpr (kGroup < kFull) {
-            acc[g] = x + acc[g];
+            addTo<kGroup>(acc[g], x);
           } else if constexpr (kGroup < kPartial) {
             const Mask step = Mask{} + static_cast<uint32_t>(m - kGroup * kLanes);
-            Mask bits;
-            std::memcpy(&bits, &x, sizeof bits);
-            const Mask due = bits & static_cast<Mask>(step < counts[g]);
-            Lanes y;
-            std::memcpy(&y, &due, sizeof y);
-            acc[g] = y + acc[g];
+            addTo<kGroup>(acc[g], step < counts[g] ? x : Lanes{});
           }
         }(),
         ...);
@@ -214,40 +254,47 @@ struct Batch {
   }
 };
 
-// One batch of levels, as wide as the processor's vectors allow: 256, 64 or
-// 32 levels, in as many accumulators as there are vector registers. The
-// lanes add exactly as one level at a time would, so every width gives the
-// same bits.
+// One batch of levels, as wide as the processor's vectors allow: 384, 112 or
+// 32 levels. A multiply-add takes about twice as long as an addition, so the
+// adders and the multiply-add units are both kept busy only by more sums at
+// once than either kind of unit could serve alone: 24 groups of 16 lanes,
+// and 14 of 8, all that the 16 vector registers leave beside the values and
+// the 1. The lanes add exactly as one level at a time would, so every width
+// gives the same bits. Flattened, so that the fused adds are inlined where
+// the vector units may be used.
 using BatchFunction = void (*)(const Single*, int, int, int, BatchMeans*);
 #if defined(__x86_64__)
-__attribute__((target("avx512f"))) void meansOf512(const Single* v, int n, int k0, int from,
-                                                   BatchMeans* out) {
-  Batch<16, 16>::means(v, n, k0, from, out);
+using Batch512 = Batch<16, 24, true>;
+using Batch256 = Batch<8, 14, true>;
+__attribute__((target("avx512f"), flatten)) void meansOf512(const Single* v, int n, int k0,
+                                                            int from, BatchMeans* out) {
+  Batch512::means(v, n, k0, from, out);
 }
-__attribute__((target("avx2"))) void meansOf256(const Single* v, int n, int k0, int from,
-                                                BatchMeans* out) {
-  Batch<8, 8>::means(v, n, k0, from, out);
+__attribute__((target("avx2,fma"), flatten)) void meansOf256(const Single* v, int n, int k0,
+                                                             int from, BatchMeans* out) {
+  Batch256::means(v, n, k0, from, out);
 }
 #endif
+using Batch128 = Batch<4, 8, false>;
 void meansOf128(const Single* v, int n, int k0, int from, BatchMeans* out) {
-  Batch<4, 8>::means(v, n, k0, from, out);
+  Batch128::means(v, n, k0, from, out);
 }
 
 struct BatchWidth {
   BatchFunction means;
   int levels;
 };
-constexpr BatchWidth kNarrowest{meansOf128, Batch<4, 8>::kLevels};
+constexpr BatchWidth kNarrowest{meansOf128, Batch128::kLevels};
 // Enough batches of the narrowest width for the most levels an array holds.
 constexpr int kMaxBatches = SingleArray::kMaxBytes / 4 / 2 / kNarrowest.levels;
 
 bool hasVectors(int lanes) {
 #if KORVANEX_FEATURES_FROM_LIBC
   if (lanes == 16) return CPU_FEATURE_ACTIVE(AVX512F);
-  if (lanes == 8) return CPU_FEATURE_ACTIVE(AVX2);
+  if (lanes == 8) return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
 #elif defined(__x86_64__)
   if (lanes == 16) return __builtin_cpu_supports("avx512f");
-  if (lanes == 8) return __builtin_cpu_supports("avx2");
+  if (lanes == 8) return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
   return lanes == 4;
 }
@@ -256,8 +303,7 @@ bool hasVectors(int lanes) {
 // fill at least once; a narrower one where they do not.
 BatchWidth batchWidth(int maxLanes, int levels) {
 #if defined(__x86_64__)
-  const BatchWidth widths[] = {{meansOf512, Batch<16, 16>::kLevels},
-                               {meansOf256, Batch<8, 8>::kLevels}};
+  const BatchWidth widths[] = {{meansOf512, Batch512::kLevels}, {meansOf256, Batch256::kLevels}};
   const int lanes[] = {16, 8};
   for (size_t w = 0; w < 2; ++w) {
     if (maxLanes >= lanes[w] && levels >= widths[w].levels && hasVectors(lanes[w])) {

@@ -180,12 +180,13 @@ TEST_F(FastVersusReferenceTest, SortOfManyRandomSets) {
   }
 }
 
-// The level sums go in batches of 32, 64 or 256 levels, and the levels
+// The level sums go in batches of 32, 112 or 384 levels, and the levels
 // beyond the last whole batch in one more that overlaps it: counts whose
-// levels fill a batch exactly, leave one level over or fall one short.
+// levels fill one or two batches exactly, leave one level over or fall one
+// short.
 TEST_F(FastVersusReferenceTest, CountsAtTheEdgesOfTheBatches) {
   ValueSource source(7);
-  for (int levels : {32, 64, 256, 512}) {
+  for (int levels : {32, 64, 112, 224, 384, 768}) {
     for (int n = 2 * levels - 3; n <= 2 * levels + 2; ++n) {
       const std::vector<Single> values = source.draw(n);
       SCOPED_TRACE(testing::Message() << "n " << n << " kind " << source.kind());

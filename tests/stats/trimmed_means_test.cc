@@ -12,11 +12,12 @@
 namespace korvanex {
 namespace {
 
-TrimmedMeans sortAndTrim(const std::vector<Single>& values) {
+// maxLanes caps the vector width of the level sums.
+TrimmedMeans sortAndTrim(const std::vector<Single>& values, int maxLanes = 16) {
   SingleArray a = arrayOf(values);
   CountingPoll poll;
   sortValues(a, countOf(values), poll);
-  LevelSumWorkers workers(countOf(values), 4);
+  LevelSumWorkers workers(countOf(values), 4, maxLanes);
   return trimmedMeans(a, countOf(values), poll, workers);
 }
 
@@ -72,18 +73,22 @@ TEST(TrimmedMeans, SortedLevelSumOverflowIsError6) {
   // Read in this order the plain sums stay finite; sorted, the level-0 sum
   // reaches -6E38 at its second value.
   EXPECT_EQ(faultOf([] { sortAndTrim({-3e38f, 3e38f, -3e38f, 1}); }), 6);
-  // 300 values -x and 641 values p, x a little above p: level k adds
-  // 641 - k times p and 300 - k times -x, which grows with k, up to about
-  // 341 p, just beyond the largest Single. The first sum to leave the range
-  // is that of level 299, past the first batch of levels of every vector
-  // width.
-  const Single p = std::numeric_limits<Single>::max() / 341 * 1.0001f;
-  const Single x = p + 3.4e34f;
-  std::vector<Single> values(300, -x);
-  values.resize(941, p);
-  EXPECT_EQ(faultOf([&] { sortAndTrim(values); }), 6);
-  values.resize(940);  // one p fewer: every sum stays in the range
-  EXPECT_EQ(faultOf([&] { sortAndTrim(values); }), 0);
+  // 400 values -x and 850 values p, x a little above p: level k adds
+  // 850 - k times p and 400 - k times -x, which grows with k, up to about
+  // 450 p, just beyond the largest Single. The first sum to leave the range
+  // is that of level 399: past the first batch of levels of every vector
+  // width, and in a group that adds by fused multiply-adds where the batch
+  // has them.
+  const Single p = std::numeric_limits<Single>::max() / 450 * 1.0001f;
+  const Single x = p + 2.5e34f;
+  std::vector<Single> values(400, -x);
+  values.resize(1250, p);
+  for (int lanes : {4, 8, 16}) {
+    EXPECT_EQ(faultOf([&] { sortAndTrim(values, lanes); }), 6) << "at most " << lanes << " lanes";
+    std::vector<Single> fewer = values;
+    fewer.pop_back();  // one p fewer: every sum stays in the range
+    EXPECT_EQ(faultOf([&] { sortAndTrim(fewer, lanes); }), 0) << "at most " << lanes << " lanes";
+  }
 }
 
 TEST(TrimmedMeans, SortLeavesAscendingValuesAndZerosInExchangeOrder) {
