@@ -6,6 +6,7 @@
 #include "tests/stats/reference_stats.h"
 
 #include <optional>
+#include <vector>
 
 namespace korvanex::reference {
 namespace {
@@ -77,6 +78,60 @@ TrimmedMeans trimmedMeans(const SingleArray& sorted, Single valueCount) {
   return t;
 }
 
+namespace {
+
+// The merge of elements i and j, both greater than 0, into element i, in
+// the order of its steps; returns what the mean becomes.
+Single mergePair(Single* v, Single* w, int i, int j) {
+  if (widen(w[i]) == widen(w[j])) {
+    v[i] = storeSingle(-sqrtWide(widen(v[i]) * widen(v[j])));
+  } else {
+    const Wide p = widen(w[i]);
+    const Wide q = widen(w[j]);
+    const Wide e = widen(1.0f) / (p + q);
+    // The root of the product of the powers where the powers and their
+    // product are finite and not 0; otherwise the product of the powers of
+    // the weight shares.
+    const std::optional<Wide> a = powerInRange(widen(v[i]), p);
+    const std::optional<Wide> b = powerInRange(widen(v[j]), q);
+    std::optional<Wide> ab;
+    if (a && b) ab = productInRange(*a, *b);
+    if (ab) {
+      v[i] = storeSingle(-powerWide(*ab, e));
+    } else {
+      v[i] =
+          storeSingle(-(powerWide(widen(v[i]), p * e) * powerWide(widen(v[j]), q * e)));
+    }
+  }
+  w[i] = storeSingle(widen(w[i]) + widen(w[j]));
+  w[j] = 0;
+  v[j] = 0;
+  return storeSingle(-widen(v[i]));
+}
+
+// The sign pass: makes every negative element positive; returns whether
+// there was one.
+bool signPass(Single* v, int n) {
+  bool turned = false;
+  for (int i = 1; i <= n; ++i) {
+    if (widen(v[i]) < widen(0.0f)) {
+      v[i] = storeSingle(-widen(v[i]));
+      turned = true;
+    }
+  }
+  return turned;
+}
+
+// Without any merge, the last element greater than 0, or mean.
+Single unmerged(const Single* v, int n, Single mean) {
+  for (int i = 1; i <= n; ++i) {
+    if (widen(v[i]) > widen(0.0f)) mean = v[i];
+  }
+  return mean;
+}
+
+}  // namespace
+
 Single mergeSweeps(SingleArray& values, SingleArray& weights, Single valueCount) {
   const int n = countOf(valueCount);
   Single* v = values.data();
@@ -94,48 +149,51 @@ Single mergeSweeps(SingleArray& values, SingleArray& weights, Single valueCount)
         const bool second = widen(v[j]) > zero;
         if (first && second) {
           mergeCount = storeSingle(widen(mergeCount) + widen(1.0f));
-          if (widen(w[i]) == widen(w[j])) {
-            v[i] = storeSingle(-sqrtWide(widen(v[i]) * widen(v[j])));
-          } else {
-            const Wide p = widen(w[i]);
-            const Wide q = widen(w[j]);
-            const Wide e = widen(1.0f) / (p + q);
-            // The root of the product of the powers where the powers and
-            // their product are finite and not 0; otherwise the product of
-            // the powers of the weight shares.
-            const std::optional<Wide> a = powerInRange(widen(v[i]), p);
-            const std::optional<Wide> b = powerInRange(widen(v[j]), q);
-            std::optional<Wide> ab;
-            if (a && b) ab = productInRange(*a, *b);
-            if (ab) {
-              v[i] = storeSingle(-powerWide(*ab, e));
-            } else {
-              v[i] = storeSingle(
-                  -(powerWide(widen(v[i]), p * e) * powerWide(widen(v[j]), q * e)));
-            }
-          }
-          w[i] = storeSingle(widen(w[i]) + widen(w[j]));
-          w[j] = 0;
-          v[j] = 0;
-          mean = storeSingle(-widen(v[i]));
+          mean = mergePair(v, w, i, j);
           merged = true;
         }
       }
     }
-    turned = false;
+    turned = signPass(v, n);
+  }
+  return merged ? mean : unmerged(v, n, mean);
+}
+
+Single mergeSweepsInOnePass(SingleArray& values, SingleArray& weights, Single valueCount,
+                            Poll& poll) {
+  const int n = countOf(valueCount);
+  Single* v = values.data();
+  Single* w = weights.data();
+  const Wide zero = widen(0.0f);
+  Single mean = 1;
+  bool merged = false;
+  bool mergedNow = true;
+  bool turned = true;
+  while (turned || mergedNow) {
+    poll();
+    // Whether each element is not 0 when the sweep starts.
+    std::vector<bool> listed(static_cast<size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) listed[static_cast<size_t>(i)] = !(widen(v[i]) == zero);
+    mergedNow = false;
+    int waiting = 0;  // an element greater than 0 without partner yet
+    int position = 0;
     for (int i = 1; i <= n; ++i) {
-      if (widen(v[i]) < zero) {
-        v[i] = storeSingle(-widen(v[i]));
-        turned = true;
+      if (!listed[static_cast<size_t>(i)]) continue;
+      if (widen(v[i]) > zero) {
+        if (waiting == 0) {
+          waiting = i;
+        } else {
+          mean = mergePair(v, w, waiting, i);
+          merged = mergedNow = true;
+          waiting = 0;
+        }
       }
+      if (position % 1024 == 0) poll();
+      ++position;
     }
+    turned = signPass(v, n);
   }
-  if (!merged) {
-    for (int i = 1; i <= n; ++i) {
-      if (widen(v[i]) > zero) mean = v[i];
-    }
-  }
-  return mean;
+  return merged ? mean : unmerged(v, n, mean);
 }
 
 }  // namespace korvanex::reference
