@@ -55,13 +55,15 @@ Arrays sortedArrays() {
   return a;
 }
 
-// Runs stage on a fresh copy of the prepared arrays in every iteration.
+// Runs stage on a fresh copy of the prepared arrays in every iteration,
+// copied into the same memory each time, as a run has its arrays once.
 template <typename Stage>
 void runStage(benchmark::State& state, Arrays (*prepare)(), Stage stage) {
   const Arrays prepared = prepare();
+  Arrays a = prepared;
   for (auto _ : state) {
     state.PauseTiming();
-    Arrays a = prepared;
+    a = prepared;
     state.ResumeTiming();
     stage(a);
     benchmark::DoNotOptimize(a.values.data());
@@ -129,9 +131,27 @@ void trimmedLevelLoop(benchmark::State& st) {
     benchmark::DoNotOptimize(reference::trimmedMeans(a.values, kCount));
   });
 }
+// The merges with vectors of at most range(0) pairs (16, 8, or 1 for
+// none), of the random values and of their magnitudes, which merge all
+// in the first sweep.
 void mergesFast(benchmark::State& st) {
-  runStage(st, sortedArrays, [](Arrays& a) {
-    benchmark::DoNotOptimize(geometricMean(a.values, a.weights, kCount, noPoll));
+  const int lanes = static_cast<int>(st.range(0));
+  runStage(st, sortedArrays, [lanes](Arrays& a) {
+    benchmark::DoNotOptimize(geometricMean(a.values, a.weights, kCount, noPoll, lanes));
+  });
+}
+Arrays sortedMagnitudes() {
+  Arrays a = randomArrays();
+  for (int i = 1; i <= kCount; ++i) a.values[i] = std::fabs(a.values[i]);
+  NoPoll poll;
+  sortValues(a.values, kCount, poll);
+  prepareWeights(a.weights, kCount, poll);
+  return a;
+}
+void mergesFastOfMagnitudes(benchmark::State& st) {
+  const int lanes = static_cast<int>(st.range(0));
+  runStage(st, sortedMagnitudes, [lanes](Arrays& a) {
+    benchmark::DoNotOptimize(geometricMean(a.values, a.weights, kCount, noPoll, lanes));
   });
 }
 void mergesFullPairLoops(benchmark::State& st) {
@@ -149,7 +169,8 @@ BENCHMARK(trimmedOneThreadEightLanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(workersStartAndStop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(trimmedOneThreadAtTheThreadedCount)->Unit(benchmark::kMicrosecond);
 BENCHMARK(trimmedLevelLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(mergesFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(mergesFast)->Arg(16)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(mergesFastOfMagnitudes)->Arg(16)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergesFullPairLoops)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
