@@ -212,6 +212,16 @@ void jsonCost(benchmark::State& state) {
 }
 BENCHMARK(jsonCost)->Arg(16383)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// What the fifteen result files cost a whole run: korvanex with them against
+// itself without them (--no-result-files); ratio is with / without. Nearly
+// all of the difference is the file system's own work of replacing fifteen
+// files (create, write, exchange, unlink), which the minimal program does
+// not do.
+void resultFilesCost(benchmark::State& state) {
+  wholeProcess(state, {KORVANEX_BINARY, "--no-result-files"}, "/dev/null");
+}
+BENCHMARK(resultFilesCost)->Arg(10)->Arg(16383)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 // Peak resident memory in KiB of argv run in dir through peak_memory, or
 // -1 when that fails (or, with mustSucceed, when argv exits with another
 // status than 0).
