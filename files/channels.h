@@ -286,18 +286,25 @@ inline constexpr size_t kKeptBytes = 4u << 20;
 // count when none does. Sixteen bytes are compared in one step (SSE2) while
 // sixteen are left, then eight at a time: the lowest byte flagged below 27
 // in a word is the first such byte.
+#if defined(__SSE2__)
+// The NULs, LFs, CRs and Ctrl-Zs among sixteen bytes, as bits (the first
+// byte the lowest).
+inline uint32_t runEndBits(__m128i x) {
+  const __m128i hit =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()),
+                                _mm_cmpeq_epi8(x, _mm_set1_epi8(10))),
+                   _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(13)),
+                                _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(kEndOfData)))));
+  return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+}
+#endif
+
 inline uint32_t ordinaryRunEnd(const uint8_t* bytes, uint32_t from, uint32_t count) {
   uint32_t end = from;
 #if defined(__SSE2__)
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i lf = _mm_set1_epi8(10);
-  const __m128i cr = _mm_set1_epi8(13);
-  const __m128i endOfData = _mm_set1_epi8(static_cast<char>(kEndOfData));
   while (end + 16 <= count) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, lf)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, endOfData)));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    const uint32_t mask =
+        runEndBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end)));
     if (mask != 0) return end + static_cast<uint32_t>(std::countr_zero(mask));
     end += 16;
   }

@@ -93,11 +93,9 @@ uint32_t skipWholeLines(Channel& c, uint32_t most) {
   const __m128i endOfData = _mm_set1_epi8(static_cast<char>(kEndOfData));
   for (uint32_t chunk = start; taken < most && chunk + 16 <= count; chunk += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, lf)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, endOfData)));
     // Not the bytes before the line: the partner of the last line end.
     const uint32_t from = start > chunk ? ~0u << (start - chunk) : ~0u;
-    uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit)) & from;
+    uint32_t mask = runEndBits(x) & from;
     // Most stretches of lines are counted at once: where the 18 bytes from
     // the chunk on hold no NUL and no Ctrl-Z and no three line-end bytes in
     // a row, a line-end byte ends a line unless the byte before it is its

@@ -91,14 +91,6 @@ NumberScan scanRadix(std::string_view text, size_t i) {
   return scan;
 }
 
-// The number of decimal digits of x, 0 < x < 10^18: t below is the whole
-// part of log10(2^b) for the bit width b of x (1233 / 4096 just above
-// log10 2), and x has t digits or t + 1.
-int decimalDigits(uint64_t x) {
-  const int t = (std::bit_width(x) * 1233) >> 12;
-  return t + static_cast<int>(x >= kPowersOfTen[t]);
-}
-
 bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // 0.D * 10^E in Wide for the kept digits D (the first of them not 0): D
@@ -228,44 +220,6 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
     ++i;
   }
   const size_t first = i;
-  // Up to 18 digits, as most numbers have: every digit, leading zeros
-  // included, goes into the mantissa, which they leave as it is.
-  if (limit - first <= kMantissaDigits + 1) {
-    uint64_t mantissa = 0;
-    size_t pointAt = limit;
-    for (; i < limit; ++i) {
-      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-      if (d <= 9) {
-        mantissa = mantissa * 10 + d;
-      } else if (text[i] == '.' && pointAt == limit) {
-        pointAt = i;
-      } else {
-        break;
-      }
-    }
-    const size_t last = i;
-    while (i < limit && isIgnored(text[i])) ++i;
-    if (i != limit) return false;
-    const bool point = pointAt != limit;
-    const int digits = static_cast<int>(last - first) - (point ? 1 : 0);
-    if (digits <= kMantissaDigits) {
-      scan = NumberScan{};
-      if (mantissa != 0) {
-        // The digits from the first that is not 0 on, and the zeros in
-        // front of it.
-        const int kept = decimalDigits(mantissa);
-        const int leadingZeros = digits - kept;
-        const int digitsBeforePoint = static_cast<int>((point ? pointAt : last) - first);
-        const double value =
-            roundToDouble(scaleDigits(mantissa, kept, digitsBeforePoint - leadingZeros));
-        scan.value = negative ? -value : value;
-      }
-      scan.end = i;
-      scan.digits = digits != 0;
-      return true;
-    }
-    i = first;
-  }
   // Zeros in front of the first other digit, and where the point stands.
   while (i < limit && text[i] == '0') ++i;
   size_t pointAt = limit;
@@ -310,6 +264,14 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
 }
 
 #if defined(__SSE2__)
+// The number of decimal digits of x, 0 < x < 10^18: t below is the whole
+// part of log10(2^b) for the bit width b of x (1233 / 4096 just above
+// log10 2), and x has t digits or t + 1.
+int decimalDigits(uint64_t x) {
+  const int t = (std::bit_width(x) * 1233) >> 12;
+  return t + static_cast<int>(x >= kPowersOfTen[t]);
+}
+
 // The eight digit values in the bytes of w (the first digit in the lowest
 // byte) as one number: combined in pairs, fours and the eight.
 uint64_t eightDigitValues(uint64_t w) {

@@ -9,20 +9,10 @@
 #include <vector>
 
 #include "stats/fault.h"
+#include "stats/vector_units.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#endif
-// The processor's vector units as the C library found them when it started
-// the program: no feature test of our own. (The header declares its tests
-// with C's _Bool, which clang's C++ does not take; a clang build asks the
-// compiler's runtime.)
-#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && \
-    __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define KORVANEX_FEATURES_FROM_LIBC 1
-#else
-#define KORVANEX_FEATURES_FROM_LIBC 0
 #endif
 
 namespace korvanex {
@@ -173,6 +163,15 @@ template <int kLanes>
 }
 
 #if defined(__x86_64__)
+// The lanes of a vector of merges whose weights differ (a 0 bit of equal,
+// lowest lane first) take the Wide powers, in order, into roots.
+void mergeUnequalLanes(int lanes, unsigned equal, const Single* x, const Single* p,
+                       const Single* y, const Single* q, Single* roots) {
+  for (int l = 0; l < lanes; ++l) {
+    if (!(equal >> l & 1)) roots[l] = afterSignPass(storedMerge(x[l], p[l], y[l], q[l]));
+  }
+}
+
 // The same, 16 or 8 pairs to a vector: the lanes of equal weights widen,
 // multiply, take the root and round as equalWeightMerge does, each with
 // the binary64 operation of its lane, which rounds exactly as the scalar
@@ -229,10 +228,7 @@ __attribute__((target("avx512f"))) int mergePairs16(const Elements& in, int32_t 
       _mm512_store_ps(ps, p);
       _mm512_store_ps(qs, q);
       _mm512_store_ps(roots, root);
-      for (int l = 0; l < 16; ++l) {
-        if (!(equal >> l & 1))
-          roots[l] = afterSignPass(storedMerge(xs[l], ps[l], ys[l], qs[l]));
-      }
+      mergeUnequalLanes(16, equal, xs, ps, ys, qs, roots);
       root = _mm512_load_ps(roots);
     }
     _mm512_storeu_ps(out.value + k, root);
@@ -304,10 +300,7 @@ __attribute__((target("avx2"))) int mergePairs8(const Elements& in, int32_t base
       _mm256_store_ps(ps, p);
       _mm256_store_ps(qs, q);
       _mm256_store_ps(roots, root);
-      for (int l = 0; l < 8; ++l) {
-        if (!(equal >> l & 1))
-          roots[l] = afterSignPass(storedMerge(xs[l], ps[l], ys[l], qs[l]));
-      }
+      mergeUnequalLanes(8, equal, xs, ps, ys, qs, roots);
       root = _mm256_load_ps(roots);
     }
     _mm256_storeu_ps(out.value + k, root);
@@ -327,14 +320,8 @@ Census census4(const Single* v, int n) { return censusOf<4>(v, n); }
 void clearNotZero4(Single* v, Single* w, int n) { clearNotZeroOf<4>(v, w, n); }
 
 bool hasVectors(int lanes) {
-#if KORVANEX_FEATURES_FROM_LIBC
-  if (lanes == 16) return CPU_FEATURE_ACTIVE(AVX512F);
-  if (lanes == 8) return CPU_FEATURE_ACTIVE(AVX2);
-#elif defined(__x86_64__)
-  if (lanes == 16) return __builtin_cpu_supports("avx512f");
-  if (lanes == 8) return __builtin_cpu_supports("avx2");
-#endif
-  (void)lanes;
+  if (lanes == 16) return hasAvx512f();
+  if (lanes == 8) return hasAvx2();
   return false;
 }
 

@@ -14,18 +14,8 @@
 #include "stats/allocation.h"
 #include "stats/fault.h"
 #include "stats/single_array.h"
+#include "stats/vector_units.h"
 
-// The processor's vector units as the C library found them when it started
-// the program: no feature test of our own. (The header declares its tests
-// with C's _Bool, which clang's C++ does not take; a clang build asks the
-// compiler's runtime.)
-#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && \
-    __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define KORVANEX_FEATURES_FROM_LIBC 1
-#else
-#define KORVANEX_FEATURES_FROM_LIBC 0
-#endif
 
 namespace korvanex {
 namespace {
@@ -289,13 +279,8 @@ constexpr BatchWidth kNarrowest{meansOf128, Batch128::kLevels};
 constexpr int kMaxBatches = SingleArray::kMaxBytes / 4 / 2 / kNarrowest.levels;
 
 bool hasVectors(int lanes) {
-#if KORVANEX_FEATURES_FROM_LIBC
-  if (lanes == 16) return CPU_FEATURE_ACTIVE(AVX512F);
-  if (lanes == 8) return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
-#elif defined(__x86_64__)
-  if (lanes == 16) return __builtin_cpu_supports("avx512f");
-  if (lanes == 8) return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#endif
+  if (lanes == 16) return hasAvx512f();
+  if (lanes == 8) return hasAvx2() && hasFma();
   return lanes == 4;
 }
 
