@@ -75,6 +75,8 @@ void countValueLines(Run& r) {
 
 namespace {
 
+constexpr char kPositiveSumStep[] = "the sum of the positive values";
+
 // addValue, inline in the reading of the values, where the activity is
 // always told.
 [[gnu::always_inline]] inline void takeValue(RunState& s, Single value, Activity* a) {
@@ -98,8 +100,85 @@ namespace {
     step("the sum of the reciprocals, for the harmonic mean,");
     s.reciprocalSum = addReciprocal(s.reciprocalSum, value);
   }
-  step("the sum of the positive values");
+  step(kPositiveSumStep);
   if (positive) s.positiveSum = addSingles(s.positiveSum, value);
+}
+
+// The plain lines that stand whole in the block, up to most of them, taken
+// as the line-by-line reading takes them: the lines are parsed first, then
+// their values go into the array and the sums and counts, which stay in
+// registers meanwhile. A line whose value or sums takeValue would find fault
+// with is left, with the lines after it, to the line-by-line reading, which
+// ends the run at its place with the same words. Gives how many lines it
+// took; the activity's text and step are left as takeValue leaves them
+// after the last.
+int takePlainLines(RunState& s, Channel& c, int most, Activity& a) {
+  double plain[kLinesPerPoll];
+  uint32_t start[kLinesPerPoll];
+  std::string_view last;
+  int parsed = 0;
+  most = std::min(most, kLinesPerPoll);
+  for (WholeLine whole; parsed < most; ++parsed) {
+    if (!peekWholeLine(c, &whole) ||
+        !plainLineValue(whole.text, whole.readable, &plain[parsed])) {
+      break;
+    }
+    start[parsed] = c.position;
+    takeWholeLine(c, whole);
+  }
+  if (parsed == 0) return 0;
+  Single valueCount = s.valueCount, nonZeroCount = s.nonZeroCount;
+  Single positiveCount = s.positiveCount, valueSum = s.valueSum;
+  Single arithmeticSum = s.arithmeticSum, reciprocalSum = s.reciprocalSum;
+  Single positiveSum = s.positiveSum;
+  Single* values = s.values.data();
+  const Single upper = static_cast<Single>(s.values.upper());
+  int taken = 0;
+  for (; taken < parsed; ++taken) {
+    Single value;
+    if (!doubleStoresAsSingle(plain[taken], &value)) break;
+    const bool zero = singleIsZero(value);
+    const bool positive = value > 0.0f;
+    // Counts far below 2^24 and sums that stay finite: each addition is
+    // the binary32 addition that addSingles makes.
+    const Single count = valueCount + 1.0f;
+    const Single sum = valueSum + value;
+    const Single arithmetic = arithmeticSum + value;
+    const Single positives = positive ? positiveSum + value : positiveSum;
+    Single reciprocals = reciprocalSum;
+    if (!(count <= upper) || !std::isfinite(sum) || !std::isfinite(arithmetic) ||
+        !std::isfinite(positives) ||
+        (!zero && !reciprocalAdded(reciprocalSum, value, &reciprocals))) {
+      break;
+    }
+    values[static_cast<int>(count)] = value;
+    valueCount = count;
+    valueSum = sum;
+    arithmeticSum = arithmetic;
+    positiveSum = positives;
+    reciprocalSum = reciprocals;
+    if (!zero) nonZeroCount += 1.0f;
+    if (positive) positiveCount += 1.0f;
+  }
+  s.valueCount = valueCount;
+  s.nonZeroCount = nonZeroCount;
+  s.positiveCount = positiveCount;
+  s.valueSum = valueSum;
+  s.arithmeticSum = arithmeticSum;
+  s.reciprocalSum = reciprocalSum;
+  s.positiveSum = positiveSum;
+  if (taken < parsed) c.position = start[taken];
+  if (taken > 0) {
+    // The last line taken, without its line end, as peekWholeLine gives it.
+    const uint32_t next = c.position;
+    WholeLine line;
+    c.position = start[taken - 1];
+    peekWholeLine(c, &line);
+    c.position = next;
+    a.text = line.text;
+    a.step = kPositiveSumStep;
+  }
+  return taken;
 }
 
 }  // namespace
@@ -122,8 +201,15 @@ void readValues(Run& r) {
   Channel& values = r.channels.input(1);
   for (int lines = 0;; ++lines) {
     if (lines % kLinesPerPoll == 0) r.poll();
-    // Most lines stand whole in the block and hold a plain number: read in
-    // one pass, as the steps below would read them, and nothing to note.
+    // Most lines stand whole in the block and hold a plain number: taken
+    // many at a time, up to the next poll.
+    if (const int taken = takePlainLines(s, values, kLinesPerPoll - lines % kLinesPerPoll, a);
+        taken != 0) {
+      lines += taken - 1;
+      a.line = lines + 1;
+      continue;
+    }
+    // One such line, as the steps below would read it, and nothing to note.
     WholeLine whole;
     double plain;
     if (peekWholeLine(values, &whole) && plainLineValue(whole.text, whole.readable, &plain)) {

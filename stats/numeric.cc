@@ -167,6 +167,12 @@ Single storeSingle(Wide x) {
   return rawToSingle(x.v_);
 }
 
+bool storesAsSingle(Wide x, Single* out) {
+  if (!wide_detail::belowSingleOverflow(x.v_)) return false;
+  *out = rawToSingle(x.v_);
+  return true;
+}
+
 double roundToDouble(Wide x) { return rawToDouble(x.v_); }
 #endif
 

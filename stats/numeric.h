@@ -72,6 +72,7 @@ Wide multiplyInRange(Wide a, Wide b);
   friend Wide operator-(Wide a);
   friend int compareWide(Wide a, Wide b);
   friend Single storeSingle(Wide x);
+  friend bool storesAsSingle(Wide x, Single* out);
   friend double roundToDouble(Wide x);
   friend Wide sqrtWide(Wide x);
   friend Wide powerWide(Wide base, Wide exponent);
@@ -204,6 +205,9 @@ inline bool operator==(Wide a, Wide b) { return compareWide(a, b) == 0; }
 // normal range become subnormal Singles or zero without a fault.
 //   1 + 2^-24 -> 1   1 + 3 * 2^-24 -> 1 + 2^-22   2^128 - 2^103 -> error 6
 Single storeSingle(Wide x);
+// storeSingle where it does not end the run: false, and *out untouched,
+// where it would.
+bool storesAsSingle(Wide x, Single* out);
 // Rounds to binary64 (no fault: callers check the range first).
 double roundToDouble(Wide x);
 
@@ -290,6 +294,11 @@ inline Single storeSingle(Wide x) {
   wide_detail::checkStorable(x.v_);
   return static_cast<Single>(x.v_);
 }
+inline bool storesAsSingle(Wide x, Single* out) {
+  if (!wide_detail::belowSingleOverflow(x.v_)) return false;
+  *out = static_cast<Single>(x.v_);
+  return true;
+}
 inline double roundToDouble(Wide x) { return static_cast<double>(x.v_); }
 
 // The whole number x is, when it is one below 2^31 in magnitude: the common
@@ -348,6 +357,28 @@ inline Single addSingles(Single a, Single b) {
   }
 #endif
   return storeSingle(widen(sum) + widen(1.0f) / widen(x));
+}
+// storeSingle(widenDouble(x)) where it does not end the run: false, and
+// *out untouched, where it would. A binary64 is exact in Wide and the
+// bound 2^128 - 2^103 exact in both, so the test and the one rounding can
+// be made on the binary64 itself.
+inline bool doubleStoresAsSingle(double x, Single* out) {
+  if (!(std::fabs(x) < wide_detail::kSingleOverflow)) return false;
+  *out = static_cast<Single>(x);
+  return true;
+}
+// addReciprocal where it does not end the run: false, and *out untouched,
+// where it would (or where it would take its Wide way).
+[[gnu::always_inline]] inline bool reciprocalAdded(Single sum, Single x, Single* out) {
+  if (!std::isfinite(sum) || !std::isfinite(x) || x == 0.0f) return false;
+#if KORVANEX_WIDE_IN_HARDWARE
+  const long double total = static_cast<long double>(sum) + 1.0L / static_cast<long double>(x);
+  if (!wide_detail::belowSingleOverflow(total)) return false;
+  *out = static_cast<Single>(total);
+  return true;
+#else
+  return storesAsSingle(widen(sum) + widen(1.0f) / widen(x), out);
+#endif
 }
 // compareWide(widen(x), widen(0.0f)) without the widening: a NaN compares
 // equal to every value there, and so it does here.
