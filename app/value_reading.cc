@@ -119,7 +119,7 @@ int takePlainLines(RunState& s, Channel& c, int most, Activity& a) {
   int parsed = 0;
   most = std::min(most, kLinesPerPoll);
   for (WholeLine whole; parsed < most; ++parsed) {
-    if (!peekWholeLine(c, &whole) ||
+    if (!(peekShortLine(c, &whole) || peekWholeLine(c, &whole)) ||
         !plainLineValue(whole.text, whole.readable, &plain[parsed])) {
       break;
     }

@@ -92,6 +92,47 @@ uint32_t skipWholeLines(Channel& c, uint32_t most) {
   const __m128i cr = _mm_set1_epi8(13);
   const __m128i endOfData = _mm_set1_epi8(static_cast<char>(kEndOfData));
   for (uint32_t chunk = start; taken < most && chunk + 16 <= count; chunk += 16) {
+    // Sixty-four bytes at once where the steps below would take them as
+    // four chunks counted at once: no NUL and no Ctrl-Z in the 66 bytes
+    // from the chunk on, no three line-end bytes in a row, the count within
+    // most. The bits of the two bytes behind them come from those bytes.
+    while (chunk + 66 <= count && start <= chunk + 1 && chunk + 64 - start <= kLongestLine &&
+           taken < most) {
+      uint64_t crs = 0, lfs = 0, stops = 0;
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk + 16 * k));
+        const auto bits = [k](__m128i m) {
+          return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))) << (16 * k);
+        };
+        crs |= bits(_mm_cmpeq_epi8(v, cr));
+        lfs |= bits(_mm_cmpeq_epi8(v, lf));
+        stops |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, endOfData)));
+      }
+      const uint8_t b64 = b[chunk + 64];
+      const uint8_t b65 = b[chunk + 65];
+      const auto at = [](bool bit, int place) { return static_cast<uint64_t>(bit) << place; };
+      const uint64_t ends = crs | lfs;
+      const uint64_t crNext = (crs >> 1) | at(b64 == 13, 63);
+      const uint64_t lfNext = (lfs >> 1) | at(b64 == 10, 63);
+      const uint64_t endsAfterNext =
+          (ends >> 2) | at(b64 == 13 || b64 == 10, 62) | at(b65 == 13 || b65 == 10, 63);
+      const uint64_t from = start > chunk ? ~0ull << 1 : ~0ull;
+      if (stops != 0 || b64 == 0 || b64 == kEndOfData || b65 == 0 || b65 == kEndOfData ||
+          (ends & (crNext | lfNext) & endsAfterNext) != 0) {
+        break;
+      }
+      const uint64_t pairs = ((crs & lfNext) | (lfs & crNext)) & from;
+      const uint64_t lineEnds = ends & from & ~(pairs << 1);
+      const uint32_t n = static_cast<uint32_t>(std::popcount(lineEnds));
+      if (taken + n > most) break;
+      taken += n;
+      if (lineEnds != 0) {
+        const uint32_t last = 63 - static_cast<uint32_t>(std::countl_zero(lineEnds));
+        start = chunk + last + 1 + static_cast<uint32_t>((pairs >> last) & 1);
+      }
+      chunk += 64;
+    }
+    if (taken == most || chunk + 16 > count) break;
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk));
     // Not the bytes before the line: the partner of the last line end.
     const uint32_t from = start > chunk ? ~0u << (start - chunk) : ~0u;

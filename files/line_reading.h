@@ -55,6 +55,30 @@ inline bool peekWholeLine(const Channel& c, WholeLine* line) {
   line->readable = c.count - from;
   return true;
 }
+// peekWholeLine for the common short line: one that ends within the next
+// 16 bytes, with 32 bytes of the block readable from its start (so that a
+// number parser may look at 16 bytes at once). False where the line is no
+// such line; peekWholeLine then decides.
+inline bool peekShortLine(const Channel& c, WholeLine* line) {
+#if defined(__SSE2__)
+  const uint32_t from = c.position;
+  if (c.atEnd || c.passedNuls != 0 || c.count - from < 32) return false;
+  const uint8_t* b = c.buffer.data() + from;
+  const uint32_t ends = runEndBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  if (ends == 0) return false;
+  const uint32_t n = static_cast<uint32_t>(std::countr_zero(ends));
+  if ((b[n] != 13 && b[n] != 10) || b[n + 1] == 0) return false;
+  // CR and LF are each other's partner: 13 ^ 10 is 7.
+  line->text = {reinterpret_cast<const char*>(b), n};
+  line->next = from + n + (b[n + 1] == (b[n] ^ 7) ? 2 : 1);
+  line->readable = c.count - from;
+  return true;
+#else
+  static_cast<void>(c);
+  static_cast<void>(line);
+  return false;
+#endif
+}
 // Takes the line that peekWholeLine gave.
 inline void takeWholeLine(Channel& c, const WholeLine& line) { c.position = line.next; }
 // Takes the lines that stand whole in the block read ahead, one after

@@ -240,21 +240,25 @@ TEST_F(LineReadingTest, ARewoundChannelReadsItsKeptBlocksAgain) {
 // Ctrl-Zs and lines beyond the limit now and then, each read on two
 // channels, one by skipWholeLines with a random most, the other by
 // peekWholeLine and takeWholeLine, and both on by skipLine past the lines
-// neither takes whole.
+// neither takes whole. Every other file has line ends and NULs seldom
+// enough for long stretches to be counted at once.
 TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
   std::mt19937 rng(24);
   static constexpr char kBytes[] = "7777777777....    \r\n\r\n\r\n";
+  static constexpr char kFewerEnds[] = "7777777777777777777777....    \r\n\r\n";
   std::uniform_int_distribution<size_t> pick(0, sizeof kBytes - 2);
+  std::uniform_int_distribution<size_t> pickFewer(0, sizeof kFewerEnds - 2);
   std::uniform_int_distribution<int> upTo(0, 99);
   for (int n = 0; n < 400; ++n) {
     restart();
     std::string content;
+    const bool fewer = n % 2 == 1;
     while (content.size() < static_cast<size_t>(n % 3 == 0 ? 3 * kInputBlock : 2000)) {
-      const int what = upTo(rng);
+      const int what = fewer ? upTo(rng) * 10 + upTo(rng) / 10 : upTo(rng);
       if (what == 0) content += '\0';
       if (what == 1 && n % 5 == 0) content += '\x1a';
       if (what == 2 && n % 7 == 0) content += std::string(kLongestLine + upTo(rng) - 50, '5');
-      content += kBytes[pick(rng)];
+      content += fewer ? kFewerEnds[pickFewer(rng)] : kBytes[pick(rng)];
     }
     fake.files["/data/KORVANEX.WRT"] = content;
     channels().open("I", 1, "KORVANEX.WRT");
@@ -262,7 +266,7 @@ TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
     Channel& many = channels().input(1);
     Channel& single = channels().input(2);
     for (;;) {
-      const uint32_t most = static_cast<uint32_t>(upTo(rng) % 40);
+      const uint32_t most = static_cast<uint32_t>(fewer ? upTo(rng) * 3 : upTo(rng) % 40);
       const uint32_t taken = skipWholeLines(many, most);
       uint32_t expected = 0;
       for (WholeLine whole; expected < most && peekWholeLine(single, &whole); ++expected) {
