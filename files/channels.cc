@@ -352,9 +352,10 @@ void Channels::keepBytes(int number, size_t expected) {
     return;
   }
   c.keeping = true;
-  // Each block is read behind the last, into room for one more; emptied
-  // first, so that nothing is copied into the new room.
-  c.buffer.clear();
+  // Each block is read behind the last, into room for one more. The block
+  // of the open is let go first: nothing is copied into the new room, and
+  // its memory is free for the larger one, or for what comes after.
+  ByteBuffer().swap(c.buffer);
   c.buffer.reserve(expected + kInputBlock);
   c.count = 0;
   c.position = 0;
