@@ -55,14 +55,14 @@ inline bool peekWholeLine(const Channel& c, WholeLine* line) {
   line->readable = c.count - from;
   return true;
 }
-// peekWholeLine for the common short line: one that ends within the next
-// 16 bytes, with 32 bytes of the block readable from its start (so that a
-// number parser may look at 16 bytes at once). False where the line is no
-// such line; peekWholeLine then decides.
+// peekWholeLine for the common short line: one that ends within the 16
+// bytes from its start, found by one look at them, where the byte behind
+// them is in the block too. False where the line is no such line;
+// peekWholeLine then decides.
 inline bool peekShortLine(const Channel& c, WholeLine* line) {
 #if defined(__SSE2__)
   const uint32_t from = c.position;
-  if (c.atEnd || c.passedNuls != 0 || c.count - from < 32) return false;
+  if (c.atEnd || c.passedNuls != 0 || c.count - from < 17) return false;
   const uint8_t* b = c.buffer.data() + from;
   const uint32_t ends = runEndBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
   if (ends == 0) return false;

@@ -240,8 +240,9 @@ TEST_F(LineReadingTest, ARewoundChannelReadsItsKeptBlocksAgain) {
 // Ctrl-Zs and lines beyond the limit now and then, each read on two
 // channels, one by skipWholeLines with a random most, the other by
 // peekWholeLine and takeWholeLine, and both on by skipLine past the lines
-// neither takes whole. Every other file has line ends and NULs seldom
-// enough for long stretches to be counted at once.
+// neither takes whole; where the look for a short line finds one, it is
+// the line peekWholeLine finds. Every other file has line ends and NULs
+// seldom enough for long stretches to be counted at once.
 TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
   std::mt19937 rng(24);
   static constexpr char kBytes[] = "7777777777....    \r\n\r\n\r\n";
@@ -249,6 +250,7 @@ TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
   std::uniform_int_distribution<size_t> pick(0, sizeof kBytes - 2);
   std::uniform_int_distribution<size_t> pickFewer(0, sizeof kFewerEnds - 2);
   std::uniform_int_distribution<int> upTo(0, 99);
+  long shortLines = 0;
   for (int n = 0; n < 400; ++n) {
     restart();
     std::string content;
@@ -270,7 +272,19 @@ TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
       const uint32_t taken = skipWholeLines(many, most);
       uint32_t expected = 0;
       for (WholeLine whole; expected < most && peekWholeLine(single, &whole); ++expected) {
+        // Where the look for a short line finds one, it is this line.
+        if (WholeLine line; peekShortLine(single, &line)) {
+          ASSERT_EQ(line.text.data(), whole.text.data()) << n;
+          ASSERT_EQ(line.text.size(), whole.text.size()) << n;
+          ASSERT_EQ(line.next, whole.next) << n;
+          ASSERT_EQ(line.readable, whole.readable) << n;
+          ++shortLines;
+        }
         takeWholeLine(single, whole);
+      }
+      // And only where peekWholeLine finds a line.
+      if (WholeLine line; expected < most && !peekWholeLine(single, &line)) {
+        ASSERT_FALSE(peekShortLine(single, &line)) << n;
       }
       ASSERT_EQ(taken, expected) << n;
       ASSERT_EQ(many.position, single.position) << n;
@@ -284,6 +298,7 @@ TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
       ASSERT_EQ(many.position, single.position) << n;
     }
   }
+  EXPECT_GT(shortLines, 0);
 }
 
 TEST_F(LineReadingTest, Faults) {
