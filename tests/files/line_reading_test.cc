@@ -298,7 +298,9 @@ TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
       ASSERT_EQ(many.position, single.position) << n;
     }
   }
-  EXPECT_GT(shortLines, 0);
+#if defined(__SSE2__)
+  EXPECT_GT(shortLines, 0);  // (elsewhere peekWholeLine alone finds them)
+#endif
 }
 
 TEST_F(LineReadingTest, Faults) {
