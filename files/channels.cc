@@ -108,9 +108,19 @@ Channels::Channels(Platform& platform) : platform_(platform) {}
 Channels::~Channels() = default;
 
 // A failed open: the error of the call and its fault, with the words for it.
+// While the result directory is locked, the open did not ask for the
+// working directory: one removed since the lock is the fault then, as when
+// the open finds none.
 void Channels::failOpen(FileCall call, const FileError& e, const std::string& path,
-                        const char* file, unsigned line) {
+                        std::string_view name, const char* file, unsigned line) {
+  if (!lockedDirectory_.empty() && platform_.currentDirectory().empty()) {
+    failWithoutDirectory(name);
+  }
   failOnFile(fileErrorOf(call, e.fault), leafOf(path), e.reason, file, line);
+}
+
+void Channels::failWithoutDirectory(std::string_view name) {
+  failOnFile(76, name, "working directory no longer exists");
 }
 
 // A read, write, size, cut or close of the channel's file that the platform
@@ -222,11 +232,12 @@ bool Channels::isInputFile(const FileIdentity& id) const {
 // Opens the file as its mode asks: for reading ("I"), for reading and
 // created empty when missing ("R"), or as the replacement of the file
 // ("O"). Every failure ends the run with the error of its call and fault.
-// openPath is the name found on disk, createPath the one a new file gets;
-// *replaced the identity of the file that an output replaces.
-FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
-                                 const std::string& createPath, std::string* openedPath,
-                                 FileIdentity* replaced, bool* made) {
+// openPath is the name found on disk, createPath the one a new file gets,
+// name the one the caller gave; *replaced the identity of the file that an
+// output replaces.
+FileHandle Channels::openForMode(ChannelMode how, std::string_view name,
+                                 const std::string& openPath, const std::string& createPath,
+                                 std::string* openedPath, FileIdentity* replaced, bool* made) {
   Platform& p = platform_;
   std::string& path = *openedPath = openPath;
   FileHandle handle = -1;
@@ -238,7 +249,7 @@ FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
       path = createPath;
       e = p.openReplacement(path, &handle, replaced);
     }
-    if (e) failOpen(FileCall::kOpenOutput, e, path);
+    if (e) failOpen(FileCall::kOpenOutput, e, path, name);
     return handle;
   }
   bool created = false;
@@ -249,12 +260,12 @@ FileHandle Channels::openForMode(ChannelMode how, const std::string& openPath,
       if (!createsInputFiles_) return -1;  // measured as empty
       created = true;
       path = createPath;
-      if (const FileError c = p.createFile(path)) failOpen(FileCall::kCreate, c, path);
+      if (const FileError c = p.createFile(path)) failOpen(FileCall::kCreate, c, path, name);
       *made = true;
       continue;
     }
     failOpen(how == ChannelMode::kReadWrite ? FileCall::kOpenReadWrite : FileCall::kOpenInput, e,
-             path);
+             path, name);
   }
 }
 
@@ -388,8 +399,11 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   if (name.empty()) failRun(52);
   Platform& p = platform_;
   // Without a working directory there is no place for the file: it must
-  // not end up in the root directory instead.
-  const std::string currentDirectory = p.currentDirectory();
+  // not end up in the root directory instead. While the result directory
+  // is locked, it is the one found at the lock.
+  std::string asked;
+  const std::string& currentDirectory =
+      lockedDirectory_.empty() ? (asked = p.currentDirectory()) : lockedDirectory_;
   const ResolvedName resolved =
       resolvePathName(name, currentDirectory.empty() ? "/" : currentDirectory);
   if (resolved.error == 64) failOnFile(64, name, "bad file name");
@@ -417,11 +431,11 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   const std::string openPath = leaf.empty() ? path : stem + p.matchNameIgnoringCase(directory, leaf);
   const std::string createPath = stem + upperLeaf;
 
-  if (currentDirectory.empty()) failOnFile(76, name, "working directory no longer exists");
+  if (currentDirectory.empty()) failWithoutDirectory(name);
   std::string opened;
   FileIdentity replaced;
   bool made = false;
-  const FileHandle handle = openForMode(how, openPath, createPath, &opened, &replaced, &made);
+  const FileHandle handle = openForMode(how, name, openPath, createPath, &opened, &replaced, &made);
   bool held = false;
   if (how == ChannelMode::kOutput) {
     if (isInputFile(replaced)) {
@@ -617,12 +631,17 @@ void Channels::failOnChannel(const Channel& c, uint8_t error, std::string_view r
 }
 
 bool Channels::lockResultDirectory() {
-  const std::string directory = platform_.currentDirectory();
+  std::string directory = platform_.currentDirectory();
   if (directory.empty()) return true;  // the opening finds the fault
-  return platform_.lockDirectory(directory).fault != FileFault::kLockConflict;
+  if (platform_.lockDirectory(directory).fault == FileFault::kLockConflict) return false;
+  lockedDirectory_ = std::move(directory);
+  return true;
 }
 
-void Channels::unlockResultDirectory() { platform_.unlockDirectory(); }
+void Channels::unlockResultDirectory() {
+  lockedDirectory_.clear();
+  platform_.unlockDirectory();
+}
 
 void Channels::releaseInputFiles() {
   for (const InputFile& f : inputFiles_) platform_.closeFile(f.handle);

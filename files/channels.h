@@ -153,7 +153,10 @@ class Channels {
   // result files, so that runs in one directory take turns and a reader who
   // takes it shared sees the files of one run. False, after a brief pause,
   // while another run holds it: the caller polls the keyboard and asks
-  // again (the platform waits a little before it says so).
+  // again (the platform waits a little before it says so). Until the
+  // unlock, open takes the files from the working directory found here
+  // without asking for it again; a directory removed meanwhile is still
+  // error 76 at the open that finds it gone.
   bool lockResultDirectory();
   void unlockResultDirectory();
   // The file's size in bytes; an output channel is written out first. No
@@ -225,11 +228,14 @@ class Channels {
   void closeOne(int number, bool abandoning);
   bool rememberInputFile(FileHandle handle);
   bool isInputFile(const FileIdentity& id) const;
-  FileHandle openForMode(ChannelMode how, const std::string& openPath, const std::string& createPath,
-                         std::string* openedPath, FileIdentity* replaced, bool* made);
+  FileHandle openForMode(ChannelMode how, std::string_view name, const std::string& openPath,
+                         const std::string& createPath, std::string* openedPath,
+                         FileIdentity* replaced, bool* made);
   [[noreturn]] void failOpen(FileCall call, const FileError& e, const std::string& path,
-                             const char* file = __builtin_FILE(),
+                             std::string_view name, const char* file = __builtin_FILE(),
                              unsigned line = __builtin_LINE());
+  // Error 76 for the file name, whose working directory is gone.
+  [[noreturn]] void failWithoutDirectory(std::string_view name);
   [[noreturn]] void failTransfer(const Channel& c, const FileError& e,
                                  const char* file = __builtin_FILE(),
                                  unsigned line = __builtin_LINE());
@@ -247,6 +253,9 @@ class Channels {
   std::vector<InputFile> inputFiles_;
   Poll* readPoll_ = nullptr;
   bool createsInputFiles_ = true;
+  // The working directory found by lockResultDirectory, until the unlock;
+  // empty while the result directory is not locked.
+  std::string lockedDirectory_;
   // What standard input has delivered so far, for every channel on it.
   std::string inputCopy_;
   bool inputEnded_ = false;

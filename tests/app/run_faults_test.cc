@@ -213,6 +213,27 @@ TEST_F(RunFaultsTest, WorkingDirectoryRemovedEndsTheRunWithoutTouchingAnyFile) {
   EXPECT_EQ(fake.files.size(), before_.size());
 }
 
+TEST_F(RunFaultsTest, WorkingDirectoryRemovedBetweenTwoResultFiles) {
+  // Gone, with what it held, once HAR has taken its place: QRA finds no
+  // working directory, as the first file would.
+  fake.onClose = [this](const std::string& p) {
+    if (p != path("KORVANEX.HAR")) return;
+    fake.directory = "";
+    fake.directories.clear();
+  };
+  const std::string dataDirectory = fake.directory;
+  before_ = fake.files;
+  EXPECT_EQ(runEndsWith([&] { run().run(); }), 76);
+  EXPECT_EQ(messageLine(), "Pfad nicht gefunden");
+  EXPECT_EQ(fake.stderrBytes, "korvanex: KORVANEX.QRA: working directory no longer exists\n");
+  for (size_t i = 0; i < resultFiles.size(); ++i) {
+    SCOPED_TRACE(resultFiles[i].name);
+    EXPECT_EQ(fake.files[dataDirectory + "/" + resultFiles[i].name],
+              i < 3 ? kWorkedExample[i] : "old\r\n");
+  }
+  EXPECT_EQ(fake.openHandles(), 0);
+}
+
 TEST_F(RunFaultsTest, ErrorWhileAResultFileHoldsBufferedBytes) {
   // The file is written out during the finish, after the message line.
   put("KORVANEX.ARI", "old\r\n");

@@ -1,11 +1,16 @@
 #include "files/channels.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/run_end.h"
 #include "files/line_reading.h"
+#include "platform/posix_platform.h"
 #include "tests/test_support.h"
 #include "textout/printing.h"
 
@@ -357,6 +362,30 @@ TEST_F(ChannelTest, WriteFaultsOutsideClosing) {
   EXPECT_NE(fake.stdoutBytes.find(text, first + 1), std::string::npos);
   EXPECT_EQ(fake.openHandles(), 0);
   restart();
+}
+
+// On the system: the result files are opened in the working directory found
+// when it was locked, and one removed after that is error 76 at the next
+// open, as when the open itself finds no working directory (the system
+// alone would say the file cannot be made).
+TEST(ChannelsOnTheSystem, WorkingDirectoryRemovedWhileLocked) {
+  namespace fs = std::filesystem;
+  const fs::path start = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("korvanex_gone_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  PosixPlatform platform;
+  Channels channels(platform);
+  ASSERT_TRUE(channels.lockResultDirectory());
+  channels.open("O", 2, "KORVANEX.ARI");
+  printTextLine(channels.output(2), "25");
+  channels.close({2});
+  EXPECT_EQ(std::ifstream(dir / "KORVANEX.ARI").get(), '2');
+  fs::remove_all(dir);
+  EXPECT_EQ(faultOf([&] { channels.open("O", 2, "KORVANEX.GEO"); }), 76);
+  EXPECT_EQ(channels.takeFileFaultSaid().reason, "working directory no longer exists");
+  channels.unlockResultDirectory();
+  fs::current_path(start);
 }
 
 // The run of ordinary bytes, sixteen and eight at a time, ends where the
