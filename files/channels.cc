@@ -68,6 +68,17 @@ std::string leafOf(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// The path whose last part, behind the slash at slash, is leaf: path itself
+// where that is its last part already, else made in *made.
+const std::string& withLeaf(const std::string& path, size_t slash, const std::string& leaf,
+                            std::string* made) {
+  if (path.compare(slash + 1, std::string::npos, leaf) == 0) return path;
+  made->reserve(slash + 1 + leaf.size());
+  made->assign(path, 0, slash + 1);
+  *made += leaf;
+  return *made;
+}
+
 bool isOutput(const Channel& c) { return c.mode == ChannelMode::kOutput || c.holdsOutput; }
 
 size_t byteOrderMarkLength(const ByteBuffer& b, size_t n) {
@@ -136,7 +147,10 @@ Channel& Channels::openOrFail(int number) {
 }
 
 // Takes the channel out of the table; its handle is still open.
-std::unique_ptr<Channel> Channels::detach(Channel& c) { return std::move(table_[c.number]); }
+std::unique_ptr<Channel> Channels::detach(Channel& c) {
+  --openChannels_;
+  return std::move(table_[c.number]);
+}
 
 // Writes the waiting bytes out; a write that stores less than asked is a
 // full disk.
@@ -404,7 +418,7 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   std::string asked;
   const std::string& currentDirectory =
       lockedDirectory_.empty() ? (asked = p.currentDirectory()) : lockedDirectory_;
-  const ResolvedName resolved =
+  ResolvedName resolved =
       resolvePathName(name, currentDirectory.empty() ? "/" : currentDirectory);
   if (resolved.error == 64) failOnFile(64, name, "bad file name");
   if (number < 1 || number >= kChannelCount) failRun(52);
@@ -414,8 +428,13 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
                             : how == ChannelMode::kInput   ? kInputBlock
                                                        : kFileBuffer;
   if (how == ChannelMode::kOutput) {
-    for (const auto& other : table_) {
-      if (other && other->pathName == resolved.pathName) failOnFile(55, name, "file already open");
+    // As far as the open channels go; while the result files are written,
+    // none is.
+    for (size_t n = 1, seen = 0; seen < openChannels_ && n < kChannelCount; ++n) {
+      const Channel* other = table_[n].get();
+      if (other == nullptr) continue;
+      ++seen;
+      if (other->pathName == resolved.pathName) failOnFile(55, name, "file already open");
     }
   }
 
@@ -424,12 +443,14 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   // with the upper-case name.
   const std::string& path = resolved.systemPath;
   const size_t slash = path.find_last_of('/');
-  const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
   const std::string leaf = path.substr(slash + 1);
-  const std::string upperLeaf = upperCase(leaf);
-  const std::string stem = path.substr(0, slash + 1);
-  const std::string openPath = leaf.empty() ? path : stem + p.matchNameIgnoringCase(directory, leaf);
-  const std::string createPath = stem + upperLeaf;
+  std::string found, upper;
+  const std::string& openPath =
+      leaf.empty() ? path
+                   : withLeaf(path, slash,
+                              p.matchNameIgnoringCase(slash == 0 ? "/" : path.substr(0, slash), leaf),
+                              &found);
+  const std::string& createPath = withLeaf(path, slash, upperCase(leaf), &upper);
 
   if (currentDirectory.empty()) failWithoutDirectory(name);
   std::string opened;
@@ -467,11 +488,12 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   c->mode = how;
   c->handle = handle;
   c->held = held;
-  c->pathName = resolved.pathName;
-  c->path = opened;
+  c->pathName = std::move(resolved.pathName);
   c->name = leafOf(opened);
+  c->path = std::move(opened);
   c->created = made;
   table_[number] = std::move(c);
+  ++openChannels_;
 }
 
 void Channels::openNamed(std::string_view mode, int number, const std::string& path,
@@ -511,6 +533,7 @@ void Channels::openNamed(std::string_view mode, int number, const std::string& p
   c->path = path;
   c->name = shownAs;
   table_[number] = std::move(c);
+  ++openChannels_;
 }
 
 void Channels::close(std::initializer_list<int> numbers) {

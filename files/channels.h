@@ -247,6 +247,7 @@ class Channels {
   Platform& platform_;
   FileFaultSaid faultSaid_;
   std::array<std::unique_ptr<Channel>, kChannelCount> table_;
+  size_t openChannels_ = 0;  // of table_ that are not empty
   // The files this run has opened for reading: none of them is ever
   // written. One handle of each stays open until the run ends, so that no
   // file made meanwhile can take over its identity.

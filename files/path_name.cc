@@ -1,5 +1,7 @@
 #include "files/path_name.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "files/upper_case.h"
@@ -34,30 +36,59 @@ bool isForbidden(char ch) {
   }
 }
 
+// A part of the name, cut to 8.3: never more than twelve characters.
 struct NamePart {
-  std::string text;  // as given, cut to 8.3
-  char separator;    // the one in front of it
-  bool fromCurrentDirectory;
+  char text[12];
+  uint8_t length;
+  char separator;  // the one in front of it
+  std::string_view view() const { return {text, length}; }
 };
 
 // Cuts a part to eight characters, a point and three: the characters behind
 // the eighth move into the extension. False when the part is refused.
-bool shortenPart(std::string_view part, std::string* out) {
+bool shortenPart(std::string_view part, NamePart* out) {
   if (part.empty() || part.front() == '.') return false;
   const size_t point = part.find('.');
   if (point != std::string_view::npos && part.find('.', point + 1) != std::string_view::npos) {
     return false;
   }
-  std::string base(part.substr(0, point));
-  std::string extension = point == std::string_view::npos ? "" : std::string(part.substr(point + 1));
-  if (base.size() > 8) {
-    extension = base.substr(8) + extension;
-    base.resize(8);
+  const std::string_view base = part.substr(0, point);
+  const std::string_view extension =
+      point == std::string_view::npos ? std::string_view() : part.substr(point + 1);
+  // The base's ninth character on goes in front of the extension.
+  const std::string_view moved = base.size() > 8 ? base.substr(8) : std::string_view();
+  const size_t baseLength = std::min<size_t>(base.size(), 8);
+  size_t n = 0;
+  for (size_t i = 0; i < baseLength; ++i) out->text[n++] = base[i];
+  const size_t extensionLength = std::min<size_t>(moved.size() + extension.size(), 3);
+  if (extensionLength > 0) {
+    out->text[n++] = '.';
+    for (size_t i = 0; i < extensionLength; ++i) {
+      out->text[n++] = i < moved.size() ? moved[i] : extension[i - moved.size()];
+    }
   }
-  if (extension.size() > 3) extension.resize(3);
-  *out = extension.empty() ? base : base + "." + extension;
+  out->length = static_cast<uint8_t>(n);
   return true;
 }
+
+// The parts of the current directory, one after the other; empty ones (two
+// slashes) are none.
+class DirectoryParts {
+ public:
+  explicit DirectoryParts(std::string_view directory) : rest_(directory) {}
+  bool next(std::string_view* part) {
+    while (!rest_.empty()) {
+      const size_t end = std::min(rest_.find('/'), rest_.size());
+      *part = rest_.substr(0, end);
+      rest_.remove_prefix(end == rest_.size() ? end : end + 1);
+      if (!part->empty()) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view rest_;
+};
 
 }  // namespace
 
@@ -79,20 +110,16 @@ ResolvedName resolvePathName(std::string_view name, std::string_view currentDire
     }
   }
 
-  std::vector<NamePart> parts;
+  // The current directory's parts come first, unless the name starts from
+  // the root; ".." takes away the part before it, the name's own or the
+  // current directory's last.
   const bool fromRoot = !name.empty() && (name.front() == '\\' || name.front() == '/');
+  size_t directoryParts = 0;  // the first ones of the current directory
   if (!fromRoot) {
-    size_t start = 0;
-    while (start < currentDirectory.size()) {
-      size_t end = currentDirectory.find('/', start);
-      if (end == std::string_view::npos) end = currentDirectory.size();
-      if (end > start) {
-        parts.push_back({std::string(currentDirectory.substr(start, end - start)), '\\', true});
-      }
-      start = end + 1;
-    }
+    DirectoryParts parts(currentDirectory);
+    for (std::string_view part; parts.next(&part);) ++directoryParts;
   }
-
+  std::vector<NamePart> parts;
   char separator = '\\';
   size_t start = 0;
   if (fromRoot) {
@@ -100,49 +127,65 @@ ResolvedName resolvePathName(std::string_view name, std::string_view currentDire
     start = 1;
   }
   while (start <= name.size() && !name.empty()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
+    size_t end = start;
+    while (end < name.size() && name[end] != '\\' && name[end] != '/') ++end;
     const std::string_view part = name.substr(start, end - start);
     if (part == ".") {
     } else if (part == "..") {
-      if (parts.empty()) {
+      if (!parts.empty()) {
+        parts.pop_back();
+      } else if (directoryParts > 0) {
+        --directoryParts;
+      } else {
         result.error = 64;
         return result;
       }
-      parts.pop_back();
     } else {
-      std::string shortened;
+      NamePart shortened;
       if (!shortenPart(part, &shortened)) {
         result.error = 64;
         return result;
       }
-      parts.push_back({shortened, separator, false});
+      shortened.separator = separator;
+      parts.push_back(shortened);
     }
     if (end == name.size()) break;
     separator = name[end];
     start = end + 1;
   }
 
-  result.pathName = std::string(1, drive) + ":";
-  result.systemPath.clear();
-  size_t currentDirectoryLength = 0;
-  for (const NamePart& p : parts) {
-    result.pathName += p.separator;
-    result.pathName += upperCase(p.text);
-    result.systemPath += '/';
-    result.systemPath += p.text;
-    if (p.fromCurrentDirectory) currentDirectoryLength += 1 + p.text.size();
-  }
-  if (parts.empty()) {
-    result.pathName += '\\';
-    result.systemPath.assign(1, '/');
-  }
   // The name as the program sees it: "C:\" and what the name itself adds.
-  if (result.pathName.size() - currentDirectoryLength > kMaxPathName) {
+  // With no part at all, it is the root.
+  const bool none = directoryParts == 0 && parts.empty();
+  size_t nameLength = none ? 3 : 2;
+  for (const NamePart& p : parts) nameLength += 1 + p.length;
+  if (nameLength > kMaxPathName) {
     result.error = 64;
-    result.pathName.clear();
-    result.systemPath.clear();
+    return result;
   }
+  // Each part with its separator, written once into room made for all.
+  size_t directoryLength = 0;
+  DirectoryParts kept(currentDirectory);
+  std::string_view part;
+  for (size_t i = 0; i < directoryParts && kept.next(&part); ++i) directoryLength += 1 + part.size();
+  result.pathName.resize(nameLength + directoryLength);
+  result.systemPath.resize(none ? 1 : nameLength + directoryLength - 2);
+  char* identity = result.pathName.data();
+  char* system = result.systemPath.data();
+  const auto put = [&identity, &system](char separator, std::string_view text) {
+    *identity++ = separator;
+    *system++ = '/';
+    for (char c : text) {
+      *identity++ = upperCase(c);
+      *system++ = c;
+    }
+  };
+  *identity++ = drive;
+  *identity++ = ':';
+  DirectoryParts directory(currentDirectory);
+  for (size_t i = 0; i < directoryParts && directory.next(&part); ++i) put('\\', part);
+  for (const NamePart& p : parts) put(p.separator, p.view());
+  if (none) put('\\', {});
   return result;
 }
 

@@ -126,7 +126,8 @@ std::string workingDirectory() {
 // so that a working directory deeper than the system's path limit still
 // reaches its files.
 std::string PosixPlatform::shortened(const std::string& path) const {
-  const std::string cwd = knownDirectory_.empty() ? workingDirectory() : knownDirectory_;
+  std::string asked;
+  const std::string& cwd = knownDirectory_.empty() ? (asked = workingDirectory()) : knownDirectory_;
   if (cwd.empty()) return path;
   if (path == cwd) return ".";
   if (cwd != "/" && path.size() > cwd.size() && path.compare(0, cwd.size(), cwd) == 0 &&

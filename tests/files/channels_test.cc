@@ -90,6 +90,12 @@ TEST_F(ChannelTest, ArgumentChecksInTheirOrder) {
     EXPECT_EQ(errorOf([&] { channels().open(c.mode, c.number, c.name); }), c.error)
         << c.mode << " " << c.number << " " << c.name;
   }
+  // The file open on a channel above, after others were opened and closed.
+  channels().open("O", 2, "KORVANEX.ARI");
+  channels().open("R", 1, "KORVANEX.DAT");
+  channels().close({2, 1});
+  channels().open("O", 200, "KORVANEX.GEO");
+  EXPECT_EQ(errorOf([&] { channels().open("O", 3, "korvanex.geo"); }), 55);
   EXPECT_EQ(fake.openHandles(), 0);
 }
 
