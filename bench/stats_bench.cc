@@ -9,6 +9,7 @@
 
 #include "stats/geometric_mean.h"
 #include "stats/medians.h"
+#include "stats/numeric.h"
 #include "stats/sort.h"
 #include "stats/trimmed_means.h"
 #include "tests/stats/reference_stats.h"
@@ -160,6 +161,36 @@ void mergesFullPairLoops(benchmark::State& st) {
   });
 }
 
+// The sum of reciprocals of the harmonic mean, step by step as the values
+// are read: the quick step that the reading of plain lines takes against
+// the literal Wide step, over the random values (range(0) 0), whose sum
+// crosses zero now and then, and over their magnitudes (1).
+template <typename Step>
+void reciprocalSum(benchmark::State& st, Step step) {
+  Arrays a = randomArrays();
+  if (st.range(0) == 1) {
+    for (int i = 1; i <= kCount; ++i) a.values[i] = std::fabs(a.values[i]);
+  }
+  for (auto _ : st) {
+    Single sum = 0;
+    for (int i = 1; i <= kCount; ++i) {
+      const Single x = a.values[i];
+      if (!singleIsZero(x) && !step(sum, x, &sum)) break;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+void reciprocalSumQuick(benchmark::State& st) {
+  reciprocalSum(st, [](Single sum, Single x, Single* out) {
+    return finiteReciprocalAdded(sum, x, out);
+  });
+}
+void reciprocalSumWide(benchmark::State& st) {
+  reciprocalSum(st, [](Single sum, Single x, Single* out) {
+    return storesAsSingle(widen(sum) + widen(1.0f) / widen(x), out);
+  });
+}
+
 BENCHMARK(sortFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(sortFastAndWeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(sortExchange)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -172,6 +203,8 @@ BENCHMARK(trimmedLevelLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(mergesFast)->Arg(16)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergesFastOfMagnitudes)->Arg(16)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergesFullPairLoops)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(reciprocalSumQuick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(reciprocalSumWide)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvanex

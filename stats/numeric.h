@@ -19,6 +19,8 @@
 // fault rules (wide_detail below) are written once for both.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -367,11 +369,54 @@ inline bool doubleStoresAsSingle(double x, Single* out) {
   *out = static_cast<Single>(x);
   return true;
 }
+// storeSingle(widen(sum) + widen(1.0f) / widen(x)) for a finite sum and a
+// finite x not zero, in binary32 and binary64 alone, where that is sure to
+// give the same Single: true and *out; false, and *out untouched, where it
+// cannot be sure (near a midpoint of Singles, where sum cancels most of
+// 1/x, where the result would reach 2^128 - 2^103).
+//
+// The Single is sum + 1/x in binary32, with 1/x rounded to Single: one
+// addition, all that a running sum waits for. It is checked against d,
+// sum + q in binary64 with q the binary64 quotient. With y the exact sum
+// of sum and the Wide quotient r: |r - q| <= (1/2 + 2^-11) ulp(q), as both
+// lie within half an ulp of 1/x; where |d| >= |q| / 2, ulp(q) <= 2 ulp(d),
+// and so |y - d| < 1.51 ulp(d). From a normal Single it is 2^28 binary64
+// steps to the midpoint with either neighbour, where the rounding to
+// Single turns (below a power of two too, where the steps are half as
+// wide), and for values of one sign the difference of their bit patterns
+// counts the steps; a subnormal Single has more room than 2^28 steps, a
+// zero none. So where d is at most kQuickRoom steps from the Single, it is
+// 8 steps or more from either midpoint, steps of its own binade, y lies
+// more than 6 steps inside, and y rounded to the 64-bit significand too
+// (2^11 of its ulps make a step): that rounds to the Single, which is
+// below 2^128 - 2^103. Where the check fails, the binary32 sum was wrong
+// or too near a midpoint to tell: y came within half a Single ulp of 1/x
+// of a midpoint, as it does at the first values of a sum, where 1/x is not
+// small against it, and rarely after.
+namespace wide_detail {
+inline constexpr uint64_t kQuickRoom = (uint64_t{1} << 28) - 8;
+inline constexpr double kLargestSingle = FLT_MAX;
+}  // namespace wide_detail
+[[gnu::always_inline]] inline bool quickReciprocalAdded(Single sum, Single x, Single* out) {
+  using wide_detail::kLargestSingle;
+  const double q = 1.0 / static_cast<double>(x);
+  // Beyond the Single range (x subnormal) the sum cannot pass the check.
+  const Single near = static_cast<Single>(std::min(std::max(q, -kLargestSingle), kLargestSingle));
+  const Single total = sum + near;
+  const double d = static_cast<double>(sum) + q;
+  const uint64_t apart = std::bit_cast<uint64_t>(d) -
+                         std::bit_cast<uint64_t>(static_cast<double>(total)) +
+                         wide_detail::kQuickRoom;
+  if (apart > 2 * wide_detail::kQuickRoom || !(std::fabs(d + d) >= std::fabs(q))) return false;
+  *out = total;
+  return true;
+}
 // addReciprocal where it does not end the run: false, and *out untouched,
-// where it would (or where it would take its Wide way).
-[[gnu::always_inline]] inline bool reciprocalAdded(Single sum, Single x, Single* out) {
-  if (!std::isfinite(sum) || !std::isfinite(x) || x == 0.0f) return false;
+// where it would (or where it would take its Wide way), for a finite sum
+// and a finite x not zero, which the caller has made sure of.
+[[gnu::always_inline]] inline bool finiteReciprocalAdded(Single sum, Single x, Single* out) {
 #if KORVANEX_WIDE_IN_HARDWARE
+  if (__builtin_expect(quickReciprocalAdded(sum, x, out), 1)) return true;
   const long double total = static_cast<long double>(sum) + 1.0L / static_cast<long double>(x);
   if (!wide_detail::belowSingleOverflow(total)) return false;
   *out = static_cast<Single>(total);
@@ -379,6 +424,11 @@ inline bool doubleStoresAsSingle(double x, Single* out) {
 #else
   return storesAsSingle(widen(sum) + widen(1.0f) / widen(x), out);
 #endif
+}
+// The same for any sum and x.
+[[gnu::always_inline]] inline bool reciprocalAdded(Single sum, Single x, Single* out) {
+  if (!std::isfinite(sum) || !std::isfinite(x) || x == 0.0f) return false;
+  return finiteReciprocalAdded(sum, x, out);
 }
 // compareWide(widen(x), widen(0.0f)) without the widening: a NaN compares
 // equal to every value there, and so it does here.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cfenv>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -427,6 +429,159 @@ TEST(AddSingles, ReciprocalStepIsTheWideStep) {
     ASSERT_TRUE(check(sum, x));
     ASSERT_TRUE(check(x, sum));
   }
+}
+
+// The quick reciprocal step against the literal one, for a finite sum and
+// a finite x not zero: where quickReciprocalAdded answers, its Single is the
+// Wide step's, which stores; finiteReciprocalAdded, the way the reading of
+// plain lines takes, answers as storesAsSingle of the Wide step always.
+struct QuickReciprocal {
+  int answered = 0;
+  int refused = 0;
+  int wrongBinary32 = 0;  // refused where sum + 1/x in binary32 is not the Single
+
+  // Pairs outside the contract (x zero, either not finite) pass untried.
+  ::testing::AssertionResult check(Single sum, Single x) {
+    if (x == 0.0f || !std::isfinite(x) || !std::isfinite(sum)) {
+      return ::testing::AssertionSuccess();
+    }
+    Single wide = 0;
+    const bool stores = storesAsSingle(widen(sum) + widen(1.0f) / widen(x), &wide);
+    const auto failure = [&](const char* what, Single got) {
+      std::ostringstream text;
+      text << std::hexfloat << what << ": " << sum << " + 1/" << x << " gives " << got
+           << ", the Wide step " << (stores ? "" : "does not store, ") << wide;
+      return ::testing::AssertionFailure() << text.str();
+    };
+    Single quick = 0;
+    if (quickReciprocalAdded(sum, x, &quick)) {
+      ++answered;
+      if (!stores || bitsOf(quick) != bitsOf(wide)) return failure("quick", quick);
+    } else {
+      ++refused;
+      const Single binary32 = sum + static_cast<Single>(std::clamp(
+                                        1.0 / x, -static_cast<double>(FLT_MAX),
+                                        static_cast<double>(FLT_MAX)));
+      if (stores && bitsOf(binary32) != bitsOf(wide)) ++wrongBinary32;
+    }
+    Single step = 0;
+    const bool added = finiteReciprocalAdded(sum, x, &step);
+    if (added != stores || (added && bitsOf(step) != bitsOf(wide))) {
+      return failure("step", added ? step : std::numeric_limits<Single>::quiet_NaN());
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// The Wide quotient 1/x as sign, exponent and significand: its value is
+// significand * 2^(exponent - 63).
+struct WideQuotient {
+  bool negative;
+  int exponent;
+  uint64_t significand;
+};
+WideQuotient wideQuotient(Single x) {
+  const Wide r = widen(1.0f) / widen(x);
+  return {(r.signAndExponent() & 0x8000) != 0, (r.signAndExponent() & 0x7FFF) - 16383,
+          r.significand()};
+}
+
+// Sums that bring sum + 1/x to the midpoint of the two Singles around 1/x,
+// or within a rounding of sum of it: the Single nearest to the midpoint less
+// 1/x, and the Singles on either side of that.
+std::vector<Single> sumsToTheMidpoint(Single x) {
+  const WideQuotient r = wideQuotient(x);
+  // The significand's bits below the Singles' spacing at 1/x: 40, more
+  // where 1/x is below the normal range.
+  const int below = std::max(40, -86 - r.exponent);
+  const uint64_t part = r.significand & ((uint64_t{1} << below) - 1);
+  const int64_t toMidpoint = static_cast<int64_t>(uint64_t{1} << (below - 1)) -
+                             static_cast<int64_t>(part);
+  const double exact = std::ldexp(static_cast<double>(toMidpoint), r.exponent - 63);
+  const Single sum = static_cast<Single>(r.negative ? -exact : exact);
+  const Single inf = std::numeric_limits<Single>::infinity();
+  return {sum, std::nextafter(sum, inf), std::nextafter(sum, -inf)};
+}
+
+// Significands m of x (2^23 < m < 2^24) with m * k within 64 of 2^48, not
+// equal, for an odd k of 25 bits: 1/m is then within 2^-41 of k / 2^48,
+// relatively, a midpoint between two Singles. With the sums of
+// sumsToTheMidpoint, sum + 1/x rounds to that midpoint in the 64-bit
+// significand without being it, so that rounding it to 64 bits and then
+// to 24 differs from rounding it to 24 at once.
+std::vector<uint32_t> significandsNearAMidpoint() {
+  std::vector<uint32_t> found;
+  for (uint64_t k = (uint64_t{1} << 24) + 1; k < (uint64_t{1} << 25); k += 2) {
+    const uint64_t m = ((uint64_t{1} << 48) + k / 2) / k;
+    const int64_t off = static_cast<int64_t>(m * k) - static_cast<int64_t>(uint64_t{1} << 48);
+    if (m < (uint64_t{1} << 24) && off != 0 && off > -64 && off < 64) {
+      found.push_back(static_cast<uint32_t>(m));
+    }
+  }
+  return found;
+}
+
+TEST(AddSingles, QuickReciprocalStepIsTheWideStep) {
+  QuickReciprocal quick;
+  const std::vector<Single> hard = hardSingles();
+  for (const Single sum : hard) {
+    for (const Single x : hard) {
+      ASSERT_TRUE(quick.check(sum, x));
+    }
+  }
+  // Sums that bring sum + 1/x to a midpoint of Singles or near it, for x
+  // of both signs: x whose 1/x lies within 2^-41 of a midpoint, from the
+  // bottom of the normal range to the top, and any x.
+  std::vector<Single> xs;
+  for (const uint32_t m : significandsNearAMidpoint()) {
+    for (int e = -149; e <= 104; e += 9) xs.push_back(std::ldexp(static_cast<Single>(m), e));
+  }
+  ASSERT_GT(xs.size(), 200u);
+  std::mt19937 rng(1605);
+  const auto anyNonZero = [&rng] {
+    for (;;) {
+      const Single x = std::bit_cast<Single>(static_cast<uint32_t>(rng()));
+      if (std::isfinite(x) && x != 0.0f) return x;
+    }
+  };
+  for (int i = 0; i < 200000; ++i) xs.push_back(anyNonZero());
+  for (const Single x : xs) {
+    for (const Single sign : {1.0f, -1.0f}) {
+      for (const Single sum : sumsToTheMidpoint(sign * x)) ASSERT_TRUE(quick.check(sum, sign * x));
+    }
+  }
+  for (int e = -103; e <= 127; ++e) {
+    // 1/x is 2^-e, half the spacing of the Singles from 2^(24 - e) on and
+    // the whole spacing below it: ties, and beside them where x is the
+    // Single beside a power of two.
+    const Single x = std::ldexp(1.0f, e);
+    const Single spaced = std::ldexp(1.0f, 24 - e);
+    for (const Single near : {x, std::nextafter(x, 0.0f), std::nextafter(x, 2 * x)}) {
+      for (int k = -8; k <= 8; ++k) {
+        const Single sum = spaced + static_cast<Single>(k) * std::ldexp(1.0f, 1 - e);
+        ASSERT_TRUE(quick.check(sum, near));
+        ASSERT_TRUE(quick.check(-sum, -near));
+      }
+    }
+  }
+  EXPECT_GT(quick.wrongBinary32, 0);  // the midpoints reach sums the check must refuse
+  // Random pairs: any bits, the roundings of randomPair, cancellation (sum
+  // a few spacings from -1/x), and running sums, where 1/x is 2^0 to 2^-40
+  // of the sum.
+  for (int i = 0; i < 4000000; ++i) {
+    const auto [a, b] = randomPair(rng);
+    ASSERT_TRUE(quick.check(a, b));
+    ASSERT_TRUE(quick.check(b, a));
+    const Single x = anyNonZero();
+    const Single r = static_cast<Single>(std::clamp(1.0 / x, -static_cast<double>(FLT_MAX),
+                                                    static_cast<double>(FLT_MAX)));
+    const Single cancelling = -r + static_cast<Single>(static_cast<int>(rng() % 17) - 8) *
+                                       std::ldexp(std::fabs(r), -23 - static_cast<int>(rng() % 3));
+    ASSERT_TRUE(quick.check(cancelling, x));
+    const Single running = std::ldexp(r, static_cast<int>(rng() % 41));
+    ASSERT_TRUE(quick.check(rng() % 4 == 0 ? -running : running, x));
+  }
+  EXPECT_GT(quick.answered, quick.refused);  // the quick way is the common one
 }
 
 // singleIsZero is the Wide comparison with zero, NaN and both zeros too.
