@@ -127,42 +127,45 @@ int takePlainLines(RunState& s, Channel& c, int most, Activity& a) {
     takeWholeLine(c, whole);
   }
   if (parsed == 0) return 0;
-  Single valueCount = s.valueCount, nonZeroCount = s.nonZeroCount;
-  Single positiveCount = s.positiveCount, valueSum = s.valueSum;
-  Single arithmeticSum = s.arithmeticSum, reciprocalSum = s.reciprocalSum;
-  Single positiveSum = s.positiveSum;
+  // The counts are whole numbers below the array's bound, far below 2^24:
+  // counted as integers and added once, they are what adding 1 to them in
+  // binary32 line by line makes.
+  const int first = static_cast<int>(s.valueCount);
+  const int fitting =
+      std::isfinite(s.reciprocalSum) ? std::clamp(s.values.upper() - first, 0, parsed) : 0;
+  Single valueSum = s.valueSum, arithmeticSum = s.arithmeticSum;
+  Single reciprocalSum = s.reciprocalSum, positiveSum = s.positiveSum;
   Single* values = s.values.data();
-  const Single upper = static_cast<Single>(s.values.upper());
+  int nonZeros = 0, positives = 0;
   int taken = 0;
-  for (; taken < parsed; ++taken) {
+  for (; taken < fitting; ++taken) {
     Single value;
     if (!doubleStoresAsSingle(plain[taken], &value)) break;
     const bool zero = singleIsZero(value);
     const bool positive = value > 0.0f;
-    // Counts far below 2^24 and sums that stay finite: each addition is
-    // the binary32 addition that addSingles makes.
-    const Single count = valueCount + 1.0f;
+    // Sums that stay finite: each addition is the binary32 addition that
+    // addSingles makes.
     const Single sum = valueSum + value;
     const Single arithmetic = arithmeticSum + value;
-    const Single positives = positive ? positiveSum + value : positiveSum;
+    const Single positiveTotal = positive ? positiveSum + value : positiveSum;
+    // The sum of reciprocals is finite before the first value (else none
+    // is taken here), and each step leaves it finite.
     Single reciprocals = reciprocalSum;
-    if (!(count <= upper) || !std::isfinite(sum) || !std::isfinite(arithmetic) ||
-        !std::isfinite(positives) ||
-        (!zero && !reciprocalAdded(reciprocalSum, value, &reciprocals))) {
+    if (!std::isfinite(sum) || !std::isfinite(arithmetic) || !std::isfinite(positiveTotal) ||
+        (!zero && !finiteReciprocalAdded(reciprocalSum, value, &reciprocals))) {
       break;
     }
-    values[static_cast<int>(count)] = value;
-    valueCount = count;
+    values[first + 1 + taken] = value;
     valueSum = sum;
     arithmeticSum = arithmetic;
-    positiveSum = positives;
+    positiveSum = positiveTotal;
     reciprocalSum = reciprocals;
-    if (!zero) nonZeroCount += 1.0f;
-    if (positive) positiveCount += 1.0f;
+    nonZeros += zero ? 0 : 1;
+    positives += positive ? 1 : 0;
   }
-  s.valueCount = valueCount;
-  s.nonZeroCount = nonZeroCount;
-  s.positiveCount = positiveCount;
+  s.valueCount = static_cast<Single>(first + taken);
+  s.nonZeroCount += static_cast<Single>(nonZeros);
+  s.positiveCount += static_cast<Single>(positives);
   s.valueSum = valueSum;
   s.arithmeticSum = arithmeticSum;
   s.reciprocalSum = reciprocalSum;
