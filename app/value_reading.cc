@@ -7,6 +7,7 @@
 #include "app/run.h"
 #include "files/line_reading.h"
 #include "files/line_findings.h"
+#include "stats/vector_units.h"
 
 namespace korvanex {
 namespace {
@@ -105,7 +106,8 @@ constexpr char kPositiveSumStep[] = "the sum of the positive values";
 }
 
 // The plain lines that stand whole in the block, up to most of them, taken
-// as the line-by-line reading takes them: the lines are parsed first, then
+// as the line-by-line reading takes them: the lines are parsed first (the
+// short numbers' digits, then their scaling, all at once), then
 // their values go into the array and the sums and counts, which stay in
 // registers meanwhile. A line whose value or sums takeValue would find fault
 // with is left, with the lines after it, to the line-by-line reading, which
@@ -114,19 +116,23 @@ constexpr char kPositiveSumStep[] = "the sum of the positive values";
 // after the last.
 int takePlainLines(RunState& s, Channel& c, int most, Activity& a) {
   double plain[kLinesPerPoll];
+  uint64_t digits[kLinesPerPoll];
+  uint8_t magnitudes[kLinesPerPoll];
   uint32_t start[kLinesPerPoll];
   std::string_view last;
   int parsed = 0;
   most = std::min(most, kLinesPerPoll);
   for (WholeLine whole; parsed < most; ++parsed) {
     if (!(peekShortLine(c, &whole) || peekWholeLine(c, &whole)) ||
-        !plainLineValue(whole.text, whole.readable, &plain[parsed])) {
+        !plainLineDigits(whole.text, whole.readable, &plain[parsed], &digits[parsed],
+                         &magnitudes[parsed])) {
       break;
     }
     start[parsed] = c.position;
     takeWholeLine(c, whole);
   }
   if (parsed == 0) return 0;
+  shortPlainValues(digits, magnitudes, parsed, plain, hasAvx2());
   // The counts are whole numbers below the array's bound, far below 2^24:
   // counted as integers and added once, they are what adding 1 to them in
   // binary32 line by line makes.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "files/number_parsing.h"
@@ -61,6 +62,20 @@ bool longerPlainLineValue(std::string_view line, double* value);
 inline bool plainLineValue(std::string_view line, size_t readable, double* value) {
   // Too small for a Single a short number cannot be.
   if (readable >= 32 && shortPlainNumber(line.data(), line.size(), value)) return true;
+  return longerPlainLineValue(line, value);
+}
+// plainLineValue, with the scaling of a short number left to
+// shortPlainValues: true for the same lines. *digits and *magnitude are
+// shortPlainDigits' for a short number that is not zero, and *value is
+// plainLineValue's value for every other line; *digits is 0 there.
+inline bool plainLineDigits(std::string_view line, size_t readable, double* value,
+                            uint64_t* digits, uint8_t* magnitude) {
+  *digits = 0;
+  *magnitude = 0;
+  *value = 0.0;
+  if (readable >= 32 && shortPlainDigits(line.data(), line.size(), digits, magnitude)) {
+    return true;
+  }
   return longerPlainLineValue(line, value);
 }
 

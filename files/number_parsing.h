@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace korvanex {
@@ -58,6 +59,21 @@ bool scanPlainNumber(std::string_view text, NumberScan& scan);
 // readable from its start. True, with the value parseNumber gives, for
 // such a text; false for any other.
 bool shortPlainNumber(const char* text, size_t n, double* value);
+// shortPlainNumber in its two steps: the digits of such a text, and their
+// scaling. shortPlainDigits gives true for the same texts, with the number
+// as one word: 0 for a zero, else the digits padded to 18 (in [10^17,
+// 10^18)) with the sign in bit 63; and the power of ten to scale them
+// down by (10 to 25). shortPlainValue of those is shortPlainNumber's value;
+// of any digits in [2^56, 2^60) and magnitude below 64, it is
+// roundToDouble(scaleDown(digits, magnitude)) with the sign.
+bool shortPlainDigits(const char* text, size_t n, uint64_t* digits, uint8_t* magnitude);
+double shortPlainValue(uint64_t digits, unsigned magnitude);
+// values[i] = shortPlainValue(digits[i], magnitudes[i]) for each i below n
+// where digits[i] is not 0, four at a time with avx2 (where the processor
+// has AVX2, as stats/vector_units.h tells); the other values are left as
+// they are.
+void shortPlainValues(const uint64_t* digits, const uint8_t* magnitudes, int n, double* values,
+                      bool avx2);
 // scanNumber taking every byte of a decimal number on its own, without the
 // one pass it makes over the plain form: the reference the tests hold it to.
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma);

@@ -98,7 +98,38 @@ consteval FactorsByDigit factorsByDigit() {
 }
 constexpr FactorsByDigit kByDigit = factorsByDigit();
 
+__extension__ typedef unsigned __int128 Uint128;
+
+// v * 2^e: exact, each step staying among the normal numbers.
+consteval double timesPowerOfTwo(double v, int e) {
+  for (; e > 0; --e) v *= 2;
+  for (; e < 0; ++e) v /= 2;
+  return v;
+}
+
+consteval ScaleDownProducts scaleDownProducts() {
+  constexpr WideBits kOne = {0x3FFF, 0x8000000000000000u};
+  ScaleDownProducts t{};
+  for (unsigned magnitude = 0; magnitude < 64; ++magnitude) {
+    const unsigned low = magnitude & 7, high = magnitude >> 3;
+    const WideBits& f0 = low == 0 ? kOne : kFactors[1][0][low - 1];
+    const WideBits& f1 = high == 0 ? kOne : kFactors[1][1][high - 1];
+    // F = s * 2^e, 2^126 <= s < 2^128.
+    const Uint128 s = Uint128{f0.significand} * f1.significand;
+    const int e = f0.signAndExponent + f1.signAndExponent - 2 * (16383 + 63);
+    const int cut = ((s >> 127) != 0 ? 128 : 127) - 27;
+    const Uint128 head = s >> cut << cut;
+    t.head[magnitude] =
+        timesPowerOfTwo(static_cast<double>(static_cast<uint64_t>(head >> cut)), cut + e + 34);
+    t.rest[magnitude] = timesPowerOfTwo(static_cast<double>(s - head), e + 34);
+    t.whole[magnitude] = timesPowerOfTwo(static_cast<double>(s), e);
+  }
+  return t;
+}
+
 }  // namespace
+
+constexpr ScaleDownProducts kScaleDownProducts = scaleDownProducts();
 
 Wide powerOfTenFactor(bool negative, int k, int d) { return kByDigit.byDigit[negative ? 1 : 0][k][d]; }
 
@@ -120,6 +151,10 @@ Wide scaleDown(uint64_t mantissa, unsigned magnitude) {
   const auto& f = kByDigit.byDigit[1];
   return multiplyInRange(multiplyInRange(widenUnsigned(mantissa), f[0][magnitude & 7]),
                          f[1][(magnitude >> 3) & 7]);
+}
+
+double scaleDownInWide(uint64_t mantissa, unsigned magnitude) {
+  return roundToDouble(scaleDown(mantissa, magnitude));
 }
 
 }  // namespace korvanex

@@ -27,11 +27,23 @@ struct Case {
 };
 
 // plainLineValue of the line as it stands in a block: with the bytes of
-// other lines behind it, readable, or with none.
+// other lines behind it, readable, or with none. plainLineDigits, its
+// digits scaled by shortPlainValues, must take the same lines and give the
+// same value.
 bool plainValueOf(std::string_view line, bool followed, double* value) {
   const std::string block = std::string(line) + "\r\n-7.25\r\n\0" + std::string(40, '3');
-  return plainLineValue(std::string_view(block).substr(0, line.size()),
-                        followed ? block.size() : line.size(), value);
+  const std::string_view text = std::string_view(block).substr(0, line.size());
+  const size_t readable = followed ? block.size() : line.size();
+  const bool plain = plainLineValue(text, readable, value);
+  double inSteps = -1;
+  uint64_t digits = 1;
+  uint8_t magnitude = 99;
+  EXPECT_EQ(plainLineDigits(text, readable, &inSteps, &digits, &magnitude), plain);
+  if (plain) {
+    shortPlainValues(&digits, &magnitude, 1, &inSteps, false);
+    EXPECT_EQ(std::bit_cast<uint64_t>(inSteps), std::bit_cast<uint64_t>(*value));
+  }
+  return plain;
 }
 
 std::string show(std::string_view text) {
