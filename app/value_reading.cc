@@ -119,7 +119,6 @@ int takePlainLines(RunState& s, Channel& c, int most, Activity& a) {
   uint64_t digits[kLinesPerPoll];
   uint8_t magnitudes[kLinesPerPoll];
   uint32_t start[kLinesPerPoll];
-  std::string_view last;
   int parsed = 0;
   most = std::min(most, kLinesPerPoll);
   for (WholeLine whole; parsed < most; ++parsed) {
