@@ -122,7 +122,7 @@ int takePlainLines(RunState& s, Channel& c, int most, Activity& a) {
   int parsed = 0;
   most = std::min(most, kLinesPerPoll);
   for (WholeLine whole; parsed < most; ++parsed) {
-    if (!(peekShortLine(c, &whole) || peekWholeLine(c, &whole)) ||
+    if (!peekWholeLine(c, &whole) ||
         !plainLineDigits(whole.text, whole.readable, &plain[parsed], &digits[parsed],
                          &magnitudes[parsed])) {
       break;

@@ -75,6 +75,25 @@ void readLine(Channels& channels, int channel, std::string& target) {
   takeLine(channels, channel, &target);
 }
 
+bool scanWholeLine(const Channel& c, WholeLine* line) {
+  if (c.atEnd || c.passedNuls != 0) return false;
+  const uint8_t* b = c.buffer.data();
+  const uint32_t from = c.position;
+  // The bytes up to the first NUL, line end or Ctrl-Z, or else up to the
+  // end of the block.
+  const uint32_t end = ordinaryRunEnd(b, from, c.count);
+  if (end + 1 >= c.count || (b[end] != 13 && b[end] != 10) || b[end + 1] == 0 ||
+      end - from > kLongestLine) {
+    return false;
+  }
+  // The other line-end byte directly behind belongs to this line end.
+  const uint8_t partner = b[end] == 13 ? 10 : 13;
+  line->text = {reinterpret_cast<const char*>(b) + from, end - from};
+  line->next = end + (b[end + 1] == partner ? 2 : 1);
+  line->readable = c.count - from;
+  return true;
+}
+
 void skipLine(Channels& channels, int channel) { takeLine(channels, channel, nullptr); }
 
 uint32_t skipWholeLines(Channel& c, uint32_t most) {

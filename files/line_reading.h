@@ -36,29 +36,16 @@ struct WholeLine {
 // fault, and the end of the file is not reached before it. False when the
 // next line must be taken byte by byte (a block or the data ends in it, a
 // NUL, a Ctrl-Z or a byte-order mark may stand in it, or no block has been
-// read yet).
-inline bool peekWholeLine(const Channel& c, WholeLine* line) {
-  if (c.atEnd || c.passedNuls != 0) return false;
-  const uint8_t* b = c.buffer.data();
-  const uint32_t from = c.position;
-  // The bytes up to the first NUL, line end or Ctrl-Z, or else up to the
-  // end of the block.
-  const uint32_t end = ordinaryRunEnd(b, from, c.count);
-  if (end + 1 >= c.count || (b[end] != 13 && b[end] != 10) || b[end + 1] == 0 ||
-      end - from > kLongestLine) {
-    return false;
-  }
-  // The other line-end byte directly behind belongs to this line end.
-  const uint8_t partner = b[end] == 13 ? 10 : 13;
-  line->text = {reinterpret_cast<const char*>(b) + from, end - from};
-  line->next = end + (b[end + 1] == partner ? 2 : 1);
-  line->readable = c.count - from;
-  return true;
-}
+// read yet). Most lines are short and found by peekShortLine's one look,
+// the others by scanWholeLine.
+inline bool peekWholeLine(const Channel& c, WholeLine* line);
+// peekWholeLine by a scan up to the first NUL, line end or Ctrl-Z (out of
+// the way of the loops that mostly find short lines).
+bool scanWholeLine(const Channel& c, WholeLine* line);
 // peekWholeLine for the common short line: one that ends within the 16
 // bytes from its start, found by one look at them, where the byte behind
 // them is in the block too. False where the line is no such line;
-// peekWholeLine then decides.
+// scanWholeLine then decides.
 inline bool peekShortLine(const Channel& c, WholeLine* line) {
 #if defined(__SSE2__)
   const uint32_t from = c.position;
@@ -78,6 +65,9 @@ inline bool peekShortLine(const Channel& c, WholeLine* line) {
   static_cast<void>(line);
   return false;
 #endif
+}
+inline bool peekWholeLine(const Channel& c, WholeLine* line) {
+  return peekShortLine(c, line) || scanWholeLine(c, line);
 }
 // Takes the line that peekWholeLine gave.
 inline void takeWholeLine(Channel& c, const WholeLine& line) { c.position = line.next; }

@@ -241,7 +241,7 @@ TEST_F(LineReadingTest, ARewoundChannelReadsItsKeptBlocksAgain) {
 // channels, one by skipWholeLines with a random most, the other by
 // peekWholeLine and takeWholeLine, and both on by skipLine past the lines
 // neither takes whole; where the look for a short line finds one, it is
-// the line peekWholeLine finds. Every other file has line ends and NULs
+// the line the scan finds. Every other file has line ends and NULs
 // seldom enough for long stretches to be counted at once.
 TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
   std::mt19937 rng(24);
@@ -272,18 +272,20 @@ TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
       const uint32_t taken = skipWholeLines(many, most);
       uint32_t expected = 0;
       for (WholeLine whole; expected < most && peekWholeLine(single, &whole); ++expected) {
-        // Where the look for a short line finds one, it is this line.
-        if (WholeLine line; peekShortLine(single, &line)) {
-          ASSERT_EQ(line.text.data(), whole.text.data()) << n;
-          ASSERT_EQ(line.text.size(), whole.text.size()) << n;
-          ASSERT_EQ(line.next, whole.next) << n;
-          ASSERT_EQ(line.readable, whole.readable) << n;
+        // Where the look for a short line finds one, it is the line the
+        // scan finds.
+        if (WholeLine line, scanned; peekShortLine(single, &line)) {
+          ASSERT_TRUE(scanWholeLine(single, &scanned)) << n;
+          ASSERT_EQ(line.text.data(), scanned.text.data()) << n;
+          ASSERT_EQ(line.text.size(), scanned.text.size()) << n;
+          ASSERT_EQ(line.next, scanned.next) << n;
+          ASSERT_EQ(line.readable, scanned.readable) << n;
           ++shortLines;
         }
         takeWholeLine(single, whole);
       }
-      // And only where peekWholeLine finds a line.
-      if (WholeLine line; expected < most && !peekWholeLine(single, &line)) {
+      // And only where the scan finds a line.
+      if (WholeLine line; expected < most && !scanWholeLine(single, &line)) {
         ASSERT_FALSE(peekShortLine(single, &line)) << n;
       }
       ASSERT_EQ(taken, expected) << n;
@@ -299,7 +301,7 @@ TEST_F(LineReadingTest, WholeLinesAtOnceAsOneByOne) {
     }
   }
 #if defined(__SSE2__)
-  EXPECT_GT(shortLines, 0);  // (elsewhere peekWholeLine alone finds them)
+  EXPECT_GT(shortLines, 0);  // (elsewhere the scan alone finds them)
 #endif
 }
 
