@@ -319,12 +319,6 @@ __attribute__((target("avx2"))) void clearNotZero8(Single* v, Single* w, int n) 
 Census census4(const Single* v, int n) { return censusOf<4>(v, n); }
 void clearNotZero4(Single* v, Single* w, int n) { clearNotZeroOf<4>(v, w, n); }
 
-bool hasVectors(int lanes) {
-  if (lanes == 16) return hasAvx512f();
-  if (lanes == 8) return hasAvx2();
-  return false;
-}
-
 // What each width of vectors does: the merges of pairs, the census and the
 // clearing of the arrays.
 struct Width {
@@ -337,11 +331,10 @@ struct Width {
 // below 8 the pairs go one by one.
 Width widthFor(int maxLanes) {
 #if defined(__x86_64__)
-  if (maxLanes >= 16 && hasVectors(16)) return {mergePairs16, census16, clearNotZero16};
-  if (maxLanes >= 8 && hasVectors(8)) return {mergePairs8, census8, clearNotZero8};
+  if (maxLanes >= 16 && hasAvx512f()) return {mergePairs16, census16, clearNotZero16};
+  if (maxLanes >= 8 && hasAvx2()) return {mergePairs8, census8, clearNotZero8};
 #else
   (void)maxLanes;
-  (void)hasVectors;
 #endif
   return {mergePairsOneByOne, census4, clearNotZero4};
 }

@@ -412,8 +412,9 @@ inline constexpr double kLargestSingle = FLT_MAX;
   return true;
 }
 // addReciprocal where it does not end the run: false, and *out untouched,
-// where it would (or where it would take its Wide way), for a finite sum
-// and a finite x not zero, which the caller has made sure of.
+// where it would, for a finite sum and a finite x not zero, which the
+// caller has made sure of. The quick step where it can tell, else the Wide
+// one.
 [[gnu::always_inline]] inline bool finiteReciprocalAdded(Single sum, Single x, Single* out) {
 #if KORVANEX_WIDE_IN_HARDWARE
   if (__builtin_expect(quickReciprocalAdded(sum, x, out), 1)) return true;
@@ -424,11 +425,6 @@ inline constexpr double kLargestSingle = FLT_MAX;
 #else
   return storesAsSingle(widen(sum) + widen(1.0f) / widen(x), out);
 #endif
-}
-// The same for any sum and x.
-[[gnu::always_inline]] inline bool reciprocalAdded(Single sum, Single x, Single* out) {
-  if (!std::isfinite(sum) || !std::isfinite(x) || x == 0.0f) return false;
-  return finiteReciprocalAdded(sum, x, out);
 }
 // compareWide(widen(x), widen(0.0f)) without the widening: a NaN compares
 // equal to every value there, and so it does here.
