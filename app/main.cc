@@ -63,12 +63,12 @@ int main(int argc, char** argv) {
     }
   }
   korvanex::RunOptions options = command.run;
-  if (options.valuesFile == "-") platform.takeKeysFromTerminal();
   // A file named on the command line counts from the directory the
   // program was started in, also when -C runs it in another.
   if (!options.valuesFile.empty() && options.valuesFile != "-" && options.valuesFile[0] != '/') {
     options.valuesFile = startDirectory + "/" + options.valuesFile;
   }
+  if (!options.valuesFile.empty()) platform.takeValuesFrom(options.valuesFile);
   const korvanex::MakeReport report = command.quiet              ? korvanex::makeQuietReport
                                       : command.format == "json" ? korvanex::makeJsonReport
                                       : command.format == "tsv"  ? korvanex::makeTsvReport

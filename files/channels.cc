@@ -27,8 +27,8 @@ constexpr size_t kRecordBuffer = 128;  // read-write: only ever measured
 // missing path and the devices end the run alike at every call. A file
 // that cannot be opened is 53 for input, 75 for read-write and 67 for
 // output; a refusal is 75, a lock or a read-only medium 70, except that a
-// lock on a file to be created is a refusal; a full disk is 61 only once
-// the file is open.
+// lock on a file to be created is a refusal; a full disk is 61 but where
+// a file is created or replaced (the lack of room for a new file).
 struct FaultErrors {
   FileFault fault;
   uint8_t byCall[5];
@@ -43,7 +43,7 @@ constexpr FaultErrors kFaultErrors[] = {
     {FileFault::kLockConflict,     {70, 70, 75, 70, 70}},
     {FileFault::kWriteProtected,   {70, 70, 70, 70, 70}},
     {FileFault::kNoDirectoryEntry, {53, 75, 67, 67, 75}},
-    {FileFault::kDiskFull,         {53, 75, 75, 67, 61}},
+    {FileFault::kDiskFull,         {61, 61, 75, 67, 61}},
     {FileFault::kTooManyOpen,      {53, 75, 75, 67, 75}},
     {FileFault::kNotReady,         {71, 71, 71, 71, 71}},
     {FileFault::kBadMedium,        {72, 72, 72, 72, 72}},
@@ -177,7 +177,7 @@ void Channels::closeReleased(std::unique_ptr<Channel> owned, const FileError& fa
     } else {
       e = platform_.commitReplacement(owned->handle);
     }
-  } else if (!owned->held && owned->handle >= 0 && !owned->standardInput) {
+  } else if (!owned->held && owned->handle >= 0 && owned->stream == nullptr) {
     e = platform_.closeFile(owned->handle);
   }
   if (failed) failTransfer(*owned, failed);
@@ -225,14 +225,32 @@ void Channels::closeOne(int number, bool abandoning) {
 
 // Keeps the handle of a file opened for reading open for the run, unless a
 // handle of the same file is kept already. Returns whether it is kept.
-bool Channels::rememberInputFile(FileHandle handle) {
+// closes: whether the end of the run closes it (a stream's handle is
+// closed with the stream, standard input never).
+bool Channels::rememberInputFile(FileHandle handle, bool closes) {
   FileIdentity id;
   if (platform_.fileIdentity(handle, &id)) return false;
   for (const InputFile& f : inputFiles_) {
     if (f.identity == id) return false;
   }
-  inputFiles_.push_back({id, handle});
+  inputFiles_.push_back({id, handle, closes});
   return true;
+}
+
+StreamCopy* Channels::addStream(const std::string& path, FileHandle handle, bool closes) {
+  auto made = std::make_unique<StreamCopy>();
+  made->path = path;
+  made->handle = handle;
+  made->closes = closes;
+  streams_.push_back(std::move(made));
+  return streams_.back().get();
+}
+
+StreamCopy* Channels::streamOf(const std::string& path) {
+  for (const std::unique_ptr<StreamCopy>& s : streams_) {
+    if (s->path == path) return s.get();
+  }
+  return nullptr;
 }
 
 bool Channels::isInputFile(const FileIdentity& id) const {
@@ -283,28 +301,35 @@ FileHandle Channels::openForMode(ChannelMode how, std::string_view name,
   }
 }
 
-// Standard input into the channel's buffer: from the copy while it holds
-// more than the channel has had, else read on into the copy. False at its
-// end.
+// The next block of the channel's stream, into its copy. Until the stream
+// has something to read, the keyboard is polled between short waits: a
+// pipe whose writer is silent, a terminal nobody types at, a slow device.
 void Channels::readInputAhead(const Channel& c) {
-  const size_t before = inputCopy_.size();
+  StreamCopy& s = *c.stream;
+  while (!platform_.awaitInput(s.handle)) {
+    if (readPoll_ != nullptr) (*readPoll_)();
+  }
+  const size_t before = s.bytes.size();
   size_t got = 0;
   try {
-    inputCopy_.resize(before + kInputBlock);
+    s.bytes.resize(before + kInputBlock);
   } catch (const std::bad_alloc&) {
     failRun(7);
   }
-  const FileError e = platform_.readFile(c.handle, reinterpret_cast<uint8_t*>(&inputCopy_[before]),
-                                         kInputBlock, &got);
-  inputCopy_.resize(before + got);
+  const FileError e =
+      platform_.readFile(s.handle, reinterpret_cast<uint8_t*>(&s.bytes[before]), kInputBlock, &got);
+  s.bytes.resize(before + got);
   if (e) failTransfer(c, e);
-  if (got == 0) inputEnded_ = true;
+  if (got == 0) s.ended = true;
 }
 
-bool Channels::readStandardInput(Channel& c) {
-  if (c.copyOffset == inputCopy_.size() && !inputEnded_) readInputAhead(c);
-  const size_t n = std::min(c.buffer.size(), inputCopy_.size() - c.copyOffset);
-  std::copy_n(inputCopy_.data() + c.copyOffset, n, c.buffer.data());
+// A stream into the channel's buffer: from the copy while it holds more
+// than the channel has had, else read on into the copy. False at its end.
+bool Channels::readStream(Channel& c) {
+  StreamCopy& s = *c.stream;
+  if (c.copyOffset == s.bytes.size() && !s.ended) readInputAhead(c);
+  const size_t n = std::min(c.buffer.size(), s.bytes.size() - c.copyOffset);
+  std::copy_n(s.bytes.data() + c.copyOffset, n, c.buffer.data());
   c.copyOffset += n;
   c.count = static_cast<uint32_t>(n);
   return n > 0;
@@ -313,8 +338,8 @@ bool Channels::readStandardInput(Channel& c) {
 // Reads the next block of an input channel; false at the physical end.
 bool Channels::readBlock(Channel& c) {
   if (c.blocksRead >= kQuietBlocks && readPoll_ != nullptr) (*readPoll_)();
-  if (c.standardInput) {
-    if (!readStandardInput(c)) return false;
+  if (c.stream != nullptr) {
+    if (!readStream(c)) return false;
     if (c.blocksRead < kQuietBlocks) ++c.blocksRead;
     c.position = 0;
     if (c.atFileStart) {
@@ -372,7 +397,7 @@ size_t Channels::keepRoomFor(Channel& c) {
 
 void Channels::keepBytes(int number, size_t expected) {
   Channel& c = openOrFail(number);
-  if (c.mode != ChannelMode::kInput || c.standardInput || c.blocksRead != 0 || !c.atFileStart ||
+  if (c.mode != ChannelMode::kInput || c.stream != nullptr || c.blocksRead != 0 || !c.atFileStart ||
       expected > kKeptBytes - kInputBlock) {
     return;
   }
@@ -456,15 +481,26 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   std::string opened;
   FileIdentity replaced;
   bool made = false;
-  const FileHandle handle = openForMode(how, name, openPath, createPath, &opened, &replaced, &made);
+  // An input file that is a stream (a named pipe in the file's place) is
+  // opened once and read on from its copy.
+  StreamCopy* stream = how == ChannelMode::kOutput ? nullptr : streamOf(openPath);
+  const FileHandle handle =
+      stream != nullptr ? stream->handle
+                        : openForMode(how, name, openPath, createPath, &opened, &replaced, &made);
+  if (stream != nullptr) opened = openPath;
   bool held = false;
   if (how == ChannelMode::kOutput) {
     if (isInputFile(replaced)) {
       p.discardReplacement(handle);
       failOnFile(75, leafOf(opened), "The same file as an input file, not written");
     }
-  } else if (handle >= 0) {
-    held = rememberInputFile(handle);
+  } else if (stream == nullptr && handle >= 0) {
+    if (p.isStream(handle)) {
+      stream = addStream(opened, handle, true);
+      rememberInputFile(handle, false);
+    } else {
+      held = rememberInputFile(handle);
+    }
   }
 
   std::unique_ptr<Channel> c(new (std::nothrow) Channel);
@@ -478,7 +514,7 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   if (!c) {
     if (how == ChannelMode::kOutput) {
       p.discardReplacement(handle);
-    } else if (!held && handle >= 0) {
+    } else if (!held && handle >= 0 && stream == nullptr) {
       p.closeFile(handle);
     }
     failRun(7);
@@ -487,7 +523,8 @@ void Channels::open(std::string_view mode, int number, std::string_view name) {
   c->number = static_cast<uint8_t>(number);
   c->mode = how;
   c->handle = handle;
-  c->held = held;
+  c->held = held || stream != nullptr;
+  c->stream = stream;
   c->pathName = std::move(resolved.pathName);
   c->name = leafOf(opened);
   c->path = std::move(opened);
@@ -503,14 +540,22 @@ void Channels::openNamed(std::string_view mode, int number, const std::string& p
   if (letter != 'I' && letter != 'R') failRun(54);
   if (number < 1 || number >= kChannelCount) failRun(52);
   if (table_[number]) failOnFile(55, shownAs, "channel already in use");
-  const bool standardInput = path == "-";
-  FileHandle handle = -1;
-  if (standardInput) {
-    handle = platform_.standardInput();
-  } else if (const FileError e = platform_.openFile(path, &handle)) {
-    failOnFile(fileErrorOf(FileCall::kOpenInput, e.fault), shownAs, e.reason);
+  // A stream opened before is read on from its copy, never opened again.
+  StreamCopy* stream = streamOf(path);
+  FileHandle handle = stream == nullptr ? -1 : stream->handle;
+  bool held = false;
+  if (stream == nullptr) {
+    const bool standardInput = path == "-";
+    if (standardInput) {
+      handle = platform_.standardInput();
+    } else if (const FileError e = platform_.openFile(path, &handle)) {
+      failOnFile(fileErrorOf(FileCall::kOpenInput, e.fault), shownAs, e.reason);
+    }
+    if (standardInput || platform_.isStream(handle)) {
+      stream = addStream(path, handle, !standardInput);
+    }
+    held = rememberInputFile(handle, stream == nullptr);
   }
-  const bool held = rememberInputFile(handle);
   std::unique_ptr<Channel> c(new (std::nothrow) Channel);
   if (c) {
     try {
@@ -520,15 +565,15 @@ void Channels::openNamed(std::string_view mode, int number, const std::string& p
     }
   }
   if (!c) {
-    if (!held && !standardInput) platform_.closeFile(handle);
+    if (!held && stream == nullptr) platform_.closeFile(handle);
     failRun(7);
   }
   c->owner = this;
   c->number = static_cast<uint8_t>(number);
   c->mode = letter == 'R' ? ChannelMode::kReadWrite : ChannelMode::kInput;
   c->handle = handle;
-  c->held = held || standardInput;
-  c->standardInput = standardInput;
+  c->held = held || stream != nullptr;
+  c->stream = stream;
   c->pathName = path;
   c->path = path;
   c->name = shownAs;
@@ -553,11 +598,12 @@ void Channels::abandon() {
 int32_t Channels::fileLength(int number) {
   Channel& c = openOrFail(number);
   if (c.handle < 0) return 0;  // a missing file that is not made
-  if (c.standardInput) {
+  if (c.stream != nullptr) {
     // As much as has come so far, at least a block or the end: whether
     // there is anything at all.
-    if (inputCopy_.empty() && !inputEnded_) readInputAhead(c);
-    return inputCopy_.size() > INT32_MAX ? INT32_MAX : static_cast<int32_t>(inputCopy_.size());
+    const StreamCopy& s = *c.stream;
+    if (s.bytes.empty() && !s.ended) readInputAhead(c);
+    return s.bytes.size() > INT32_MAX ? INT32_MAX : static_cast<int32_t>(s.bytes.size());
   }
   if (isOutput(c)) writeOutOrFail(c);
   int64_t size = 0;
@@ -667,8 +713,14 @@ void Channels::unlockResultDirectory() {
 }
 
 void Channels::releaseInputFiles() {
-  for (const InputFile& f : inputFiles_) platform_.closeFile(f.handle);
+  for (const InputFile& f : inputFiles_) {
+    if (f.closes) platform_.closeFile(f.handle);
+  }
   inputFiles_.clear();
+  for (const std::unique_ptr<StreamCopy>& s : streams_) {
+    if (s->closes) platform_.closeFile(s->handle);
+  }
+  streams_.clear();
 }
 
 }  // namespace korvanex

@@ -33,6 +33,21 @@ enum class ChannelMode : uint8_t { kInput, kOutput, kReadWrite };
 class Channels;
 class Poll;
 
+// A stream that channels read through the run's copy of it: standard
+// input, or a file named on the command line that is no regular file (a
+// pipe, a terminal, a device). It is read once, as far as the channels
+// need it, and what it has delivered is kept, so that every opening of it
+// reads the same bytes. The limits of the lines bound the copy: the count
+// of the values reads no further than 32,768 lines of at most 32,766
+// bytes, and a run of NULs longer than a line ends the run at once.
+struct StreamCopy {
+  std::string path;      // as openNamed was given it; "-" standard input
+  FileHandle handle = -1;
+  bool closes = false;   // the run closes the handle at its end
+  std::string bytes;     // what the stream has delivered so far
+  bool ended = false;    // and it delivers no more
+};
+
 // What a channel asked of the platform, for the error of its failure.
 enum class FileCall : uint8_t {
   kOpenInput,      // "I": opening the file for reading
@@ -87,9 +102,9 @@ struct Channel final : public PrintTarget {
   std::string pathName;
   std::string path;  // as opened, the name found on disk
   std::string name;  // in messages: the name on disk, or as the user gave it
-  bool standardInput = false;  // reads the run's copy of standard input
-  bool created = false;        // the open made the file, empty
-  size_t copyOffset = 0;       // standard input: the next byte of the copy
+  StreamCopy* stream = nullptr;  // reads the run's copy of this stream
+  bool created = false;          // the open made the file, empty
+  size_t copyOffset = 0;         // a stream: the next byte of the copy
 };
 
 // The channel table of one run, with the files it has read.
@@ -112,9 +127,12 @@ class Channels {
   // Opens a file that the user named, on channel number in mode "I" or
   // "R" (only measured): path as the system spells it, read as it is (the
   // program's rules for its own names do not apply), never created; "-" is
-  // standard input, which is read once and kept, so that every opening of
-  // it reads the same bytes. shownAs names it in messages. A missing file:
-  // error 53 in both modes; other errors as open.
+  // standard input. Standard input and a file that is no regular file are
+  // streams (a StreamCopy): opened once, read once and kept, so that every
+  // opening of them reads the same bytes, and measured by what they
+  // deliver, not by their size. While a stream has nothing to read yet,
+  // the read poll is called between short waits. shownAs names it in
+  // messages. A missing file: error 53 in both modes; other errors as open.
   void openNamed(std::string_view mode, int number, const std::string& path,
                  const std::string& shownAs);
   // Whether the open of the channel made its file (mode "R", missing).
@@ -186,7 +204,8 @@ class Channels {
   Channel& input(int number);
   // Called before every block a channel reads after its first kQuietBlocks
   // (1 MiB), so that a break or a pause is taken during a long read; small
-  // files are read without a call. Run control hands in its keyboard poll.
+  // files are read without a call. Called too while a stream keeps the
+  // reading waiting. Run control hands in its keyboard poll.
   void setReadPoll(Poll* poll) { readPoll_ = poll; }
   // Whether "R" creates a missing file (the default); when it does not, the
   // file is measured as empty and nothing is made.
@@ -216,6 +235,7 @@ class Channels {
   struct InputFile {
     FileIdentity identity;
     FileHandle handle;
+    bool closes;  // releaseInputFiles closes it (a stream closes its own)
   };
 
   Channel& openOrFail(int number);
@@ -226,7 +246,10 @@ class Channels {
   void writeOutOrFail(Channel& c);
   void closeReleased(std::unique_ptr<Channel> owned, const FileError& failed);
   void closeOne(int number, bool abandoning);
-  bool rememberInputFile(FileHandle handle);
+  bool rememberInputFile(FileHandle handle, bool closes = true);
+  // The stream opened before under the path, or none; a new one.
+  StreamCopy* streamOf(const std::string& path);
+  StreamCopy* addStream(const std::string& path, FileHandle handle, bool closes);
   bool isInputFile(const FileIdentity& id) const;
   FileHandle openForMode(ChannelMode how, std::string_view name, const std::string& openPath,
                          const std::string& createPath, std::string* openedPath,
@@ -257,12 +280,11 @@ class Channels {
   // The working directory found by lockResultDirectory, until the unlock;
   // empty while the result directory is not locked.
   std::string lockedDirectory_;
-  // What standard input has delivered so far, for every channel on it.
-  std::string inputCopy_;
-  bool inputEnded_ = false;
-  // Reads the next block of standard input into the copy.
+  // The streams opened so far, with what they have delivered.
+  std::vector<std::unique_ptr<StreamCopy>> streams_;
+  // Reads the next block of the channel's stream into its copy.
   void readInputAhead(const Channel& c);
-  bool readStandardInput(Channel& c);
+  bool readStream(Channel& c);
 };
 
 // No line is longer than this many bytes, NUL bytes included.

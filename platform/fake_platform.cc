@@ -200,7 +200,8 @@ FileError FakePlatform::openReplacement(const std::string& path, FileHandle* han
 }
 
 FileError FakePlatform::commitReplacement(FileHandle handle) {
-  return traced("commitReplacement", pathOf(handle), [&] {
+  std::string leftOver;
+  FileError e = traced("commitReplacement", pathOf(handle), [&] {
     auto it = open_.find(handle);
     if (it == open_.end() || !it->second.replacing) return FileFault::kOther;
     const OpenFile f = std::move(it->second);
@@ -210,11 +211,21 @@ FileError FakePlatform::commitReplacement(FileHandle handle) {
       return c;
     }
     auto old = files.find(f.path);
+    const FileFault removal = faultAt(FakeCall::kRemove, f.path);
+    if (removal != FileFault::kNone && old != files.end()) {
+      const size_t slash = f.path.find_last_of('/');
+      leftOver = "." + f.path.substr(slash + 1) + ".fake00";
+      files[f.path.substr(0, slash + 1) + leftOver] = old->second;
+      files[f.path] = f.bytes;
+      return removal;
+    }
     if (diskFreeBytes != SIZE_MAX && old != files.end()) diskFreeBytes += old->second.size();
     files[f.path] = f.bytes;
     if (onClose) onClose(f.path);
     return FileFault::kNone;
   });
+  if (!leftOver.empty()) e.reason = "old content left in " + leftOver + ": " + e.reason;
+  return e;
 }
 
 void FakePlatform::discardReplacement(FileHandle handle) {
@@ -235,6 +246,18 @@ FileHandle FakePlatform::standardInput() {
   const FileHandle handle = nextHandle_++;
   open_[handle] = OpenFile{"<stdin>", false, 0, {}};
   return handle;
+}
+
+bool FakePlatform::isStream(FileHandle handle) {
+  const std::string path = pathOf(handle);
+  return path == "<stdin>" || std::find(streams.begin(), streams.end(), path) != streams.end();
+}
+
+bool FakePlatform::awaitInput(FileHandle) {
+  ++inputWaits;
+  if (silentWaits == 0) return true;
+  --silentWaits;
+  return false;
 }
 
 FileError FakePlatform::closeFile(FileHandle handle) {

@@ -36,6 +36,7 @@ class FakePlatform : public Platform {
   std::string printerBytes;  // the echo, while printerOn
   bool printerOn = false;    // switched by each scripted printer toggle
   int keyWaits = 0;
+  std::string screenAtKeyWait;  // the screen when the last key was awaited
   int keyDiscards = 0;
   bool keyboardStarted = false;
   bool restored = false;
@@ -48,6 +49,8 @@ class FakePlatform : public Platform {
   std::string stdinBytes;  // what standard input holds, read by readFile
   bool stdinPipe = false;
   bool stdoutConsole = false;
+  bool holdsMessages = false;
+  std::string heldMessages;  // standard error while holdsMessages
   int startLine = 1;
   int startColumn = 1;
   // Standard output takes stdoutRoom bytes in all; a write beyond fails
@@ -68,13 +71,21 @@ class FakePlatform : public Platform {
   // Fault switches: the call on the path fails with the fault. An open is
   // openFile or openReplacement of a file that exists, a create createFile
   // or openReplacement of one that does not, a close closeFile or
-  // commitReplacement.
-  enum class FakeCall : uint8_t { kOpen, kCreate, kRead, kWrite, kClose };
+  // commitReplacement. A removal is that of the old file once
+  // commitReplacement has put the new one in its place: the old content
+  // stays beside it, as ".NAME.fake00".
+  enum class FakeCall : uint8_t { kOpen, kCreate, kRead, kWrite, kClose, kRemove };
   std::map<std::pair<FakeCall, std::string>, FileFault> faults;
   // Free space: every byte of a new file takes it, and a replaced file
   // gives its own back.
   bool diskFull = false;            // no free space at all
   size_t diskFreeBytes = SIZE_MAX;  // this much free space
+  // Files that read as streams (a pipe, a device): standard input always.
+  std::vector<std::string> streams;
+  // awaitInput finds nothing so many times before it finds the bytes; it
+  // counts its calls.
+  long silentWaits = 0;
+  long inputWaits = 0;
   // Symbolic links that another user owns: an open of them fails.
   std::vector<std::string> foreignLinks;
   // Second names of files: path -> the path of the file it names.
@@ -111,14 +122,25 @@ class FakePlatform : public Platform {
   bool stdoutIsConsole() override { return stdoutConsole; }
   bool stdinIsPipe() override { return stdinPipe; }
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
-  void writeStderr(std::string_view text) override { stderrBytes.append(text); }
+  // With holdsMessages, as the terminal of a drawn screen: standard error
+  // is held until takeHeldMessages or the end.
+  void writeStderr(std::string_view text) override {
+    (holdsMessages ? heldMessages : stderrBytes).append(text);
+  }
+  std::string takeHeldMessages() override { return std::exchange(heldMessages, {}); }
   void startKeyboard() override { keyboardStarted = true; }
   KeyRequests takeKeyRequests() override;
   void discardKeys() override { ++keyDiscards; }
-  void waitForKey() override { ++keyWaits; }
+  void waitForKey() override {
+    ++keyWaits;
+    screenAtKeyWait = screenText();
+  }
   void pauseBriefly() override {}
   void echoToPrinter(const uint8_t* bytes, size_t n) override;
-  void restoreConsole() override { restored = true; }
+  void restoreConsole() override {
+    restored = true;
+    stderrBytes += std::exchange(heldMessages, {});
+  }
   [[noreturn]] void exitProcess(int status) override;
   unsigned processorsAvailable() override { return processors; }
 
@@ -132,6 +154,8 @@ class FakePlatform : public Platform {
   FileError commitReplacement(FileHandle handle) override;
   void discardReplacement(FileHandle handle) override;
   FileHandle standardInput() override;
+  bool isStream(FileHandle handle) override;
+  bool awaitInput(FileHandle handle) override;
   FileError closeFile(FileHandle handle) override;
   FileError readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
   FileError writeFile(FileHandle handle, const uint8_t* bytes, size_t n,

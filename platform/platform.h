@@ -52,9 +52,22 @@ struct FileError {
   explicit operator bool() const { return fault != FileFault::kNone; }
 };
 
+// A file's name as a message on standard error shows it: as it is, unless
+// it holds a control byte (below 32, DEL, or a C1 control in UTF-8) or a
+// byte that is not UTF-8, which the terminal would act on or show as
+// something else. Such a name is written as a shell word that gives the
+// name back: its other characters in single quotes, each run of those
+// bytes as $'...' with \n, \t and the like or three octal digits:
+//   KORVANEX.ARI    -> KORVANEX.ARI
+//   my values.txt   -> my values.txt
+//   "bad\nname"     -> 'bad'$'\n''name'
+//   "\x1b[2J"       -> $'\033''[2J'
+//   "it's\r"        -> 'it'\''s'$'\r'
+std::string quotedName(std::string_view name);
+
 // The line on standard error that names a file, or standard output, and
 // why it failed: "korvanex: KORVANEX.ARI: Permission denied" and its line
-// end.
+// end; the name as quotedName shows it.
 std::string fileMessage(std::string_view name, std::string_view reason);
 
 using FileHandle = int;
@@ -115,6 +128,11 @@ class Platform {
   // Messages for the person at the terminal or the script's log, as they
   // are; nothing the run depends on.
   virtual void writeStderr(std::string_view text) = 0;
+  // The messages that writeStderr held back because standard error is the
+  // terminal the console's screen is drawn on, where they would break into
+  // the screen: the caller shows them on the screen itself. Empty when none
+  // are held; the rest are written when the console is restored.
+  virtual std::string takeHeldMessages() { return {}; }
 
   // Keyboard. startKeyboard switches the console's own handling of the
   // break, pause and print keys off; restoreConsole switches it back on and
@@ -167,7 +185,10 @@ class Platform {
   virtual FileError openReplacement(const std::string& path, FileHandle* handle,
                                     FileIdentity* replaced) = 0;
   // Puts the new file in place and closes the handle. On failure the new
-  // file is removed and the old one stays as it was.
+  // file is removed and the old one stays as it was. Where the two are
+  // exchanged and the old file, under the new one's name then, cannot be
+  // removed, the new file stays in place and the call fails all the same,
+  // its reason naming the file that holds the old content.
   virtual FileError commitReplacement(FileHandle handle) = 0;
   // Removes the new file unseen, leaving the old one as it was, and closes
   // the handle.
@@ -175,6 +196,17 @@ class Platform {
   // Standard input, for reading as a file is read (readFile); it is never
   // closed.
   virtual FileHandle standardInput() = 0;
+  // Whether the handle reads a stream: anything but a regular file of a
+  // disk's file system (a pipe, a terminal, a device, a socket, a file of
+  // /proc), whose size says nothing of what it delivers and which is read
+  // only once. Standard input is one, whatever it is.
+  virtual bool isStream(FileHandle handle) = 0;
+  // Waits for the stream on handle to have bytes (or its end) to read,
+  // for a few tens of milliseconds at most: true when a read will not
+  // wait. False when the wait ran out, or a break or a key came first:
+  // the caller polls the keyboard and asks again, so that a break or a
+  // pause is taken at once whatever the stream does.
+  virtual bool awaitInput(FileHandle handle) = 0;
   // Closes a handle of openFile.
   virtual FileError closeFile(FileHandle handle) = 0;
   virtual FileError readFile(FileHandle handle, uint8_t* buffer, size_t n,
@@ -188,12 +220,18 @@ class Platform {
   virtual FileError fileSize(FileHandle handle, int64_t* size) = 0;
   // Takes the directory for this process alone, against other runs that
   // take it too: kLockConflict while another holds it (after a wait of a
-  // few milliseconds), kNone when it is taken, and kNone also where the
-  // directory cannot be locked at all.
+  // few milliseconds, cut short by a break), kNone when it is taken, and
+  // kNone also where the directory cannot be locked at all. After a
+  // conflict the next takeKeyRequests reads the keyboard, so that a key
+  // typed during the wait is taken at once.
   // Held until unlockDirectory or the end of the process.
   virtual FileError lockDirectory(const std::string& path) = 0;
   virtual void unlockDirectory() = 0;
-  // Makes path the working directory of the process.
+  // Makes path the working directory of the process. A symbolic link on
+  // the way that stands in a sticky directory anyone may write is followed
+  // only when it belongs to the user the program runs as or to the owner
+  // of that directory (kForeignLink otherwise), as the system's
+  // protected_symlinks setting would have it, whether that is on or not.
   virtual FileError changeDirectory(const std::string& path) = 0;
 };
 

@@ -1,5 +1,6 @@
 // The terminal side of the POSIX platform: the console drawn on the terminal
 // by escape sequences, the keyboard read from it in non-canonical mode, the
+// values typed at it read in its own mode, the waits for a stream, the
 // printer echo through the print spooler, and the end of the process. The
 // terminal is handed back as it was found at every end, also when a signal
 // ends the process, and for the time the process is stopped (Ctrl+Z): a
@@ -12,6 +13,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -36,6 +39,12 @@ namespace {
 constexpr int kPollsPerClockCheck = 64;
 constexpr int64_t kMicrosBetweenReads = 1000;
 constexpr long kBriefPauseNanos = 20L * 1000 * 1000;
+// The longest wait for a stream before the keyboard is polled again: a key
+// or a break ends it at once, this bounds only a break that comes just as
+// the wait begins.
+constexpr int kInputWaitMillis = 50;
+constexpr char kTerminalInputHint[] =
+    "korvanex: reading values from the terminal; end them with Ctrl+D\n";
 
 // Only what the signal handlers reach is kept here, for the whole process:
 // the flags, the cursor position that the terminal is handed back with, the
@@ -385,7 +394,7 @@ PosixPlatform::PosixPlatform()
 }
 
 void PosixPlatform::flushScreen() {
-  if (!screen_ || screen_->pending().empty()) return;
+  if (!screen_ || screen_->pending().empty() || readingTerminal()) return;
   writeAll(1, screen_->pending().data(), screen_->pending().size());
   screen_->pending().clear();
 }
@@ -450,18 +459,25 @@ void PosixPlatform::togglePrinter() {
 }
 
 // The screen to draw on, or none when standard output is not a terminal that
-// can place the cursor. The first drawing takes the terminal over.
+// can place the cursor. The first drawing takes the terminal over, or once
+// the values typed at it have ended.
 TerminalScreen* PosixPlatform::drawingScreen() {
   if (!stdoutTerminal_) return nullptr;
   if (!screen_) screen_.emplace(width_, lines_, terminalCharset_);
-  if (!screenChanged.load(std::memory_order_relaxed)) {
-    installHandlers();
+  if (!screenBegun_) {
     screen_->begin();
-    terminalHeld.store(true, std::memory_order_relaxed);
-    screenChanged.store(true, std::memory_order_relaxed);
+    screenBegun_ = true;
   }
+  takeScreen();
   if (screenHandedBack.exchange(false, std::memory_order_relaxed)) screen_->resume();
   return &*screen_;
+}
+
+void PosixPlatform::takeScreen() {
+  if (!screenBegun_ || screenChanged.load(std::memory_order_relaxed) || readingTerminal()) return;
+  installHandlers();
+  terminalHeld.store(true, std::memory_order_relaxed);
+  screenChanged.store(true, std::memory_order_relaxed);
 }
 
 int PosixPlatform::consoleWidth() { return width_; }
@@ -502,8 +518,29 @@ void PosixPlatform::blankLines(int top, int bottom) {
 
 bool PosixPlatform::stdinIsConsole() { return stdinTerminal_; }
 
+void PosixPlatform::takeValuesFrom(const std::string& path) {
+  struct stat st {};
+  if (path == "-") {
+    if (!stdinTerminal_) {
+      takeKeysFromTerminal();
+    } else if (::fstat(0, &st) == 0) {
+      terminalInput_ = {true, st.st_rdev, 0};
+    }
+    return;
+  }
+  // A name of the terminal the keys come from (/dev/stdin, /dev/tty, its
+  // own name): only the mode of the run is chosen by this look, the open
+  // judges the file it opens.
+  struct stat keys {};
+  if (!stdinTerminal_ || ::fstat(0, &keys) != 0 || ::stat(path.c_str(), &st) != 0 ||
+      !S_ISCHR(st.st_mode)) {
+    return;
+  }
+  const bool controlling = st.st_rdev == makedev(5, 0) && ::tcgetpgrp(0) >= 0;
+  if (st.st_rdev == keys.st_rdev || controlling) terminalInput_ = {true, st.st_rdev, -1};
+}
+
 void PosixPlatform::takeKeysFromTerminal() {
-  if (stdinTerminal_) return;
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;  // no terminal: no keys
   if (::isatty(fd) != 1) {
@@ -554,7 +591,7 @@ FileError PosixPlatform::writeOutStdout(const void* data, size_t n) {
 
 void PosixPlatform::writeStderr(std::string_view text) {
   flushStdout();
-  if (screenChanged.load(std::memory_order_relaxed) && ::isatty(2) == 1) {
+  if ((screenChanged.load(std::memory_order_relaxed) || screenBegun_) && ::isatty(2) == 1) {
     heldMessages_.append(text);
     return;
   }
@@ -563,7 +600,49 @@ void PosixPlatform::writeStderr(std::string_view text) {
 
 void PosixPlatform::startKeyboard() {
   takeInterrupt();
+  if (readingTerminal()) {
+    keyboardWanted_ = true;
+    return;
+  }
   enterKeyMode();
+}
+
+void PosixPlatform::readKeysNext() {
+  keyboard_.pollsUntilClock = 1;
+  keyboard_.lastRead = INT64_MIN / 2;
+}
+
+bool PosixPlatform::breakPending() const { return interruptSeen.load(std::memory_order_relaxed); }
+
+void PosixPlatform::endTerminalInput(bool keys) {
+  if (!readingTerminal()) return;
+  terminalInput_.ended = true;
+  if (keys && keyboardWanted_) enterKeyMode();
+  takeScreen();
+  flushScreen();
+}
+
+// The stream and, in key mode, the keyboard: whichever has something first
+// ends the wait, and so does a signal (the break). A key makes the next
+// poll read the keyboard.
+bool PosixPlatform::awaitInput(FileHandle handle) {
+  if (handle == terminalInput_.fd && readingTerminal() && !terminalInput_.hinted) {
+    terminalInput_.hinted = true;
+    flushStdout();
+    writeAll(2, kTerminalInputHint, sizeof kTerminalInputHint - 1);
+  }
+  if (interruptSeen.load(std::memory_order_relaxed)) return false;
+  const int keys = keyboardFd.load(std::memory_order_relaxed);
+  pollfd fds[2] = {{handle, POLLIN, 0}, {keys, POLLIN, 0}};
+  const bool withKeys =
+      modesChanged.load(std::memory_order_relaxed) && !keyboardGone_ && keys != handle;
+  const int rc = ::poll(fds, withKeys ? 2 : 1, kInputWaitMillis);
+  // A signal (the break) ends the wait; any other failure is the read's to
+  // say.
+  if (rc < 0) return errno != EINTR && errno != EAGAIN;
+  if (withKeys && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) keyboardGone_ = true;
+  if (withKeys && (fds[1].revents & POLLIN) != 0) readKeysNext();
+  return fds[0].revents != 0;
 }
 
 KeyRequests PosixPlatform::takeKeyRequests() {
@@ -601,6 +680,7 @@ void PosixPlatform::discardKeys() {
 // run ended before the keyboard poll did so. All bytes of the key are taken,
 // so the rest of an arrow key's sequence does not reach the shell.
 void PosixPlatform::waitForKey() {
+  endTerminalInput(false);
   flushStdout();
   flushScreen();
   enterKeyMode();
@@ -631,6 +711,7 @@ void PosixPlatform::waitForKey() {
 }
 
 void PosixPlatform::pauseBriefly() {
+  endTerminalInput(false);
   flushStdout();
   flushScreen();
   timespec ts{0, kBriefPauseNanos};
@@ -673,6 +754,7 @@ void PosixPlatform::echoToPrinter(const uint8_t* bytes, size_t n) {
 }
 
 void PosixPlatform::restoreConsole() {
+  endTerminalInput(false);
   terminalHeld.store(false, std::memory_order_relaxed);
   flushScreen();
   if (screen_ && screenChanged.load(std::memory_order_relaxed)) {
@@ -680,6 +762,7 @@ void PosixPlatform::restoreConsole() {
     flushScreen();
     screenChanged.store(false, std::memory_order_relaxed);
   }
+  screenBegun_ = false;
   if (modesChanged.load(std::memory_order_relaxed)) {
     // Keys typed after the last poll were meant for the run, not the shell.
     ::tcsetattr(keyboardFd.load(std::memory_order_relaxed), TCSAFLUSH, &savedModes);

@@ -3,9 +3,11 @@
 // reason with the system's words for the errno, taken at once.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -194,6 +196,10 @@ struct Place {
   std::string leaf;
   bool exists = false;
   struct stat found {};  // what leaf was when the walk looked, where it exists
+  // leaf is a link of /proc to a file that is open (a pipe, a terminal, a
+  // process substitution's /dev/fd/63): its text ("pipe:[4711]") names no
+  // path, and only the system can follow it.
+  bool systemLink = false;
   Place() = default;
   Place(const Place&) = delete;
   Place& operator=(const Place&) = delete;
@@ -205,6 +211,12 @@ struct Place {
 };
 
 bool trustedLink(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+// Whether the file open on fd lies on the file system of /proc.
+bool onProc(int fd) {
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
 
 // Walks the path part by part without letting the system follow any link:
 // each link is opened as itself, judged by its owner and read, and its
@@ -292,6 +304,12 @@ int resolve(const std::string& path, Place* place, const NameLook& seen) {
       if (static_cast<size_t>(n) >= target.size()) return ELOOP;  // changed while read
       target.resize(static_cast<size_t>(n));
       if (target.empty()) return ENOENT;
+      if (last && target[0] != '/' && onProc(place->dir)) {
+        place->leaf = part;
+        place->exists = true;
+        place->systemLink = true;
+        return 0;
+      }
       push(target);
       if (target[0] == '/' && !restart(true)) return errno;
       if (parts.empty()) parts.push_back(".");
@@ -379,7 +397,7 @@ FileError PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
     // Opened without blocking, so that a named pipe nobody writes to cannot
     // hold the run at its open; reading blocks as usual.
     const int fd = openPath(place.dir, place.leaf.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+                            O_RDONLY | (place.systemLink ? 0 : O_NOFOLLOW) | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
       // Swapped for a link or removed since the walk: look again.
       if ((errno == ELOOP || errno == ENOENT) && attempt < kAttempts) continue;
@@ -395,6 +413,10 @@ FileError PosixPlatform::openFile(const std::string& path, FileHandle* handle) {
     if (!S_ISREG(st.st_mode)) {
       const int status = ::fcntl(fd, F_GETFL);
       if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
+    if (terminalInput_.expected && terminalInput_.fd < 0 && S_ISCHR(st.st_mode) &&
+        st.st_rdev == terminalInput_.device && ::isatty(fd) == 1) {
+      terminalInput_.fd = fd;
     }
     *handle = fd;
     lastOpened_ = fd;
@@ -632,8 +654,12 @@ FileError PosixPlatform::commitReplacement(FileHandle handle) {
   int renameError = 0;
   if (r->replacing) {
     if (::renameat2(r->dir, r->newName.c_str(), r->dir, r->leaf.c_str(), RENAME_EXCHANGE) == 0) {
-      ::unlinkat(r->dir, r->newName.c_str(), 0);
-      return {};
+      if (::unlinkat(r->dir, r->newName.c_str(), 0) == 0 || errno == ENOENT) return {};
+      // The new file is in place, but the old one stays beside it: said,
+      // since a reader of the directory would find the old line there.
+      const int error = errno;
+      return FileError(faultOf(error, false), "old content left in " + quotedName(r->newName) +
+                                                  ": " + std::strerror(error));
     }
     // Only a system that cannot exchange, or an old file gone meanwhile,
     // leaves it to the rename; any other failure is the failure.
@@ -683,6 +709,31 @@ void PosixPlatform::discardReplacement(FileHandle handle) {
   if (!r->newName.empty()) ::unlinkat(r->dir, r->newName.c_str(), 0);
 }
 
+// A regular file of a file system whose files are made as they are read
+// (/proc, /sys and their kin) tells no size of what it holds.
+bool PosixPlatform::isStream(FileHandle handle) {
+  if (handle == standardInput()) return true;
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return false;  // the read says what is wrong
+  if (!S_ISREG(st.st_mode)) return true;
+  struct statfs fs {};
+  if (::fstatfs(handle, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool PosixPlatform::stdinIsPipe() {
   struct stat st {};
   return ::fstat(0, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -699,6 +750,7 @@ FileError PosixPlatform::readFile(FileHandle handle, uint8_t* buffer, size_t n, 
     const ssize_t r = ::read(handle, buffer, n);
     if (r >= 0) {
       *got = static_cast<size_t>(r);
+      if (r == 0 && n > 0 && handle == terminalInput_.fd) endTerminalInput(true);
       return {};
     }
     if (errno != EINTR) return errorOf(errno, false);
@@ -787,14 +839,18 @@ FileError PosixPlatform::lockDirectory(const std::string& path) {
   // A directory the run cannot open or lock is written without the lock.
   if (lockFd_ < 0) return {};
   // Another run holds it: asked again every quarter of a millisecond for a
-  // few milliseconds, then the caller polls the keyboard and asks again.
-  for (int tries = 0; tries < 40; ++tries) {
+  // few milliseconds, then the caller polls the keyboard and asks again;
+  // that poll reads the keys, and a break ends the wait at once.
+  for (int tries = 0; tries < 40 && !breakPending(); ++tries) {
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return {};
     if (errno != EWOULDBLOCK && errno != EINTR) break;
     const timespec quarter{0, 250 * 1000};
     ::nanosleep(&quarter, nullptr);
   }
-  if (errno == EWOULDBLOCK || errno == EINTR) return FileError(FileFault::kLockConflict);
+  if (breakPending() || errno == EWOULDBLOCK || errno == EINTR) {
+    readKeysNext();
+    return FileError(FileFault::kLockConflict);
+  }
   ::close(lockFd_);
   lockFd_ = -1;
   return {};
@@ -830,11 +886,88 @@ mode_t PosixPlatform::fileModeMask() {
   return static_cast<mode_t>(fileModeMask_);
 }
 
+namespace {
+
+// Whether a link that the directory dir holds may be followed: not when
+// the directory is sticky and anyone may write it, unless the link is the
+// runner's or the directory owner's. Anyone can plant a link there, and a
+// run of root would follow it where nobody else may go.
+bool linkMayBeFollowed(int dir, const struct stat& link) {
+  struct stat d {};
+  if (::fstat(dir, &d) != 0) return false;
+  const bool shared = (d.st_mode & S_ISVTX) != 0 && (d.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == d.st_uid;
+}
+
+// Walks path as the system walks it for a change of directory, link by
+// link, each link judged by linkMayBeFollowed, and makes the directory it
+// reaches the working directory. Returns 0 or the errno of the failure;
+// -1 for a link that may not be followed.
+int changeByWalk(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  std::vector<std::string> parts;  // what is left to walk, last part first
+  auto push = [&parts](const std::string& text) {
+    size_t end = text.size();
+    while (end > 0) {
+      const size_t slash = text.rfind('/', end - 1);
+      const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+      if (end > begin) parts.push_back(text.substr(begin, end - begin));
+      if (slash == std::string::npos) break;
+      end = slash;
+    }
+  };
+  int dir = openPath(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY);
+  if (dir < 0) return errno;
+  push(path);
+  int links = 0;
+  int error = 0;
+  while (!parts.empty() && error == 0) {
+    const std::string part = std::move(parts.back());
+    parts.pop_back();
+    if (part == ".") continue;
+    const int fd = openPath(dir, part.c_str(), O_PATH | O_NOFOLLOW);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      error = errno;
+    } else if (S_ISLNK(st.st_mode)) {
+      std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      const ssize_t n = ::readlinkat(fd, "", target.data(), target.size());
+      if (!linkMayBeFollowed(dir, st)) {
+        error = -1;
+      } else if (++links > kMaxLinks || (n >= 0 && static_cast<size_t>(n) >= target.size())) {
+        error = ELOOP;
+      } else if (n <= 0) {
+        error = n < 0 ? errno : ENOENT;
+      } else {
+        target.resize(static_cast<size_t>(n));
+        push(target);
+        if (target[0] == '/') {
+          ::close(dir);
+          dir = openPath(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
+          if (dir < 0) error = errno;
+        }
+      }
+    } else if (!S_ISDIR(st.st_mode)) {
+      error = ENOTDIR;
+    } else {
+      ::close(dir);
+      dir = fd;
+      continue;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (error == 0 && ::fchdir(dir) != 0) error = errno;
+  if (dir >= 0) ::close(dir);
+  return error;
+}
+
+}  // namespace
+
 FileError PosixPlatform::changeDirectory(const std::string& path) {
   knownDirectory_.clear();
   workingDirectorySetGroup_ = -1;
-  if (::chdir(path.c_str()) != 0) {
-    const int error = errno;
+  if (const int error = changeByWalk(path); error != 0) {
+    if (error < 0) return failure(FileFault::kForeignLink, error);
     return failure(missingFault(path, error, false), error);
   }
   return {};

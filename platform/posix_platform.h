@@ -41,12 +41,21 @@ class PosixPlatform : public Platform {
   bool stdinIsConsole() override;
   bool stdoutIsConsole() override;
   bool stdinIsPipe() override;
-  // Standard input carries the values: the keys come from the controlling
-  // terminal when there is one (and count as the console's), else none.
-  void takeKeysFromTerminal();
+  // Where the values come from, told before the run: "-" standard input,
+  // or the file the user named. Values through standard input that is no
+  // terminal leave the keys to the controlling terminal when there is one
+  // (which counts as the console's), else there are none. Values from the
+  // terminal the keys come from are read from it line by line in its own
+  // mode, as any program reads typed lines, until its end (Ctrl+D): the
+  // keys wait for that end (Ctrl+C, the terminal's break signal, still
+  // breaks the run), and so does the drawing of the screen, which would
+  // mix with the lines typed. A hint on standard error says so when the
+  // reading begins.
+  void takeValuesFrom(const std::string& path);
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
   FileError flushStdout() override;
   void writeStderr(std::string_view text) override;
+  std::string takeHeldMessages() override { return std::exchange(heldMessages_, {}); }
   void startKeyboard() override;
   KeyRequests takeKeyRequests() override;
   void discardKeys() override;
@@ -67,6 +76,8 @@ class PosixPlatform : public Platform {
   FileError commitReplacement(FileHandle handle) override;
   void discardReplacement(FileHandle handle) override;
   FileHandle standardInput() override { return 0; }
+  bool isStream(FileHandle handle) override;
+  bool awaitInput(FileHandle handle) override;
   FileError closeFile(FileHandle handle) override;
   FileError readFile(FileHandle handle, uint8_t* buffer, size_t n, size_t* got) override;
   FileError writeFile(FileHandle handle, const uint8_t* bytes, size_t n,
@@ -92,7 +103,21 @@ class PosixPlatform : public Platform {
   // there, at file level; this is what only the calls of the run use.
   void flushScreen();
   TerminalScreen* drawingScreen();
+  // The terminal takes the drawing from here on, unless values are still
+  // read from it.
+  void takeScreen();
   void readWaitingKeys();
+  void takeKeysFromTerminal();
+  // The next takeKeyRequests reads the keyboard, whatever the count of
+  // polls and the clock say: after a wait that a key may have ended.
+  void readKeysNext();
+  // Whether a break (SIGINT) waits for the next takeKeyRequests.
+  bool breakPending() const;
+  // The values read from the terminal have ended (or the run ends before):
+  // the drawing goes out, and with keys the key mode begins if the run
+  // has started the keyboard.
+  void endTerminalInput(bool keys);
+  bool readingTerminal() const { return terminalInput_.expected && !terminalInput_.ended; }
   void startPrinter();
   void stopPrinter();
   void togglePrinter();
@@ -116,8 +141,20 @@ class PosixPlatform : public Platform {
   // would break the screen, so they follow it when the terminal is handed
   // back.
   std::string heldMessages_;
-  // The screen, from the first drawing on.
+  // The screen, from the first drawing on. Until the terminal takes it
+  // (takeScreen), what is drawn waits in the screen's pending bytes.
   std::optional<TerminalScreen> screen_;
+  bool screenBegun_ = false;
+  // Values typed at the terminal that the keys come from.
+  struct TerminalInput {
+    bool expected = false;  // the values come from that terminal
+    dev_t device = 0;       // the device that names it
+    int fd = -1;            // the handle that reads it, once open
+    bool hinted = false;    // the hint on standard error is out
+    bool ended = false;     // Ctrl+D, or the run ends first
+  } terminalInput_;
+  bool keyboardWanted_ = false;  // startKeyboard came while values were typed
+  bool keyboardGone_ = false;    // the keyboard hung up: no longer waited on
   struct Keyboard {
     KeyDecoder decoder;
     int pollsUntilClock = 1;

@@ -272,6 +272,31 @@ TEST_F(RunFaultsTest, BreakWhileAResultFileIsOpenKeepsItsLine) {
   FAIL() << "no break left exactly one result file written";
 }
 
+// The new line is in place, but the old file beside it (under the new
+// file's name after the exchange) cannot be removed: the run says so,
+// naming both, and ends with the error of the fault instead of leaving the
+// old line behind without a word; the later files stay old.
+TEST_F(RunFaultsTest, OldResultFileThatCannotBeRemovedEndsTheRun) {
+  struct Case {
+    FileFault fault;
+    int status;
+  };
+  for (const Case c : {Case{FileFault::kDeviceFault, 57}, Case{FileFault::kAccessDenied, 75}}) {
+    fake.faults[{FakePlatform::FakeCall::kRemove, path("KORVANEX.HAR")}] = c.fault;
+    fake.stderrBytes.clear();
+    restart();
+    EXPECT_EQ(runToEnd(), c.status);
+    EXPECT_EQ(fake.stderrBytes, std::string("korvanex: KORVANEX.HAR: old content left in ") +
+                                    ".KORVANEX.HAR.fake00: " + faultDescription(c.fault) + "\n");
+    EXPECT_EQ(changedFiles(), (Files{{"KORVANEX.ARI", "25\r\n"},
+                                     {"KORVANEX.GEO", "23\r\n"},
+                                     {"KORVANEX.HAR", "22\r\n"},
+                                     {".KORVANEX.HAR.fake00", "old\r\n"}}));
+    EXPECT_EQ(fake.openHandles(), 0);
+    fake.files = before_;
+  }
+}
+
 TEST_F(RunFaultsTest, RunsInOneDirectoryTakeTurnsForTheResultFiles) {
   // Another run holds the directory: this one waits, polling the keyboard,
   // and writes all fifteen once it has the directory to itself.

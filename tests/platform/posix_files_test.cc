@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -370,6 +371,118 @@ TEST_F(PosixFilesTest, WorkingDirectoryDeeperThanThePathLimit) {
     fs::current_path("..");
     fs::remove(level);
   }
+  fs::current_path(start);
+}
+
+// Anything but a regular file of a disk is a stream, read once and
+// measured by what it delivers; a pipe that only /dev/fd/N or
+// /proc/self/fd/N names ("pipe:[4711]" as the link's text) is opened
+// through that link.
+TEST_F(PosixFilesTest, StreamsAreToldFromFilesAndPipesOpenedByTheirFdLinks) {
+  put("FILE.TXT", "1\r\n");
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    bool stream;
+  };
+  const Case cases[] = {
+      {path("FILE.TXT"), false}, {path("PIPE"), true},   {"/dev/null", true},
+      {"/dev/zero", true},       {"/proc/self/stat", true},
+  };
+  for (const Case& c : cases) {
+    FileHandle h = -1;
+    ASSERT_EQ(platform_.openFile(c.path, &h).fault, FileFault::kNone) << c.path;
+    EXPECT_EQ(platform_.isStream(h), c.stream) << c.path;
+    platform_.closeFile(h);
+  }
+  EXPECT_TRUE(platform_.isStream(platform_.standardInput()));
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "5\n", 2), 2);
+  ::close(ends[1]);
+  for (const std::string& link : {"/dev/fd/" + std::to_string(ends[0]),
+                                  "/proc/self/fd/" + std::to_string(ends[0])}) {
+    FileHandle h = -1;
+    ASSERT_EQ(platform_.openFile(link, &h).fault, FileFault::kNone) << link;
+    EXPECT_TRUE(platform_.isStream(h));
+    uint8_t buffer[8];
+    size_t got = 0;
+    EXPECT_EQ(platform_.readFile(h, buffer, sizeof buffer, &got).fault, FileFault::kNone);
+    // Both handles read the one pipe: the first takes its bytes.
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), link[1] == 'd' ? "5\n" : "");
+    platform_.closeFile(h);
+  }
+  ::close(ends[0]);
+}
+
+// A wait for a silent pipe ends within the tens of milliseconds that keep
+// a break prompt (0.1 s); bytes or the pipe's end make it return at once.
+TEST_F(PosixFilesTest, WaitForAStreamIsShort) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform_.awaitInput(ends[0]));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  ASSERT_EQ(::write(ends[1], "1", 1), 1);
+  EXPECT_TRUE(platform_.awaitInput(ends[0]));
+  char byte;
+  ASSERT_EQ(::read(ends[0], &byte, 1), 1);
+  ::close(ends[1]);
+  EXPECT_TRUE(platform_.awaitInput(ends[0]));  // the end, for the read to find
+  ::close(ends[0]);
+}
+
+// -C through a link in a sticky directory that anyone may write: refused
+// when the link is another user's and not the directory owner's, as the
+// system's protected_symlinks would have it; followed otherwise, and so is
+// any link elsewhere.
+TEST_F(PosixFilesTest, ChangeDirectoryRefusesAnotherUsersLinkInASharedDirectory) {
+  const fs::path start = fs::current_path();
+  fs::create_directories(dir_ / "shared");
+  fs::create_directories(dir_ / "private/inside");
+  fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_symlink(dir_ / "private", dir_ / "shared/planted");
+  fs::create_symlink(dir_ / "private", dir_ / "shared/owners");
+  fs::create_symlink(dir_ / "private", dir_ / "shared/mine");
+  fs::create_symlink(dir_ / "private", dir_ / "elsewhere");
+  const uid_t other = 12345, owner = 23456;
+  if (::geteuid() != 0 || ::lchown((dir_ / "shared/planted").c_str(), other, other) != 0 ||
+      ::lchown((dir_ / "elsewhere").c_str(), other, other) != 0 ||
+      ::lchown((dir_ / "shared/owners").c_str(), owner, owner) != 0 ||
+      ::chown((dir_ / "shared").c_str(), owner, owner) != 0) {
+    GTEST_SKIP() << "needs root to give links to other users";
+  }
+  struct Case {
+    std::string path;
+    FileFault fault;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {path("shared/planted"), FileFault::kForeignLink,
+       "Symbolic link owned by another user, not followed"},
+      {path("shared/planted/inside"), FileFault::kForeignLink,
+       "Symbolic link owned by another user, not followed"},
+      {path("shared/owners/inside"), FileFault::kNone, ""},
+      {path("shared/mine"), FileFault::kNone, ""},
+      {path("elsewhere/inside"), FileFault::kNone, ""},
+      {path("elsewhere/inside/../inside/."), FileFault::kNone, ""},
+      {path("none"), FileFault::kFileNotFound, "No such file or directory"},
+      {path("none/inside"), FileFault::kPathNotFound, "No such file or directory"},
+      {"", FileFault::kFileNotFound, "No such file or directory"},
+  };
+  put("FILE", "x");
+  for (const Case& c : cases) {
+    fs::current_path(dir_);
+    const FileError e = platform_.changeDirectory(c.path);
+    EXPECT_EQ(e.fault, c.fault) << c.path;
+    EXPECT_EQ(e.reason, c.reason) << c.path;
+    const fs::path now = fs::current_path();
+    EXPECT_EQ(now, c.fault == FileFault::kNone ? fs::canonical(c.path) : fs::canonical(dir_))
+        << c.path;
+  }
+  fs::current_path(dir_);
+  EXPECT_EQ(platform_.changeDirectory(path("FILE")).reason, "Not a directory");
   fs::current_path(start);
 }
 
