@@ -1,9 +1,9 @@
 """Checks the accurate companions and the statistics of others in a document
 of korvanex --format=json against exact fractions of the run's values,
 with the tolerances of tests/stats/accurate_stats_check.py: the sums, the
-plain means, min, max, range, the trimmed min, max and mid and a quantile
-at an order statistic must be the correctly rounded double; the others lie
-within half a binary64 unit plus the stated relative term.
+plain and harmonic means, min, max, range, the trimmed min, max and mid,
+the median and the quartiles must be the correctly rounded double; the
+others lie within half a binary64 unit plus the stated relative term.
 
 The values are read from the values file the document names, in the run's
 directory: a file whose lines are not all plain decimal numbers (or whose
@@ -96,9 +96,7 @@ def main():
     exact("sum", stats["sum"]["accurate"], e["sum"])
     exact("arithmeticMean", stats["arithmeticMean"]["accurate"], e["mean"])
     exact("positiveMean", stats["positiveMean"]["accurate"], e["positiveMean"])
-    if e["harmonicMean"] is not None:
-        near("harmonicMean", stats["harmonicMean"]["accurate"], e["harmonicMean"],
-             abs(e["harmonicMean"]) * e["harmonicCondition"] * Decimal(2) ** -62)
+    exact("harmonicMean", stats["harmonicMean"]["accurate"], e["harmonicMeanRounded"])
     near("geometricMean", stats["geometricMean"]["accurate"], e["geometricMean"],
          (e["geometricMean"] or 0) * Decimal(2) ** -60)
     others = document["others"]
@@ -108,12 +106,7 @@ def main():
         if e[name] is not None:
             near("others." + name, others[name], e[name], e[name] * Decimal(2) ** -60)
     for name in ("median", "firstQuartile", "thirdQuartile"):
-        q, scale = e[name]
-        if scale == 0:
-            exact("others." + name, others[name], float(q))
-        else:
-            near("others." + name, others[name], Decimal(q.numerator) / Decimal(q.denominator),
-                 Decimal(scale.numerator) / Decimal(scale.denominator) * Decimal(2) ** -61)
+        exact("others." + name, others[name], e[name])
 
     # The trimmed means: exact means of the levels of the run's extremes.
     n = len(values)

@@ -6,21 +6,20 @@
 
 A value file holds one Single a line as the 8 hex digits of its bits.
 PROGRAM (with an emulator before it in a cross build) is
-accurate_stats_print. The expected sums and means are exact rationals
-rounded once (Fraction to float is correctly rounded): the program's must be
-the same double. The others are compared within the error the module
-states, half a binary64 unit of the exact value plus:
-  harmonicMean                 2^-62 C |h|, C = sum |1/x| / |sum 1/x|
+accurate_stats_print. The expected sums, means, harmonic means and
+percentiles are exact rationals rounded once (Fraction to float is
+correctly rounded): the program's must be the same double, and a harmonic
+mean absent exactly where the sum of the reciprocals is 0. The others are
+compared within the error the module states, half a binary64 unit of the
+exact value plus:
   geometricMean                2^-60 of the value
   populationSd, sampleSd,      2^-60 of the value
   standardError
-  quantiles between two        2^-61 of the larger magnitude of the two
-  order statistics
   trimmed geo                  2^-62 of the value
-Exact, as the same double: sum, mean, positiveMean, min, max, range, the
-quantiles at an order statistic, the trimmed min, max and mid. Logarithms,
-exponentials, square roots and the reciprocal sum use decimal at 60..100
-digits, far beyond those errors.
+Exact, as the same double: sum, mean, harmonicMean, positiveMean, min, max,
+range, the percentiles, the median and quartiles, the trimmed min, max and
+mid. Logarithms, exponentials and square roots use
+decimal at 60 digits, far beyond those errors.
 """
 import math
 import random
@@ -32,7 +31,10 @@ from decimal import Decimal, localcontext
 from fractions import Fraction
 
 UNIT = 2**149  # every Single is a whole number of 2^-149
-QUANTILE_PS = ["0", "0.01", "0.1", "0.25", "0.3333333333333333", "0.5", "0.9", "0.999", "1"]
+# Percentages as typed: whole, short and long decimals that no binary
+# fraction holds, and the ends.
+PERCENTAGES = ["0", "1", "7", "25", "28", "33.3", "33.33333333333333333333333333", "50", "90",
+               "99.9", "99.99999999999999999999", "100", "100.000"]
 
 
 def read_values(path):
@@ -44,6 +46,18 @@ def write_values(path, values):
     with open(path, "w") as f:
         for v in values:
             f.write("%08x\n" % struct.unpack("<I", struct.pack("<f", v))[0])
+
+
+def bits(x):
+    return struct.unpack("<Q", struct.pack("<d", x))[0]
+
+
+def rounded(q):
+    """The exact rational q rounded once to a double, infinite beyond."""
+    try:
+        return float(q)
+    except OverflowError:
+        return math.copysign(math.inf, q)
 
 
 def expected(values):
@@ -65,10 +79,12 @@ def expected(values):
     with localcontext() as c:
         c.prec = 100
         if nonzero:
-            reciprocals = [1 / Decimal(v) for v in nonzero]
-            rsum = sum(reciprocals)
-            e["harmonicMean"] = len(nonzero) / rsum if rsum != 0 else None
-            e["harmonicCondition"] = sum(abs(r) for r in reciprocals) / abs(rsum) if rsum else None
+            # Rounded once, and the exact value in decimal.
+            rsum = sum(1 / Fraction(v) for v in nonzero)
+            mean = len(nonzero) / rsum if rsum != 0 else None
+            e["harmonicMeanRounded"] = rounded(mean) if mean is not None else None
+            e["harmonicMean"] = (Decimal(mean.numerator) / Decimal(mean.denominator)
+                                 if mean is not None else None)
             c.prec = 60
             logs = {}
             for v in nonzero:
@@ -76,23 +92,22 @@ def expected(values):
                     logs[abs(v)] = Decimal(abs(v)).ln()
             e["geometricMean"] = (sum(logs[abs(v)] for v in nonzero) / len(nonzero)).exp()
         else:
-            e["harmonicMean"] = e["geometricMean"] = None
+            e["harmonicMean"] = e["harmonicMeanRounded"] = e["geometricMean"] = None
         c.prec = 60
         # n * sum (x - mean)^2 = n sum X^2 - (sum X)^2, in units of 2^-298.
         squares = Decimal(n * sum(u * u for u in units) - total * total) / Decimal(UNIT * UNIT)
         e["populationSd"] = (squares / n / n).sqrt()
         e["sampleSd"] = (squares / n / (n - 1)).sqrt() if n >= 2 else None
         e["standardError"] = (squares / n / (n - 1) / n).sqrt() if n >= 2 else None
-    ordered = sorted(values)
-    for p in QUANTILE_PS:
-        h = (n - 1) * float(p)  # the same double operations as the module
+    ordered = sorted(values, key=lambda v: (v, math.copysign(1, v)))  # -0 first
+    for p in PERCENTAGES:
+        h = (n - 1) * Fraction(p) / 100
         j = math.floor(h)
-        g = h - j
-        if g == 0:
-            e["quantile " + p] = (Fraction(ordered[j]), 0)
+        if h == j or bits(ordered[j]) == bits(ordered[j + 1]):
+            e["percentile " + p] = ordered[j]
         else:
             a, b = Fraction(ordered[j]), Fraction(ordered[j + 1])
-            e["quantile " + p] = (a + Fraction(g) * (b - a), max(abs(a), abs(b)))
+            e["percentile " + p] = float(a + (h - j) * (b - a))
     for k, l in trim_levels(n):
         low = sum(ordered_units[k:n - k])
         high = sum(ordered_units[l:n - l])
@@ -103,13 +118,14 @@ def expected(values):
             geo = (Decimal(abs(a.numerator * b.numerator)) /
                    Decimal(a.denominator * b.denominator)).sqrt()
         e["trimmed %d %d" % (k, l)] = (float(a), float(b), float((a + b) / 2), geo)
-    for name, p in (("median", "0.5"), ("firstQuartile", "0.25"), ("thirdQuartile", "0.75")):
-        h = (n - 1) * float(p)
+    for name, p in (("median", "50"), ("firstQuartile", "25"), ("thirdQuartile", "75")):
+        h = (n - 1) * Fraction(p) / 100
         j = math.floor(h)
-        g = h - j
-        a = Fraction(ordered[j])
-        b = Fraction(ordered[min(j + 1, n - 1)])
-        e[name] = (a + Fraction(g) * (b - a), max(abs(a), abs(b)))
+        if h == j or bits(ordered[j]) == bits(ordered[j + 1]):
+            e[name] = ordered[j]
+        else:
+            a, b = Fraction(ordered[j]), Fraction(ordered[j + 1])
+            e[name] = float(a + (h - j) * (b - a))
     return e
 
 
@@ -133,30 +149,22 @@ def within(got, exact, relative, what):
 
 def compare(got, e):
     faults = []
-    for name in ("sum", "mean", "positiveMean", "min", "max", "range"):
-        if got[name] != e[name]:
-            faults.append("%s: %r, correctly rounded %r" % (name, got[name], e[name]))
-    for name in ("harmonicMean", "geometricMean", "sampleSd", "standardError"):
+    exact = dict(e, harmonicMean=e["harmonicMeanRounded"])
+    for name in ["sum", "mean", "harmonicMean", "positiveMean", "min", "max", "range",
+                 "median", "firstQuartile", "thirdQuartile"] + [
+            "percentile " + p for p in PERCENTAGES]:
+        if (got[name] is None) != (exact[name] is None) or (
+                got[name] is not None and bits(got[name]) != bits(exact[name])):
+            faults.append("%s: %r, correctly rounded %r" % (name, got[name], exact[name]))
+    for name in ("geometricMean", "sampleSd", "standardError"):
         if (got[name] is None) != (e[name] is None):
             faults.append("%s: %r, expected %r" % (name, got[name], e[name]))
-    if got["harmonicMean"] is not None and e["harmonicMean"] is not None:
-        bound = abs(e["harmonicMean"]) * e["harmonicCondition"] * Decimal(2) ** -62
-        faults.append(within(got["harmonicMean"], e["harmonicMean"], bound, "harmonicMean"))
     if got["geometricMean"] is not None and e["geometricMean"] is not None:
         bound = e["geometricMean"] * Decimal(2) ** -60
         faults.append(within(got["geometricMean"], e["geometricMean"], bound, "geometricMean"))
     for name in ("populationSd", "sampleSd", "standardError"):
         if got[name] is not None and e[name] is not None:
             faults.append(within(got[name], e[name], e[name] * Decimal(2) ** -60, name))
-    for name in ["median", "firstQuartile", "thirdQuartile"] + ["quantile " + p for p in QUANTILE_PS]:
-        exact, scale = e[name]
-        if scale == 0:
-            if got[name] != exact:
-                faults.append("%s: %r, the order statistic %r" % (name, got[name], float(exact)))
-        else:
-            q = Decimal(exact.numerator) / Decimal(exact.denominator)
-            faults.append(within(got[name], q, Decimal(scale.numerator) / Decimal(scale.denominator)
-                                 * Decimal(2) ** -61, name))
     for name in (k for k in e if k.startswith("trimmed ")):
         lo, hi, mid, geo = e[name]
         if got[name][:3] != (lo, hi, mid):
@@ -166,16 +174,15 @@ def compare(got, e):
 
 
 def run(program, path):
-    out = subprocess.run(program + [path] + QUANTILE_PS, check=True, capture_output=True,
+    out = subprocess.run(program + [path] + PERCENTAGES, check=True, capture_output=True,
                          text=True).stdout
     got = {}
     for line in out.splitlines():
         words = line.split()
         if words[0] == "trimmed":
             got["trimmed %s %s" % (words[1], words[2])] = tuple(float.fromhex(w) for w in words[3:])
-        elif words[0] == "quantile":
-            p = next(q for q in QUANTILE_PS if float(q) == float.fromhex(words[1]))
-            got["quantile " + p] = float.fromhex(words[2])
+        elif words[0] == "percentile":
+            got["percentile " + words[1]] = float.fromhex(words[2])
         else:
             got[words[0]] = None if words[1] == "absent" else float.fromhex(words[1])
     return got
@@ -210,6 +217,41 @@ def data_sets(rng):
         yield "1000, a few a unit above", [single(thousand + (i < above)) for i in range(12345)]
     for n in (1, 2, 3, 5):
         yield "%d values" % n, [random_single(rng, range(1, 255)) for _ in range(n)]
+    # Reciprocals that cancel exactly: x and -x, 1/3 - 1/2 + 1/6 and
+    # 1/a - 1/(a + 1) - 1/(a (a + 1)) at random scales and signs, in any
+    # order; the later half with one more value, whose reciprocal is all
+    # that remains.
+    for i in range(60):
+        beside = i >= 30
+        values = []
+        for _ in range(rng.randrange(0, 20)):
+            x = random_single(rng, range(1, 255))
+            values += [x, -x]
+        for _ in range(rng.randrange(1, 6)):
+            scale = rng.choice([1, -1]) * 2.0 ** rng.randrange(-100, 100)
+            a = rng.choice([2, rng.randrange(3, 4096)])
+            values += [scale * a, -scale * (a + 1), -scale * a * (a + 1)]
+        if beside:
+            values.append(random_single(rng, range(1, 255)))
+        rng.shuffle(values)
+        yield "reciprocals that cancel" + (", one beside" if beside else ""), values
+    # Random values and three more, each the Single nearest to minus the
+    # reciprocal of the sum so far: the reciprocals cancel to about 2^-70
+    # of their magnitudes, over many different significands.
+    for size in (10, 2000):
+        values = [random_single(rng, range(117, 137)) for _ in range(size)]
+        rsum = sum(1 / Fraction(v) for v in values)
+        for _ in range(3):
+            values.append(struct.unpack("<f", struct.pack("<f", float(-1 / rsum)))[0])
+            rsum += 1 / Fraction(values[-1])
+        yield "reciprocals cancelled by three more", values
+    # Neighbours of opposite signs: their reciprocals nearly cancel.
+    for size in (2, 10, 1000):
+        values = []
+        for _ in range(size // 2):
+            x = random_single(rng, range(1, 254))
+            values += [x, -single(struct.unpack("<I", struct.pack("<f", x))[0] + 1)]
+        yield "neighbours of opposite signs", values
     # Sums that a double does not hold: rounding the sum before dividing
     # gives another mean in a good part of them.
     for i in range(300):

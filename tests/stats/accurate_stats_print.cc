@@ -1,13 +1,13 @@
 // Prints the accurate statistics of the values in a file, for the check
 // against exact arithmetic (accurate_stats_check.py): one Single a line as
 // the 8 hex digits of its bits; each result as "name hexadecimal-double" or
-// "name absent", then "quantile p q" for every p of the command line, then
-// "trimmed k l min max mid geo" for a few pairs of trim levels.
+// "name absent", then "percentile P q" for every percentage P of the
+// command line, then "trimmed k l min max mid geo" for a few pairs of trim
+// levels.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -27,7 +27,7 @@ void print(const char* name, std::optional<double> x) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s VALUES [P...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s VALUES [PERCENTAGE...]\n", argv[0]);
     return 2;
   }
   std::FILE* in = std::fopen(argv[1], "r");
@@ -40,7 +40,17 @@ int main(int argc, char** argv) {
   while (std::fscanf(in, "%x", &bits) == 1) values.push_back(std::bit_cast<float>(uint32_t{bits}));
   std::fclose(in);
 
-  const korvanex::AccurateStats s = korvanex::accurateStats(values);
+  std::vector<korvanex::Percentage> percentages;
+  for (int i = 2; i < argc; ++i) {
+    const std::optional<korvanex::Percentage> p = korvanex::percentageOf(argv[i]);
+    if (!p) {
+      std::fprintf(stderr, "%s: not a percentage\n", argv[i]);
+      return 2;
+    }
+    percentages.push_back(*p);
+  }
+  std::vector<double> percentiles;
+  const korvanex::AccurateStats s = korvanex::accurateStats(values, percentages, &percentiles);
   print("sum", s.sum);
   print("mean", s.mean);
   print("harmonicMean", s.harmonicMean);
@@ -55,12 +65,11 @@ int main(int argc, char** argv) {
   print("median", s.median);
   print("firstQuartile", s.firstQuartile);
   print("thirdQuartile", s.thirdQuartile);
+  for (size_t i = 0; i < percentiles.size(); ++i) {
+    std::printf("percentile %s %a\n", argv[i + 2], percentiles[i]);
+  }
   std::vector<float> sorted = values;
   std::sort(sorted.begin(), sorted.end());
-  for (int i = 2; i < argc; ++i) {
-    const double p = std::strtod(argv[i], nullptr);
-    std::printf("quantile %a %a\n", p, korvanex::quantile(sorted, p));
-  }
   if (sorted.empty()) return 0;
   const int top = static_cast<int>((sorted.size() - 1) / 2);
   const int levels[][2] = {{0, top}, {top, 0}, {top / 3, top / 2}};
