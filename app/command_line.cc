@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "app/result_files.h"
@@ -77,11 +79,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         c.run.valuesName = c.run.valuesFile == "-" ? "standard input" : c.run.valuesFile;
         break;
       case kTotalOption: {
+        // A whole number of any length, as long as a Single holds it.
         const std::string_view n = optarg;
-        if (n.empty() || n.find_first_not_of("0123456789") != std::string_view::npos ||
-            n.size() > 38) {
+        if (n.empty() || n.find_first_not_of("0123456789") != std::string_view::npos) {
           return usageError("'--total' takes a whole number of 0 or more, not '" +
                             std::string(n) + "'");
+        }
+        if (std::isinf(std::strtof(optarg, nullptr))) {
+          return usageError("'--total' " + std::string(n) +
+                            " is beyond the range of a single-precision number");
         }
         c.run.total = n;
         break;
@@ -96,18 +102,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kExtraOption: c.run.extra = true; break;
       case kPlotOption: c.run.plot = true; break;
       case kPercentilesOption: {
-        // Numbers from 0 to 100, separated by commas.
+        // Numbers from 0 to 100 in plain decimals, separated by commas.
         std::string_view list = optarg;
         for (;;) {
           const size_t comma = list.find(',');
-          const std::string item(list.substr(0, comma));
-          char* end = nullptr;
-          const double p = std::strtod(item.c_str(), &end);
-          if (item.empty() || end != item.c_str() + item.size() || !(p >= 0 && p <= 100)) {
+          const std::optional<Percentage> p = percentageOf(list.substr(0, comma));
+          if (!p) {
             return usageError("'--percentiles' takes numbers from 0 to 100 with commas between, not '" +
                               std::string(optarg) + "'");
           }
-          c.run.percentiles.push_back(p);
+          c.run.percentiles.push_back(*p);
           if (comma == std::string_view::npos) break;
           list.remove_prefix(comma + 1);
         }
@@ -119,6 +123,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
           return usageError("'--format' takes report, json or tsv, not '" + std::string(f) + "'");
         }
         c.format = f;
+        c.formatGiven = true;
         break;
       }
       case ':':
@@ -150,6 +155,29 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (optind < argc) return usageError("unexpected operand '" + std::string(args[optind]) + "'");
   for (const std::string& d : c.directories) {
     if (d.empty()) return usageError("an empty directory name");
+  }
+  // Options that would be dropped without a word: refused.
+  if (c.quiet) {
+    struct Shown {
+      bool given;
+      const char* option;
+      const char* what;
+    };
+    const Shown shown[] = {
+        {c.formatGiven, "--format", c.format == "report" ? "the report" : "a document"},
+        {c.run.extra, "--extra", "more lines of the report"},
+        {c.run.plot, "--plot", "a picture"},
+        {!c.run.percentiles.empty(), "--percentiles", "percentiles"},
+    };
+    for (const Shown& s : shown) {
+      if (s.given) {
+        return usageError(std::string("'-q' prints nothing on standard output, where '") +
+                          s.option + "' asks for " + s.what + "; leave out one of them");
+      }
+    }
+  }
+  if (c.run.plot && c.format == "tsv") {
+    return usageError("'--plot' draws in the report or the JSON document, not in --format=tsv");
   }
   return c;
 }
@@ -191,7 +219,8 @@ std::string usageText() {
          "      --format=FORMAT  report (the German report, the default), or json or\n"
          "                       tsv: one document for programs, in UTF-8\n"
          "      --extra          add the statistics other tools show to the report\n"
-         "      --percentiles=P,...  add these percentiles (0 to 100) to the document\n"
+         "      --percentiles=P,...  add these percentiles (0 to 100) to the report or\n"
+         "                       the document\n"
          "      --plot           draw the distribution of the values under the report;\n"
          "                       in the JSON document, its bins\n"
          "  -h, --help           show this help and exit\n"

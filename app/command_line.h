@@ -24,6 +24,7 @@ struct CommandLine {
   RunOptions run;
   bool quiet = false;             // -q, --quiet: no report on standard output
   std::string format = "report";  // --format: report, json or tsv
+  bool formatGiven = false;       // --format was given
   std::string error;           // for kUsageError: what was wrong, one line
 };
 
@@ -35,7 +36,9 @@ struct CommandLine {
 //   --values=FILE, --total=N, --no-result-files, -q, --quiet, --check,
 //   --strict, --decimal-comma, --format=report|json|tsv, --extra,
 //   --percentiles=P,..., --plot
-//   anything else, an operand included -> usage error
+//   anything else, an operand included -> usage error; so are options that
+//   cancel each other (-q with what it would show: --format, --extra,
+//   --plot, --percentiles; --plot with --format=tsv)
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help.

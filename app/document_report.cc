@@ -11,6 +11,7 @@
 #include "app/result_files.h"
 #include "app/run.h"
 #include "app/run_end.h"
+#include "files/line_findings.h"
 #include "platform/charset.h"
 #include "textout/number_text.h"
 
@@ -30,6 +31,9 @@ const ResultFile& fileOf(size_t i) { return resultFileOf(static_cast<Statistic>(
 
 constexpr const char* kKindNames[] = {"plain",      "empty",         "noDigits",
                                       "tooSmall",   "spacedDigits",  "trailingText"};
+
+// The message of a run that --strict ended at a line.
+constexpr const char* kStrictMessage = "a line that is not one plain number ended the run (--strict)";
 
 // A code page 437 text of the program's own in UTF-8.
 std::string utf8Of(std::string_view cp437) {
@@ -73,8 +77,9 @@ void appendJsonString(std::string& out, std::string_view text) {
       out.append(text.substr(i, n));
       i += n - 1;
     } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\udc%02x", c);
+      out += escaped;
     }
   }
   out += '"';
@@ -92,21 +97,35 @@ std::string jsonNumber(std::optional<double> x) {
 
 }  // namespace
 
+namespace {
+
+// The words of standard error without the program's and the file's name.
+std::string errorReason(const Run::FirstError& e) {
+  std::string where = "korvanex: ";
+  if (!e.file.empty()) {
+    where += quotedName(e.file) + (e.line > 0 ? ":" + std::to_string(e.line) : "") + ": ";
+  }
+  return e.reason.compare(0, where.size(), where) == 0 ? e.reason.substr(where.size()) : e.reason;
+}
+
+}  // namespace
+
 std::string shortestText(Single x) {
   char buf[32];
   const char* end = std::to_chars(buf, buf + sizeof buf, x).ptr;
   return std::string(buf, static_cast<size_t>(end - buf));
 }
 
-void DocumentReport::expectedTotal(Single, Poll&) { expectedKnown_ = true; }
+void DocumentReport::expectedTotal(Single expectedCount, Poll&) {
+  if (expectedCount != 0) expected_ = expectedCount;
+}
 
 void DocumentReport::valuesRead(Single, Poll&) { valuesKnown_ = true; }
 
 void DocumentReport::takeAccurate(bool sorted) {
   const RunState& s = run_.state;
   const std::span<const float> values(s.values.data() + 1, static_cast<size_t>(s.valueCount));
-  std::vector<double> ps;
-  for (const double percent : run_.options.percentiles) ps.push_back(percent / 100);
+  const std::span<const Percentage> ps = run_.options.percentiles;
   percentiles_.clear();
   accurate_ = sorted ? accurateStatsOfSorted(values, ps, &percentiles_)
                      : accurateStats(values, ps, &percentiles_);
@@ -116,7 +135,7 @@ void DocumentReport::takeAccurate(bool sorted) {
   accurateKnown_ = true;
 }
 
-void DocumentReport::statistic(Statistic which, Single value, const RunState&, Poll&) {
+void DocumentReport::statistic(Statistic which, Single value, Poll&) {
   statistics_[static_cast<size_t>(which)] = {true, value};
   // The trimmed means come right after the sort, before the geometric mean
   // merges the values away: the order that the accurate statistics need,
@@ -161,8 +180,8 @@ std::string DocumentReport::json(int status) const {
                   "\"},\n  \"inputs\": {\n    \"values\": {\"file\": ";
   appendJsonString(j, run_.options.valuesFile.empty() ? std::string(kValuesFile)
                                                       : run_.options.valuesName);
-  if (valuesKnown_) {
-    const long n = static_cast<long>(s.valueCount);
+  if (valuesKnown_ || noValues_) {
+    const long n = valuesKnown_ ? static_cast<long>(s.valueCount) : 0;
     const long nonZero = static_cast<long>(s.nonZeroCount);
     const long positive = static_cast<long>(s.positiveCount);
     j += ", \"lines\": " + std::to_string(n) + ", \"values\": " + std::to_string(n) +
@@ -170,8 +189,8 @@ std::string DocumentReport::json(int status) const {
          std::to_string(nonZero - positive) + ", \"positive\": " + std::to_string(positive);
   }
   j += "},\n    \"expectedTotal\": ";
-  if (expectedKnown_) {
-    j += "{\"value\": " + shortestText(s.expectedCount) + ", \"from\": ";
+  if (expected_) {
+    j += "{\"value\": " + shortestText(*expected_) + ", \"from\": ";
     appendJsonString(j, run_.options.total.empty() ? kTotalsFile : "--total");
     j += "}";
   } else {
@@ -217,13 +236,37 @@ std::string DocumentReport::json(int status) const {
     j += fileOf(i).name;
     j += "\"}";
   }
-  j += ",\n    \"sum\": {\"value\": ";
-  j += valuesKnown_ ? shortestText(s.arithmeticSum) : "null";
-  j += ", \"accurate\": " + jsonNumber(valuesKnown_ ? std::optional<double>(accurate_.sum)
-                                                     : std::nullopt);
-  j += ", \"resultFile\": \"KORVANEX.SUM\"},\n    \"count\": {\"value\": ";
-  j += valuesKnown_ ? shortestText(s.valueCount) : "null";
-  j += ", \"resultFile\": \"KORVANEX.ANZ\"}\n  },\n  \"others\": ";
+  // The sum and the count: the report's number and text, and the line of
+  // the result file once the run has gone through (its files are empty
+  // when there were no values).
+  const bool counted = valuesKnown_ || noValues_;
+  const auto plain = [&](Single value, Single inFile, const char* file, bool accurate) {
+    j += "{\"value\": ";
+    if (counted) {
+      j += shortestText(value) + ", \"text\": ";
+      appendJsonString(j, trimmedNumberText(texts, value));
+    } else {
+      j += "null, \"text\": null";
+    }
+    if (accurate) {
+      j += ", \"accurate\": " +
+           jsonNumber(counted ? std::optional<double>(accurate_.sum) : std::nullopt);
+    }
+    j += ", \"resultFileText\": ";
+    if (finished && valuesKnown_) {
+      appendJsonString(j, printedNumberText(inFile));
+    } else {
+      j += "null";
+    }
+    j += ", \"resultFile\": \"";
+    j += file;
+    j += "\"}";
+  };
+  j += ",\n    \"sum\": ";
+  plain(valuesKnown_ ? s.arithmeticSum : 0, s.valueSum, "KORVANEX.SUM", true);
+  j += ",\n    \"count\": ";
+  plain(valuesKnown_ ? s.valueCount : 0, s.valueCount, "KORVANEX.ANZ", false);
+  j += "\n  },\n  \"others\": ";
   // The statistics that other tools show, in binary64 from the values.
   if (valuesKnown_ && s.valueCount > 0) {
     const AccurateStats& a = accurate_;
@@ -235,7 +278,7 @@ std::string DocumentReport::json(int status) const {
          ", \"thirdQuartile\": " + jsonNumber(a.thirdQuartile) + ", \"percentiles\": [";
     for (size_t i = 0; i < percentiles_.size(); ++i) {
       j += i == 0 ? "{\"p\": " : ", {\"p\": ";
-      j += jsonNumber(run_.options.percentiles[i]) + ", \"value\": " + jsonNumber(percentiles_[i]) +
+      j += jsonNumber(run_.options.percentiles[i].value) + ", \"value\": " + jsonNumber(percentiles_[i]) +
            "}";
     }
     j += "]}";
@@ -256,20 +299,29 @@ std::string DocumentReport::json(int status) const {
   j += ",\n  \"status\": " + std::to_string(status) +
        ",\n  \"error\": ";
   const Run::FirstError& e = run_.firstError();
-  if (e.error == 0 || e.error >= 0x8000) {
+  if (const std::optional<ReadingFindings::Stop>& stop = run_.findings.stop()) {
+    // --strict: the line that ended the run.
+    j += "{\"number\": null, \"message\": ";
+    appendJsonString(j, kStrictMessage);
+    j += ", \"reason\": ";
+    appendJsonString(j, describeLineKind(stop->kind));
+    j += ", \"file\": ";
+    appendJsonString(j, stop->file);
+    j += ", \"line\": " + std::to_string(stop->line) + ", \"kind\": \"";
+    j += kKindNames[static_cast<size_t>(stop->kind)];
+    j += "\", \"text\": ";
+    appendJsonString(j, stop->text);
+    j += "}";
+  } else if (e.error == 0 || e.error >= 0x8000) {
     j += status == kExitBreak ? "{\"number\": null, \"message\": \"*Unterbrochen*\"}" : "null";
   } else {
     j += "{\"number\": " + std::to_string(e.error) + ", \"message\": ";
     appendJsonString(j, utf8Of(errorText(e.error < 256 ? 0x1000 + e.error : e.error)));
     j += ", \"reason\": ";
-    // The words of standard error without the program's and the file's name.
-    std::string where = "korvanex: ";
-    if (!e.file.empty()) where += e.file + (e.line > 0 ? ":" + std::to_string(e.line) : "") + ": ";
     if (e.reason.empty()) {
       j += "null";
     } else {
-      appendJsonString(j, e.reason.compare(0, where.size(), where) == 0 ? e.reason.substr(where.size())
-                                                                         : e.reason);
+      appendJsonString(j, errorReason(e));
     }
     j += ", \"file\": ";
     if (e.file.empty()) {
@@ -304,13 +356,22 @@ std::string DocumentReport::tsv(int status) const {
     }
     t += '\n';
   }
-  t += "sum\t";
-  if (valuesKnown_) t += shortestText(s.arithmeticSum);
-  t += "\t\t\tKORVANEX.SUM\t";
-  if (valuesKnown_) t += jsonNumber(accurate_.sum);
-  t += "\ncount\t";
-  if (valuesKnown_) t += shortestText(s.valueCount);
-  t += "\t\t\tKORVANEX.ANZ\t\n";
+  // The sum and the count with the report's text, as in the JSON document.
+  const bool counted = valuesKnown_ || noValues_;
+  const auto plain = [&](const char* name, Single value, const char* file) {
+    t += name;
+    t += '\t';
+    if (counted) t += shortestText(value) + "\t" + trimmedNumberText(texts, value);
+    else t += '\t';
+    t += "\t\t";
+    t += file;
+    t += '\t';
+  };
+  plain("sum", valuesKnown_ ? s.arithmeticSum : 0, "KORVANEX.SUM");
+  if (counted) t += jsonNumber(accurate_.sum);
+  t += '\n';
+  plain("count", valuesKnown_ ? s.valueCount : 0, "KORVANEX.ANZ");
+  t += '\n';
   // The statistics of other tools, as in the JSON document's others: a
   // value in binary64 and nothing else.
   if (valuesKnown_ && s.valueCount > 0) {
@@ -328,10 +389,89 @@ std::string DocumentReport::tsv(int status) const {
     row("firstQuartile", a.firstQuartile);
     row("thirdQuartile", a.thirdQuartile);
     for (size_t i = 0; i < percentiles_.size(); ++i) {
-      row("percentile" + jsonNumber(run_.options.percentiles[i]), percentiles_[i]);
+      row("percentile" + jsonNumber(run_.options.percentiles[i].value), percentiles_[i]);
     }
   }
+  appendTsvEnd(t, status);
   return t;
+}
+
+std::string tsvField(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if (const size_t n = c >= 0x80 ? utf8Length(text, i) : 0; n > 0) {
+      out.append(text.substr(i, n));
+      i += n - 1;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+void DocumentReport::appendTsvEnd(std::string& t, int status) const {
+  const RunState& s = run_.state;
+  const auto row = [&](const std::string& name, const std::string& value) {
+    t += name + "\t" + value + "\t\t\t\t\n";
+  };
+  row("inputs.values.file", tsvField(run_.options.valuesFile.empty() ? std::string(kValuesFile)
+                                                                    : run_.options.valuesName));
+  if (valuesKnown_ || noValues_) {
+    const long n = valuesKnown_ ? static_cast<long>(s.valueCount) : 0;
+    const long nonZero = valuesKnown_ ? static_cast<long>(s.nonZeroCount) : 0;
+    const long positive = valuesKnown_ ? static_cast<long>(s.positiveCount) : 0;
+    row("inputs.values.lines", std::to_string(n));
+    row("inputs.values.values", std::to_string(n));
+    row("inputs.values.zeros", std::to_string(n - nonZero));
+    row("inputs.values.negative", std::to_string(nonZero - positive));
+    row("inputs.values.positive", std::to_string(positive));
+  }
+  row("inputs.expectedTotal.value", expected_ ? shortestText(*expected_) : "");
+  row("inputs.expectedTotal.from",
+      expected_ ? (run_.options.total.empty() ? kTotalsFile : "--total") : "");
+  size_t i = 0;
+  for (const ReadingFindings::Found& f : run_.findings.found()) {
+    const std::string name = "inputs.findings." + std::to_string(++i) + ".";
+    row(name + "file", tsvField(f.file));
+    row(name + "kind", kKindNames[static_cast<size_t>(f.kind)]);
+    row(name + "count", std::to_string(f.count));
+    row(name + "firstLine", std::to_string(f.firstLine));
+  }
+  row("status", std::to_string(status));
+  const Run::FirstError& e = run_.firstError();
+  if (const std::optional<ReadingFindings::Stop>& stop = run_.findings.stop()) {
+    row("error.number", "");
+    row("error.message", kStrictMessage);
+    row("error.reason", std::string(describeLineKind(stop->kind)));
+    row("error.file", tsvField(stop->file));
+    row("error.line", std::to_string(stop->line));
+    row("error.kind", kKindNames[static_cast<size_t>(stop->kind)]);
+    row("error.text", tsvField(stop->text));
+  } else if (e.error == 0 || e.error >= 0x8000) {
+    if (status == kExitBreak) {
+      row("error.number", "");
+      row("error.message", "*Unterbrochen*");
+    }
+  } else {
+    row("error.number", std::to_string(e.error));
+    row("error.message", tsvField(utf8Of(errorText(e.error < 256 ? 0x1000 + e.error : e.error))));
+    row("error.reason", tsvField(errorReason(e)));
+    row("error.file", tsvField(e.file));
+    row("error.line", e.line > 0 ? std::to_string(e.line) : "");
+  }
 }
 
 }  // namespace korvanex

@@ -25,9 +25,10 @@ class DocumentReport : public Report {
 
   void runBegins(Poll&) override {}
   void expectedTotal(Single expectedCount, Poll&) override;
-  void noValues() override {}
+  void noValues() override { noValues_ = true; }
   void valuesRead(Single valueCount, Poll&) override;
-  void statistic(Statistic which, Single value, const RunState& s, Poll&) override;
+  void statistic(Statistic which, Single value, Poll&) override;
+  void projectedTotal(Statistic, Single) override {}
   void sum(Single, Poll&) override {}
   // --plot: the bins of a redirected picture go into the JSON document as
   // "plot", whatever the terminal.
@@ -53,12 +54,17 @@ class DocumentReport : public Report {
   std::optional<double> accurateOf(size_t i) const;
   std::string json(int status) const;
   std::string tsv(int status) const;
+  // The rows of the TSV document after the statistics: the inputs, the
+  // status and the error, each a name and a value.
+  void appendTsvEnd(std::string& t, int status) const;
 
   Run& run_;
   DocumentFormat format_;
   std::array<Shown, 13> statistics_{};
-  bool expectedKnown_ = false;
-  bool valuesKnown_ = false;
+  // The expected total as the input gave it; none where none is known (0).
+  std::optional<Single> expected_;
+  bool valuesKnown_ = false;  // the values were read
+  bool noValues_ = false;     // the values file was empty
   // Of the stored values, before the geometric mean merges them away.
   bool accurateKnown_ = false;
   AccurateStats accurate_;
@@ -68,10 +74,17 @@ class DocumentReport : public Report {
   Histogram bins_;  // of --plot; no bin without it
 };
 
-// Appends text as a JSON string: quoted, escaped, and valid UTF-8 whatever
-// the bytes (a byte that begins no valid UTF-8 sequence stands for the
-// Latin-1 character of its value).
+// Appends text as a JSON string: quoted and escaped, valid UTF-8 passed
+// through, and each byte that begins no valid UTF-8 sequence as the escape
+// of the lone surrogate U+DC00 plus its value, so that the string gives the
+// bytes back (the way file names that are no UTF-8 are commonly decoded):
+//   "Gr\xc3\xb6\xc3\x9fe" -> "\"Gr\xc3\xb6\xc3\x9fe\""   "bad\xff" -> "\"bad\\udcff\""
 void appendJsonString(std::string& out, std::string_view text);
+// A text as a field of the TSV document, one line of UTF-8 that gives the
+// bytes back: a backslash, tab, line end and carriage return as \\\\, \\t,
+// \\n, \\r, any other control byte and any byte that begins no valid UTF-8
+// sequence as \\xHH:   "a\tb" -> "a\\tb"   "bad\xff" -> "bad\\xFF"
+std::string tsvField(std::string_view text);
 // The shortest decimal that reads back as the same Single: 2.5, 1e+30.
 std::string shortestText(Single x);
 

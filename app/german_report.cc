@@ -66,41 +66,58 @@ void GermanReport::noValues() { printTextLine(console_, "Keine Werte vorhanden."
 
 void GermanReport::valuesRead(Single valueCount, Poll& step) {
   plainLine("Messwerte:", valueCount, step);
-  if (extra_ != nullptr && valueCount > 0) {
+  if (state_ != nullptr && (extra_ || !percentiles_.empty()) && valueCount > 0) {
     others_ = accurateStats(
-        std::span<const float>(extra_->values.data() + 1, static_cast<size_t>(valueCount)));
+        std::span<const float>(state_->values.data() + 1, static_cast<size_t>(valueCount)),
+        percentiles_, &percentileValues_);
     othersKnown_ = true;
   }
 }
 
-void GermanReport::statistic(Statistic which, Single value, const RunState& s, Poll& step) {
+void GermanReport::statistic(Statistic which, Single value, Poll& step) {
   step();
   printText(console_, kLabels[static_cast<size_t>(which)]);
   step();
   printNumber(console_, texts_, value);
-  step();
-  printTextLine(console_, joinText(texts_, joinText(texts_, "(", projectedTotalText(texts_, s, value)),
-                                   ")"));
+}
+
+void GermanReport::projectedTotal(Statistic, Single total) {
+  printTextLine(console_, joinText(texts_, joinText(texts_, "(", totalText(texts_, total)), ")"));
 }
 
 void GermanReport::sum(Single valueSum, Poll& step) {
   plainLine("Normale Summe:", valueSum, step);
   if (!othersKnown_) return;
-  // The statistics of other tools, in binary64 from the values, shown as
-  // Singles by the one number text.
+  // The statistics of other tools, in binary64 from the values, each
+  // rounded once by the rule of the number text.
   const AccurateStats& a = others_;
   const auto line = [&](const char* label, double x) {
-    plainLine(label, static_cast<Single>(x), step);
+    step();
+    printText(console_, label);
+    step();
+    printAccurateNumberLine(console_, texts_, x);
   };
-  line("Kleinster Wert:", a.min);
-  line("Gr\x94\xE1ter Wert:", a.max);
-  line("Spannweite:", a.range);
-  line("Standardabweichung:", a.populationSd);
-  if (a.sampleSd) line("Stichproben-Standardabweichung:", *a.sampleSd);
-  if (a.standardError) line("Standardfehler des Mittels:", *a.standardError);
-  line("Median (interpoliert):", a.median);
-  line("1. Quartil (interpoliert):", a.firstQuartile);
-  line("3. Quartil (interpoliert):", a.thirdQuartile);
+  if (extra_) {
+    line("Kleinster Wert:", a.min);
+    line("Gr\x94\xE1ter Wert:", a.max);
+    line("Spannweite:", a.range);
+    line("Standardabweichung:", a.populationSd);
+    if (a.sampleSd) line("Stichproben-Standardabweichung:", *a.sampleSd);
+    if (a.standardError) line("Standardfehler des Mittels:", *a.standardError);
+    line("Median (interpoliert):", a.median);
+    line("1. Quartil (interpoliert):", a.firstQuartile);
+    line("3. Quartil (interpoliert):", a.thirdQuartile);
+  }
+  // "Perzentil 90:", "Perzentil 99.9:", the percentage in its digits.
+  for (size_t i = 0; i < percentiles_.size(); ++i) {
+    const Percentage& p = percentiles_[i];
+    std::string label = "Perzentil ";
+    const size_t whole = p.digits.size() - static_cast<size_t>(p.scale);
+    label += whole == 0 ? "0" : p.digits.substr(0, whole);
+    if (p.scale > 0) label += "." + p.digits.substr(whole);
+    label += ":";
+    line(label.c_str(), percentileValues_[i]);
+  }
 }
 
 void GermanReport::distribution(const Histogram& bins, const Results& r, Poll& step) {

@@ -6,6 +6,9 @@
 
 #include "app/distribution_picture.h"
 #include "app/report.h"
+
+#include <utility>
+#include <vector>
 #include "stats/accurate_stats.h"
 #include "textout/printing.h"
 
@@ -14,15 +17,22 @@ namespace korvanex {
 class GermanReport : public Report {
  public:
   // With extra (--extra), the statistics other tools show follow the sum
-  // line, from the values in *extra as they are read.
-  GermanReport(Console& console, TextStorage& texts, const RunState* extra = nullptr)
-      : console_(console), texts_(texts), extra_(extra) {}
+  // line, and the percentiles asked for (--percentiles, with or without
+  // --extra) after them, from the values in *state as they are read.
+  GermanReport(Console& console, TextStorage& texts, const RunState* state = nullptr,
+               bool extra = false, std::vector<Percentage> percentiles = {})
+      : console_(console),
+        texts_(texts),
+        state_(state),
+        extra_(extra),
+        percentiles_(std::move(percentiles)) {}
 
   void runBegins(Poll& step) override;
   void expectedTotal(Single expectedCount, Poll& step) override;
   void noValues() override;
   void valuesRead(Single valueCount, Poll& step) override;
-  void statistic(Statistic which, Single value, const RunState& s, Poll& step) override;
+  void statistic(Statistic which, Single value, Poll& step) override;
+  void projectedTotal(Statistic which, Single total) override;
   void sum(Single valueSum, Poll& step) override;
   int binsRoom() const override { return pictureBinsRoom(console_.windowLines()); }
   void distribution(const Histogram& bins, const Results& r, Poll& step) override;
@@ -38,8 +48,11 @@ class GermanReport : public Report {
 
   Console& console_;
   TextStorage& texts_;
-  const RunState* extra_;
+  const RunState* state_;
+  bool extra_;
+  std::vector<Percentage> percentiles_;
   AccurateStats others_;
+  std::vector<double> percentileValues_;
   bool othersKnown_ = false;
 };
 

@@ -12,7 +12,8 @@ class QuietReport : public Report {
   void expectedTotal(Single, Poll&) override {}
   void noValues() override {}
   void valuesRead(Single, Poll&) override {}
-  void statistic(Statistic, Single, const RunState&, Poll&) override {}
+  void statistic(Statistic, Single, Poll&) override {}
+  void projectedTotal(Statistic, Single) override {}
   void sum(Single, Poll&) override {}
   void runFails(uint16_t, const char*, unsigned) override {}
   void runBroken() override {}

@@ -1,13 +1,14 @@
 #include "app/reading_findings.h"
 
 #include "app/run.h"
+#include "platform/platform.h"
 
 namespace korvanex {
 
 std::string findingMessage(std::string_view file, long line, std::string_view text,
                            const LineReading& reading) {
   std::string m = "korvanex: ";
-  m.append(file).append(":").append(std::to_string(line)).append(": '");
+  m.append(quotedName(file)).append(":").append(std::to_string(line)).append(": '");
   m.append(text.substr(0, 40));
   if (text.size() > 40) m += "...";
   m.append("' ").append(describeLineKind(reading.kind)).append("; read as ");
@@ -22,7 +23,11 @@ void ReadingFindings::note(Run& r, std::string_view file, long line, std::string
   if (mode != FindingsMode::kSummary) {
     r.platform.writeStderr(findingMessage(file, line, text, reading) + "\n");
   }
-  if (mode == FindingsMode::kStrict) r.refuse(kExitDataError);
+  if (mode == FindingsMode::kStrict) {
+    found_.push_back({std::string(file), reading.kind, 1, line});
+    stop_ = Stop{std::string(file), line, reading.kind, std::string(text)};
+    r.refuse(kExitDataError);
+  }
   file_ = file;
   Kind& k = kinds_[static_cast<size_t>(reading.kind)];
   if (k.count++ == 0) {

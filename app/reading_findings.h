@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,14 @@ class ReadingFindings {
     long firstLine;
   };
   const std::vector<Found>& found() const { return found_; }
+  // With --strict, the line that ended the run; none otherwise.
+  struct Stop {
+    std::string file;
+    long line = 0;
+    LineKind kind = LineKind::kPlain;
+    std::string text;  // the line as read
+  };
+  const std::optional<Stop>& stop() const { return stop_; }
 
  private:
   struct Kind {
@@ -51,6 +60,7 @@ class ReadingFindings {
   std::array<Kind, 6> kinds_{};
   std::string file_;
   std::vector<Found> found_;
+  std::optional<Stop> stop_;
 };
 
 // "korvanex: KORVANEX.WRT:1: 'Wert' holds no number; read as 0", without

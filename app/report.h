@@ -33,8 +33,9 @@ enum class Statistic : uint8_t {
 
 // A call that shows something in several steps is handed the run's poll,
 // step, and calls it before each step, as the run polls before each of its
-// own; what it needs to compute (a projected total) it computes there, so
-// that a fault ends the run at the same point of the output.
+// own. What the run computes for a report (a projected total) it computes
+// itself, between two calls, so that a fault ends every kind of run at the
+// same point whatever the report.
 class Report {
  public:
   virtual ~Report() = default;
@@ -47,8 +48,11 @@ class Report {
   virtual void noValues() = 0;
   // The number of values read.
   virtual void valuesRead(Single valueCount, Poll& step) = 0;
-  // A statistic and, from the run's counts and sum, its projected total.
-  virtual void statistic(Statistic which, Single value, const RunState& s, Poll& step) = 0;
+  // A statistic; its projected total follows.
+  virtual void statistic(Statistic which, Single value, Poll& step) = 0;
+  // The projected total of the statistic just told, from the run's counts
+  // and sum as they stand during the report.
+  virtual void projectedTotal(Statistic which, Single total) = 0;
   // The sum of the values, before the adjustment for a missing total.
   virtual void sum(Single valueSum, Poll& step) = 0;
   // With --plot: how many bins the picture has room for; the run makes at

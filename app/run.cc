@@ -21,8 +21,8 @@ namespace korvanex {
 Run* Run::active_ = nullptr;
 
 std::unique_ptr<Report> makeGermanReport(Run& run) {
-  return std::make_unique<GermanReport>(run.console, run.texts,
-                                        run.options.extra ? &run.state : nullptr);
+  return std::make_unique<GermanReport>(run.console, run.texts, &run.state, run.options.extra,
+                                        run.options.percentiles);
 }
 
 std::unique_ptr<Report> makeQuietReport(Run&) { return std::make_unique<QuietReport>(); }

@@ -15,6 +15,7 @@
 #include "app/run_state.h"
 #include "files/channels.h"
 #include "platform/platform.h"
+#include "stats/accurate_stats.h"
 #include "stats/poll.h"
 #include "textout/printing.h"
 
@@ -47,7 +48,7 @@ struct RunOptions {
   FindingsMode findings = FindingsMode::kSummary;
   DecimalComma comma = DecimalComma::kEndsNumber;  // --decimal-comma: kBetweenDigits
   bool extra = false;  // --extra: the statistics of other tools in the report
-  std::vector<double> percentiles;  // --percentiles, in the document
+  std::vector<Percentage> percentiles;  // --percentiles, in the report or the document
   bool plot = false;  // --plot: the values in bins after the report
 };
 

@@ -191,6 +191,13 @@ void Run::finish(bool awaitsKey) {
   }
   if (lastError_ != 0 && awaitsKey && report_->awaitsKey() && platform.stdinIsConsole() &&
       platform.stdoutIsConsole()) {
+    // What standard error said while the screen was drawn on its terminal
+    // is shown on the screen before the wait, not after the key.
+    std::string held = platform.takeHeldMessages();
+    for (size_t at = 0; (at = held.find('\n', at)) != std::string::npos; at += 2) {
+      held.insert(at, "\r");
+    }
+    console.writeRaw(held);
     report_->keyAwaited();
     platform.pauseBriefly();
     platform.discardKeys();
@@ -237,7 +244,7 @@ namespace {
 std::string englishReason(uint16_t error, const Activity& a) {
   std::string where = "korvanex: ";
   if (!a.file.empty()) {
-    where += a.file;
+    where += quotedName(a.file);
     if (a.line > 0) where += ":" + std::to_string(a.line);
     where += ": ";
   }

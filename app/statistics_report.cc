@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "app/projected_total.h"
 #include "app/run.h"
 #include "stats/geometric_mean.h"
 #include "stats/histogram.h"
@@ -38,11 +39,16 @@ constexpr const char* kProjecting[] = {
 
 const char* computing(Statistic s) { return kComputing[static_cast<size_t>(s)]; }
 
-// Tells the report the statistic; an error in its projected total names it.
+// Tells the report the statistic, then computes its projected total and
+// tells that: whatever the report, a total that cannot be computed ends
+// the run here, and an error in it names it.
 void tell(Run& run, Statistic which, Single value) {
   run.activity.step = kProjecting[static_cast<size_t>(which)];
-  run.report().statistic(which, value, run.state, run.keyboard);
+  run.report().statistic(which, value, run.keyboard);
+  run.poll();
+  const Single total = projectedTotal(run.state, value);
   run.activity.step = nullptr;
+  run.report().projectedTotal(which, total);
 }
 
 }  // namespace

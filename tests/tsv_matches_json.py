@@ -3,8 +3,9 @@
 
 tsv_matches_json.py DOCUMENT.json DOCUMENT.tsv: every row of a statistic,
 of others and of a percentile carries the JSON document's values, in the
-same order, an empty field where the JSON document has null or nothing.
-Prints what differs; nothing when they agree.
+same order, an empty field where the JSON document has null or nothing;
+then the rows of the inputs, the status and the error, each named by its
+place in the JSON document. Prints what differs; nothing when they agree.
 """
 import json
 import sys
@@ -12,7 +13,21 @@ import sys
 
 # Numbers are kept as the JSON document writes them, to be compared as text.
 def field(x):
-    return "" if x is None else x
+    if x is None:
+        return ""
+    if not isinstance(x, str):
+        return x
+    out = ""
+    for c in x:
+        if c in "\\\t\n\r":
+            out += {"\\": "\\\\", "\t": "\\t", "\n": "\\n", "\r": "\\r"}[c]
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out += "\\x%02X" % ord(c)
+        elif 0xDC80 <= ord(c) <= 0xDCFF:  # a byte that is no UTF-8
+            out += "\\x%02X" % (ord(c) - 0xDC00)
+        else:
+            out += c
+    return out
 
 
 def main():
@@ -33,6 +48,26 @@ def main():
                 expected.append("\t".join(["others." + name, field(x), "", "", "", ""]))
         for p in others["percentiles"]:
             expected.append("\t".join(["others.percentile" + field(p["p"]), field(p["value"]), "", "", "", ""]))
+    # The numbers stay text; the strings of the inputs and the error are
+    # read as the JSON document has them.
+    with open(sys.argv[1], encoding="utf-8") as f:
+        plain = json.load(f)
+    inputs = plain["inputs"]
+
+    def row(name, x):
+        expected.append("\t".join([name, field(x), "", "", "", ""]))
+
+    for key, x in inputs["values"].items():
+        row("inputs.values." + key, str(x) if key != "file" else x)
+    total = doc["inputs"]["expectedTotal"]
+    row("inputs.expectedTotal.value", total and total["value"])
+    row("inputs.expectedTotal.from", total and total["from"])
+    for i, finding in enumerate(inputs["findings"], 1):
+        for key, x in finding.items():
+            row(f"inputs.findings.{i}.{key}", str(x) if key != "file" else x)
+    row("status", doc["status"])
+    for key, x in (doc["error"] or {}).items():
+        row("error." + key, x)
     got = lines[:-1]
     for i in range(max(len(expected), len(got))):
         e = expected[i] if i < len(expected) else "(nothing)"

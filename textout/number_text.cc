@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvanex {
 namespace {
@@ -12,22 +14,12 @@ namespace {
 constexpr int kShownDigits = 7;
 constexpr int kExactDigits = 16;
 
-// The sign position and body of x as bytes.
-std::string numberBytes(Single x) {
-  const uint32_t bits = std::bit_cast<uint32_t>(x);
-  const uint32_t magnitudeBits = bits & 0x7FFFFFFFu;
-  if (magnitudeBits == 0) return " 0";
-
-  std::string text(1, (bits >> 31) != 0 ? '-' : ' ');
-  if ((magnitudeBits >> 23) == 0xFF) {
-    if ((magnitudeBits & 0x7FFFFF) == 0) return text + "1.#INF";
-    return text + (bits == 0xFFC00000u ? "1.#IND" : "1.#NAN");
-  }
-
-  // The first 16 significant digits of the exact value, d.ddd...de+XX. The
-  // widening to binary64 is exact and to_chars rounds correctly.
+// The sign position and body of a finite magnitude > 0 as bytes, after
+// the sign.
+std::string finiteNumberBytes(std::string text, double magnitude) {
+  // The first 16 significant digits of the exact value, d.ddd...de+XX;
+  // to_chars rounds correctly.
   char buf[32];
-  const double magnitude = static_cast<double>(std::bit_cast<Single>(magnitudeBits));
   const char* const end = std::to_chars(buf, buf + sizeof buf, magnitude,
                                         std::chars_format::scientific, kExactDigits - 1).ptr;
   const std::string_view scientific(buf, static_cast<size_t>(end - buf));
@@ -87,6 +79,30 @@ std::string numberBytes(Single x) {
   return text;
 }
 
+// The sign position and body of x as bytes.
+std::string numberBytes(Single x) {
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const uint32_t magnitudeBits = bits & 0x7FFFFFFFu;
+  if (magnitudeBits == 0) return " 0";
+
+  std::string text(1, (bits >> 31) != 0 ? '-' : ' ');
+  if ((magnitudeBits >> 23) == 0xFF) {
+    if ((magnitudeBits & 0x7FFFFF) == 0) return text + "1.#INF";
+    return text + (bits == 0xFFC00000u ? "1.#IND" : "1.#NAN");
+  }
+  // The widening to binary64 is exact.
+  return finiteNumberBytes(std::move(text),
+                           static_cast<double>(std::bit_cast<Single>(magnitudeBits)));
+}
+
+std::string numberBytes(double x) {
+  if (x == 0) return " 0";
+  std::string text(1, std::signbit(x) ? '-' : ' ');
+  if (std::isinf(x)) return text + "1.#INF";
+  if (std::isnan(x)) return text + "1.#NAN";
+  return finiteNumberBytes(std::move(text), std::fabs(x));
+}
+
 }  // namespace
 
 TempText numberText(TextStorage& storage, Single x) { return makeText(storage, numberBytes(x)); }
@@ -94,6 +110,8 @@ TempText numberText(TextStorage& storage, Single x) { return makeText(storage, n
 std::string trimmedNumberText(TextStorage& storage, Single x) {
   return trimLeadingBlanks(storage, numberText(storage, x)).bytes();
 }
+
+std::string printedNumberText(Single x) { return numberBytes(x) + ' '; }
 
 TempText trimLeadingBlanks(TextStorage& storage, TextArg text) {
   const std::string_view v = text.view();
@@ -108,6 +126,11 @@ void printNumber(PrintTarget& target, TextStorage& storage, Single x) {
 }
 
 void printNumberLine(PrintTarget& target, TextStorage& storage, Single x) {
+  const TempText printed = makeText(storage, numberBytes(x) + ' ');
+  printItem(target, printed.bytes(), true);
+}
+
+void printAccurateNumberLine(PrintTarget& target, TextStorage& storage, double x) {
   const TempText printed = makeText(storage, numberBytes(x) + ' ');
   printItem(target, printed.bytes(), true);
 }

@@ -23,11 +23,18 @@ TempText trimLeadingBlanks(TextStorage& storage, TextArg text);
 // The number text without its sign position's blank, as a number stands
 // on its own: 2.5 -> "2.5"   -1 -> "-1"
 std::string trimmedNumberText(TextStorage& storage, Single x);
+// The printed form of x as bytes, as a result file holds it before its
+// line end: 4 -> " 4 "   -1 -> "-1 "
+std::string printedNumberText(Single x);
 // The printed form (number text and one blank) as one print item under the
 // fit rule; no new line, the print statement goes on.
 //   2.5 -> " 2.5 "   -1 -> "-1 "
 void printNumber(PrintTarget& target, TextStorage& storage, Single x);
 // As printNumber, then the new line that ends the print statement.
 void printNumberLine(PrintTarget& target, TextStorage& storage, Single x);
+// A binary64 number by the same rule, from its own 16 digits, rounded once
+// to seven: 67.61500212550163 -> " 67.615 " (through a Single it would be
+// 67.61500549316406 and " 67.61501 "); then the new line.
+void printAccurateNumberLine(PrintTarget& target, TextStorage& storage, double x);
 
 }  // namespace korvanex

@@ -20,8 +20,11 @@ class RecordingReport : public Report {
   void expectedTotal(Single n, Poll& step) override { note("expected " + text(n), step); }
   void noValues() override { recorded->push_back("no values"); }
   void valuesRead(Single n, Poll& step) override { note("values " + text(n), step); }
-  void statistic(Statistic which, Single value, const RunState&, Poll& step) override {
+  void statistic(Statistic which, Single value, Poll& step) override {
     note("statistic " + std::to_string(static_cast<int>(which)) + " " + text(value), step);
+  }
+  void projectedTotal(Statistic, Single total) override {
+    recorded->back() += " (" + text(total) + ")";
   }
   void sum(Single s, Poll& step) override { note("sum " + text(s), step); }
   void runFails(uint16_t error, const char*, unsigned) override {
@@ -64,15 +67,29 @@ TEST_F(ReportSeamTest, AWholeRunIsToldToTheReportInItsOrder) {
   fake.files["/data/KORVANEX.DAT"] = "10\r\n";
   fake.files["/data/KORVANEX.WRT"] = "1\r\n2\r\n3\r\n4\r\n";
   EXPECT_EQ(runWithRecording(), 0);
+  // Each statistic is followed by the projected total that the run
+  // computed for it.
   const std::vector<std::string> want = {
-      "begins",         "expected 10",    "values 4",          "statistic 0 2.5",
-      "statistic 1 1.92", "statistic 2 2.5", "statistic 3 2.5",  "statistic 4 2.5",
-      "statistic 5 2.5",  "statistic 6 2.5", "statistic 7 2",    "statistic 8 2.5",
-      "statistic 9 3",    "statistic 10 1.5", "statistic 11 3.5", "statistic 12 2.213364",
+      "begins",
+      "expected 10",
+      "values 4",
+      "statistic 0 2.5 (25)",
+      "statistic 1 1.92 (22)",
+      "statistic 2 2.5 (25)",
+      "statistic 3 2.5 (25)",
+      "statistic 4 2.5 (25)",
+      "statistic 5 2.5 (25)",
+      "statistic 6 2.5 (25)",
+      "statistic 7 2 (22)",
+      "statistic 8 2.5 (25)",
+      "statistic 9 3 (28)",
+      "statistic 10 1.5 (19)",
+      "statistic 11 3.5 (31)",
+      "statistic 12 2.213364 (23)",
       "sum 10"};
   ASSERT_EQ(events.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(events[i].substr(0, want[i].size()), want[i]) << i;
+    EXPECT_EQ(events[i], want[i]) << i;
   }
   // Nothing of the German report reaches the output, and the result files
   // are the run's, whatever the report.

@@ -59,6 +59,23 @@ TEST_F(FakePlatformTest, KeyPromptOnlyWhenInputAndOutputAreTheConsole) {
   }
 }
 
+TEST_F(FakePlatformTest, EnglishReasonIsOnTheScreenBeforeTheKeyIsAwaited) {
+  // Standard error is the terminal of the screen, which holds it back.
+  fake.stdinConsole = fake.stdoutConsole = fake.holdsMessages = true;
+  fake.files["/data/KORVANEX.WRT"] = "1\r\n1E39\r\n";
+  restart();
+  EXPECT_EQ(runEndsWith([this] { run().run(); }), 6);
+  EXPECT_EQ(fake.keyWaits, 1);
+  // The line after the message line, wrapped at 80 columns as any text.
+  const std::string reason =
+      "korvanex: KORVANEX.WRT:2: '1E39' is beyond the range of a single-precision numbe\nr";
+  EXPECT_THAT(fake.screenAtKeyWait,
+              ::testing::MatchesRegex(".*" + kLocationPattern + "\n" + reason +
+                                      "\n\nBeliebige Taste zum Fortsetzen dr.*"));
+  // Said once, on the screen: nothing is left for the end.
+  EXPECT_EQ(fake.stderrBytes, "");
+}
+
 TEST_F(FakePlatformTest, NormalEndShowsNoPromptEvenOnTheConsole) {
   fake.stdinConsole = fake.stdoutConsole = true;
   restart();

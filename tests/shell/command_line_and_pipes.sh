@@ -94,6 +94,16 @@ myvalues.txt|unexpected operand 'myvalues.txt'
 --p|option '--p' is ambiguous: --percentiles, --plot
 --format=xml|'--format' takes report, json or tsv, not 'xml'
 --percentiles=50,101|'--percentiles' takes numbers from 0 to 100 with commas between, not '50,101'
+--percentiles=0x10|'--percentiles' takes numbers from 0 to 100 with commas between, not '0x10'
+--percentiles=0x1p6|'--percentiles' takes numbers from 0 to 100 with commas between, not '0x1p6'
+--percentiles=1e1|'--percentiles' takes numbers from 0 to 100 with commas between, not '1e1'
+--total=1000000000000000000000000000000000000000|'--total' 1000000000000000000000000000000000000000 is beyond the range of a single-precision number
+-q --format=json|'-q' prints nothing on standard output, where '--format' asks for a document; leave out one of them
+--format=report -q|'-q' prints nothing on standard output, where '--format' asks for the report; leave out one of them
+-q --extra|'-q' prints nothing on standard output, where '--extra' asks for more lines of the report; leave out one of them
+-q --plot|'-q' prints nothing on standard output, where '--plot' asks for a picture; leave out one of them
+--percentiles=50 -q|'-q' prints nothing on standard output, where '--percentiles' asks for percentiles; leave out one of them
+--plot --format=tsv|'--plot' draws in the report or the JSON document, not in --format=tsv
 -- KORVANEX.WRT|unexpected operand 'KORVANEX.WRT'
 CASES
 

@@ -47,13 +47,15 @@ cp "$2/KORVANEX.DAT" "$2/KORVANEX.WRT" "$scratch/tsv/"
 (cd "$scratch/tsv" && "$binary" --format=tsv </dev/null >"$scratch/tsv.out")
 [ "$(head -n 1 "$scratch/tsv.out")" = $'statistic\tvalue\ttext\tprojectedTotal\tresultFile\taccurate' ] ||
   fail "tsv: header '$(head -n 1 "$scratch/tsv.out")'"
-[ "$(grep -vc '^others\.' "$scratch/tsv.out")" = 16 ] || fail "tsv: not one row per statistic"
+[ "$(grep -vcE '^(others\.|inputs\.|status|error\.)' "$scratch/tsv.out")" = 16 ] ||
+  fail "tsv: not one row per statistic"
 [ "$(grep -c '^others\.' "$scratch/tsv.out")" = 9 ] || fail "tsv: not one row per statistic of others"
 grep -qx $'arithmeticMean\t2.5\t2.5\t25\tKORVANEX.ARI\t2.5' "$scratch/tsv.out" || fail "tsv: the mean's row"
-grep -qx $'sum\t10\t\t\tKORVANEX.SUM\t10' "$scratch/tsv.out" || fail "tsv: the sum's row"
+grep -qx $'sum\t10\t10\t\tKORVANEX.SUM\t10' "$scratch/tsv.out" || fail "tsv: the sum's row"
+grep -qx $'status\t0\t\t\t\t' "$scratch/tsv.out" || fail "tsv: the status row"
 
-# --plot: the bins of the document are the rows of the case's picture, and
-# the TSV document stays as it is.
+# --plot: the bins of the document are the rows of the case's picture; the
+# TSV document has no place for them, and says so.
 plots=0
 for case_dir in "$source_dir"/tests/cases/*plot*/; do
   name=$(basename "$case_dir")
@@ -97,8 +99,8 @@ PY
   plots=$((plots + 1))
 done
 [ "$plots" -ge 9 ] || fail "only $plots pictures checked"
-(cd "$scratch/tsv" && "$binary" --format=tsv --plot </dev/null | cmp -s - "$scratch/tsv.out") ||
-  fail "tsv: --plot changed it"
+(cd "$scratch/tsv" && "$binary" --format=tsv --plot </dev/null >/dev/null 2>&1)
+[ $? = 2 ] || fail "tsv: --plot is not refused"
 
 # Runs that end with an error: the document holds it, with the file and
 # line where there is one and the English reason, and leaves the files and

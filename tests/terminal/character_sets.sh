@@ -13,8 +13,8 @@ overflowing_run() {
   rm "$run/work/KORVANEX.DAT"
 }
 # What standard error says of the overflow, as the 80 columns wrap it. On a
-# screen the program draws it waits until the terminal is handed back; a
-# terminal that gets plain lines shows it where it comes.
+# screen the program draws it is shown under the message line, before the
+# key prompt; a terminal that gets plain lines shows it where it comes.
 said="korvanex: KORVANEX.WRT:2: the sum of the values is beyond the range of a single-"
 said_rest="precision number"
 expected_screen() {  # first letter of the message, prompt line or none, "said" or none
@@ -24,7 +24,7 @@ expected_screen() {  # first letter of the message, prompt line or none, "said" 
   local used=6
   if [ -n "${3:-}" ]; then printf '%s\n' "$said" "$said_rest"; used=8; fi
   printf '%s\n' "" "$1$message"
-  if [ -n "$2" ]; then printf '\n%s\n' "$2"; used=8; fi
+  if [ -n "$2" ]; then printf '%s\n%s\n\n%s\n' "$said" "$said_rest" "$2"; used=10; fi
   local i; for i in $(seq $((used + 1)) 25); do echo; done
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A fatal error on the terminal: a directory named KORVANEX.WRT cannot be
-# read (error 75). The screen shows the empty line, the message line and the
-# key prompt; the run waits for a key, which is not echoed, then moves the
-# cursor under the prompt, says on standard error which file failed, and
-# ends with the error's number as status.
+# read (error 75). The screen shows the empty line, the message line, what
+# standard error says of the file that failed, and the key prompt; the run
+# waits for a key, which is not echoed, then moves the cursor under the
+# prompt and ends with the error's number as status.
 source "$(dirname "$0")/lib.sh"
 
 new_run fatal
