@@ -81,9 +81,9 @@ class DocumentReport : public Report {
 //   "Gr\xc3\xb6\xc3\x9fe" -> "\"Gr\xc3\xb6\xc3\x9fe\""   "bad\xff" -> "\"bad\\udcff\""
 void appendJsonString(std::string& out, std::string_view text);
 // A text as a field of the TSV document, one line of UTF-8 that gives the
-// bytes back: a backslash, tab, line end and carriage return as \\\\, \\t,
-// \\n, \\r, any other control byte and any byte that begins no valid UTF-8
-// sequence as \\xHH:   "a\tb" -> "a\\tb"   "bad\xff" -> "bad\\xFF"
+// bytes back: a backslash doubled, a tab, line end and carriage return as
+// \t, \n and \r, any other control byte and any byte that begins no valid
+// UTF-8 sequence as \xHH:   "a<TAB>b" -> "a\tb"   "bad<FF>" -> "bad\xFF"
 std::string tsvField(std::string_view text);
 // The shortest decimal that reads back as the same Single: 2.5, 1e+30.
 std::string shortestText(Single x);

@@ -9,7 +9,7 @@ std::string findingMessage(std::string_view file, long line, std::string_view te
                            const LineReading& reading) {
   std::string m = "korvanex: ";
   m.append(quotedName(file)).append(":").append(std::to_string(line)).append(": '");
-  m.append(text.substr(0, 40));
+  m.append(shownText(text.substr(0, 40)));
   if (text.size() > 40) m += "...";
   m.append("' ").append(describeLineKind(reading.kind)).append("; read as ");
   m.append(readValueText(reading).view());

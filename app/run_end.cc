@@ -220,7 +220,7 @@ std::string quoted(std::string_view text) {
   text.remove_prefix(first);
   text = text.substr(0, text.find_last_not_of(" \t") + 1);
   std::string q = "'";
-  q.append(text.substr(0, 40));
+  q.append(shownText(text.substr(0, 40)));
   if (text.size() > 40) q += "...";
   return q + "'";
 }

@@ -114,6 +114,20 @@ std::string quotedName(std::string_view name) {
   return out;
 }
 
+std::string shownText(std::string_view text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = shownCharacterLength(text, at);
+    if (n > 0) {
+      out.append(text.substr(at, n));
+      at += n;
+    } else {
+      appendEscaped(out, static_cast<unsigned char>(text[at++]));
+    }
+  }
+  return out;
+}
+
 std::string fileMessage(std::string_view name, std::string_view reason) {
   std::string message = "korvanex: ";
   message.append(quotedName(name)).append(": ").append(reason).append("\n");

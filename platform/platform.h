@@ -64,6 +64,10 @@ struct FileError {
 //   "\x1b[2J"       -> $'\033''[2J'
 //   "it's\r"        -> 'it'\''s'$'\r'
 std::string quotedName(std::string_view name);
+// A text from a file (a line) as a message shows it: the characters that
+// show as themselves as they are, every other byte as the escape that
+// quotedName writes inside $'...':   "Wert" -> "Wert"   "\x1b[2J" -> "\033[2J"
+std::string shownText(std::string_view text);
 
 // The line on standard error that names a file, or standard output, and
 // why it failed: "korvanex: KORVANEX.ARI: Permission denied" and its line

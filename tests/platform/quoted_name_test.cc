@@ -46,5 +46,23 @@ TEST(QuotedNameTest, PlainNamesStayAndOthersBecomeShellWords) {
             "korvanex: KORVANEX.ARI: Permission denied\n");
 }
 
+// A line of a file in a message: what shows as itself stays, the rest is
+// escaped in place, with no quotes around it.
+TEST(QuotedNameTest, LinesInMessagesShowNoControlByte) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Wert", "Wert"},
+      {"23,5 \xC2\xB0" "C", "23,5 \xC2\xB0" "C"},
+      {"\x1b[2J5", "\\033[2J5"},
+      {"1\r2\t3", "1\\r2\\t3"},
+      {std::string("\0\0", 2), "\\000\\000"},
+      {"Gr\x94\xE1" "e", "Gr\\224\\341e"},  // code page 437
+  };
+  for (const Case& c : cases) EXPECT_EQ(shownText(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace korvanex
