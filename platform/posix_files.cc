@@ -180,6 +180,19 @@ constexpr int kMaxLinks = 40;  // as the system allows on one path
 // link, removed, created) is looked up again before the change is the answer.
 constexpr int kAttempts = 8;
 
+// Puts the parts of text between its slashes on parts, the last one first,
+// so that a walk takes them from the back in order: "a//b/c" -> c, b, a.
+void pushPartsLastFirst(std::vector<std::string>& parts, const std::string& text) {
+  size_t end = text.size();
+  while (end > 0) {
+    const size_t slash = text.rfind('/', end - 1);
+    const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    if (end > begin) parts.push_back(text.substr(begin, end - begin));
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+}
+
 int openPath(int dir, const char* name, int flags, mode_t mode = 0) {
   int fd;
   do {
@@ -248,16 +261,7 @@ int resolve(const std::string& path, Place* place, const NameLook& seen) {
     }
   }
   std::vector<std::string> parts;  // what is left to walk, last part first
-  auto push = [&parts](const std::string& text) {
-    size_t end = text.size();
-    while (end > 0) {
-      const size_t slash = text.rfind('/', end - 1);
-      const size_t begin = slash == std::string::npos ? 0 : slash + 1;
-      if (end > begin) parts.push_back(text.substr(begin, end - begin));
-      if (slash == std::string::npos) break;
-      end = slash;
-    }
-  };
+  const auto push = [&parts](const std::string& text) { pushPartsLastFirst(parts, text); };
   auto restart = [place](bool fromRoot) {
     place->reset();
     place->dir = openPath(AT_FDCWD, fromRoot ? "/" : ".", O_PATH | O_DIRECTORY);
@@ -906,16 +910,7 @@ bool linkMayBeFollowed(int dir, const struct stat& link) {
 int changeByWalk(const std::string& path) {
   if (path.empty()) return ENOENT;
   std::vector<std::string> parts;  // what is left to walk, last part first
-  auto push = [&parts](const std::string& text) {
-    size_t end = text.size();
-    while (end > 0) {
-      const size_t slash = text.rfind('/', end - 1);
-      const size_t begin = slash == std::string::npos ? 0 : slash + 1;
-      if (end > begin) parts.push_back(text.substr(begin, end - begin));
-      if (slash == std::string::npos) break;
-      end = slash;
-    }
-  };
+  const auto push = [&parts](const std::string& text) { pushPartsLastFirst(parts, text); };
   int dir = openPath(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY);
   if (dir < 0) return errno;
   push(path);
