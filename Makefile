@@ -41,7 +41,9 @@ run: program
 	@bash scripts/run-example.sh $(BUILD)/korvanex examples $(BUILD)/example-run
 
 # The tests run twice: in the normal build, and then with AddressSanitizer
-# and UndefinedBehaviorSanitizer in a debug build. A failing test in the
+# and UndefinedBehaviorSanitizer in a debug build, which leaves out the
+# tests labelled slow (the fast stages against their quadratic references,
+# every report against the plain run): SAN_TESTS= runs them there too. A failing test in the
 # first pass does not stop the second, so that one run shows every failure
 # of both; make test fails when either does. The last line it prints counts
 # both passes: passed, failed, skipped and why.
@@ -56,11 +58,12 @@ test: build
 	  "sanitizer build" $(SAN_BUILD)/ctest-junit.xml || failed=1; \
 	exit $$failed
 
+SAN_TESTS ?= -LE slow
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVANEX_SANITIZE=ON \
 	  -DKORVANEX_TESTS_REQUIRED=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml $(SAN_TESTS)
 	@bash scripts/show-skipped.sh $(SAN_BUILD)/ctest-junit.xml
 
 # Each fuzz target for FUZZ_SECONDS with libFuzzer (clang), growing a
