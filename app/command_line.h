@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run.h"
+#include "app/run_options.h"
 
 namespace korvanex {
 

@@ -2,14 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <optional>
-#include <span>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "app/input_files.h"
-#include "app/projected_total.h"
 #include "app/result_files.h"
-#include "app/run.h"
 #include "app/run_end.h"
 #include "files/line_findings.h"
 #include "platform/charset.h"
@@ -20,14 +18,13 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
-// The stable names of the statistics, in the order of Statistic.
-constexpr const char* kNames[] = {
-    "arithmeticMean", "harmonicMean", "positiveMean", "trimmedMin",   "trimmedMax",
-    "trimmedMid",     "trimmedGeo",   "lowerMedian",  "median",       "upperMedian",
-    "firstQuartile",  "thirdQuartile", "geometricMean",
-};
-// The result file of the i-th statistic.
-const ResultFile& fileOf(size_t i) { return resultFileOf(static_cast<Statistic>(i)); }
+// The row of the i-th statistic, and of its result file.
+const StatisticRow& rowAt(size_t i) { return statistics[i]; }
+const ResultFile& fileOf(size_t i) { return resultFileOf(statistics[i].which); }
+// The line of the result file in the texts the run tells at its end.
+const std::string& textOf(const RunEnd& end, const ResultFile& file) {
+  return end.resultTexts[static_cast<size_t>(&file - resultFiles.data())];
+}
 
 constexpr const char* kKindNames[] = {"plain",      "empty",         "noDigits",
                                       "tooSmall",   "spacedDigits",  "trailingText"};
@@ -100,7 +97,7 @@ std::string jsonNumber(std::optional<double> x) {
 namespace {
 
 // The words of standard error without the program's and the file's name.
-std::string errorReason(const Run::FirstError& e) {
+std::string errorReason(const FirstError& e) {
   std::string where = "korvanex: ";
   if (!e.file.empty()) {
     where += quotedName(e.file) + (e.line > 0 ? ":" + std::to_string(e.line) : "") + ": ";
@@ -109,6 +106,13 @@ std::string errorReason(const Run::FirstError& e) {
 }
 
 }  // namespace
+
+std::unique_ptr<Report> makeJsonReport(const ReportSetup& setup) {
+  return std::make_unique<DocumentReport>(setup, DocumentFormat::kJson);
+}
+std::unique_ptr<Report> makeTsvReport(const ReportSetup& setup) {
+  return std::make_unique<DocumentReport>(setup, DocumentFormat::kTsv);
+}
 
 std::string shortestText(Single x) {
   char buf[32];
@@ -122,64 +126,38 @@ void DocumentReport::expectedTotal(Single expectedCount, Poll&) {
 
 void DocumentReport::valuesRead(Single, Poll&) { valuesKnown_ = true; }
 
-void DocumentReport::takeAccurate(bool sorted) {
-  const RunState& s = run_.state;
-  const std::span<const float> values(s.values.data() + 1, static_cast<size_t>(s.valueCount));
-  const std::span<const Percentage> ps = run_.options.percentiles;
-  percentiles_.clear();
-  accurate_ = sorted ? accurateStatsOfSorted(values, ps, &percentiles_)
-                     : accurateStats(values, ps, &percentiles_);
-  if (sorted && s.trimmedMinLevel >= 0) {
-    trimmed_ = accurateTrimmedMeans(values, s.trimmedMinLevel, s.trimmedMaxLevel);
-  }
-  accurateKnown_ = true;
-}
-
 void DocumentReport::statistic(Statistic which, Single value, Poll&) {
   statistics_[static_cast<size_t>(which)] = {true, value};
-  // The trimmed means come right after the sort, before the geometric mean
-  // merges the values away: the order that the accurate statistics need,
-  // without a sort of their own.
-  if (which == Statistic::kTrimmedMin) takeAccurate(true);
 }
 
-void DocumentReport::runEnds(int status) {
-  // A run that ended before its trimmed means: the values as read, or
-  // sorted, but not yet merged.
-  if (valuesKnown_ && !accurateKnown_) takeAccurate(false);
-  const std::string document = format_ == DocumentFormat::kJson ? json(status) : tsv(status);
-  FileError e = run_.platform.writeStdout(reinterpret_cast<const uint8_t*>(document.data()),
-                                          document.size());
-  if (!e) e = run_.platform.flushStdout();
+void DocumentReport::runEnds(const RunEnd& end) {
+  const std::string document = format_ == DocumentFormat::kJson ? json(end) : tsv(end);
+  FileError e = platform_.writeStdout(reinterpret_cast<const uint8_t*>(document.data()),
+                                      document.size());
+  if (!e) e = platform_.flushStdout();
   outputFault_ = e.fault;
 }
 
-std::optional<double> DocumentReport::accurateOf(size_t i) const {
-  if (!accurateKnown_) return std::nullopt;
-  switch (static_cast<Statistic>(i)) {
-    case Statistic::kArithmeticMean: return accurate_.mean;
-    case Statistic::kHarmonicMean: return accurate_.harmonicMean;
-    case Statistic::kPositiveMean: return accurate_.positiveMean;
-    case Statistic::kTrimmedMin: return trimmed_ ? std::optional(trimmed_->min) : std::nullopt;
-    case Statistic::kTrimmedMax: return trimmed_ ? std::optional(trimmed_->max) : std::nullopt;
-    case Statistic::kTrimmedMid: return trimmed_ ? std::optional(trimmed_->mid) : std::nullopt;
-    case Statistic::kTrimmedGeo: return trimmed_ ? std::optional(trimmed_->geo) : std::nullopt;
-    case Statistic::kGeometricMean: return accurate_.geometricMean;
-    default: return std::nullopt;
-  }
+std::string DocumentReport::valuesFileName() const {
+  return options_.valuesFile.empty() ? std::string(kValuesFile) : options_.valuesName;
 }
 
-std::string DocumentReport::json(int status) const {
-  const RunState& s = run_.state;
-  TextStorage& texts = run_.texts;
+std::optional<double> DocumentReport::accurateOf(size_t i) const {
+  if (!accurateKnown_ || rowAt(i).accurate == nullptr) return std::nullopt;
+  return rowAt(i).accurate(accurate_);
+}
+
+std::string DocumentReport::json(const RunEnd& end) const {
+  const RunState& s = end.state;
+  const int status = end.status;
+  TextStorage& texts = texts_;
   // The projected totals are those of the result files: known once the run
   // has gone through.
-  const bool finished = status == 0;
+  const bool finished = !end.resultTexts.empty();
   std::string j = "{\n  \"schemaVersion\": " + std::to_string(kSchemaVersion) +
                   ",\n  \"program\": {\"name\": \"korvanex\", \"version\": \"" + kVersion +
                   "\"},\n  \"inputs\": {\n    \"values\": {\"file\": ";
-  appendJsonString(j, run_.options.valuesFile.empty() ? std::string(kValuesFile)
-                                                      : run_.options.valuesName);
+  appendJsonString(j, valuesFileName());
   if (valuesKnown_ || noValues_) {
     const long n = valuesKnown_ ? static_cast<long>(s.valueCount) : 0;
     const long nonZero = static_cast<long>(s.nonZeroCount);
@@ -191,14 +169,14 @@ std::string DocumentReport::json(int status) const {
   j += "},\n    \"expectedTotal\": ";
   if (expected_) {
     j += "{\"value\": " + shortestText(*expected_) + ", \"from\": ";
-    appendJsonString(j, run_.options.total.empty() ? kTotalsFile : "--total");
+    appendJsonString(j, options_.total.empty() ? kTotalsFile : "--total");
     j += "}";
   } else {
     j += "null";
   }
   j += ",\n    \"findings\": [";
   bool first = true;
-  for (const ReadingFindings::Found& f : run_.findings.found()) {
+  for (const ReadingFindings::Found& f : end.findings.found()) {
     j += first ? "\n      {\"file\": " : ",\n      {\"file\": ";
     first = false;
     appendJsonString(j, f.file);
@@ -211,7 +189,7 @@ std::string DocumentReport::json(int status) const {
   for (size_t i = 0; i < statistics_.size(); ++i) {
     const Shown& st = statistics_[i];
     j += i == 0 ? "\n    \"" : ",\n    \"";
-    j += kNames[i];
+    j += rowAt(i).name;
     j += "\": {\"value\": ";
     if (st.shown) {
       j += shortestText(st.value) + ", \"text\": ";
@@ -220,16 +198,14 @@ std::string DocumentReport::json(int status) const {
       j += "null, \"text\": null";
     }
     j += ", \"projectedTotal\": ";
-    if (finished && valuesKnown_) {
-      const std::string total =
-          projectedTotalText(texts, s, fileOf(i).result(s)).bytes();
+    if (finished) {
+      const std::string& total = textOf(end, fileOf(i));
       j += total + ", \"projectedTotalText\": ";
       appendJsonString(j, total);
     } else {
       j += "null, \"projectedTotalText\": null";
     }
-    if (i <= static_cast<size_t>(Statistic::kTrimmedGeo) ||
-        i == static_cast<size_t>(Statistic::kGeometricMean)) {
+    if (rowAt(i).accurate != nullptr) {
       j += ", \"accurate\": " + jsonNumber(st.shown ? accurateOf(i) : std::nullopt);
     }
     j += ", \"resultFile\": \"";
@@ -240,7 +216,7 @@ std::string DocumentReport::json(int status) const {
   // the result file once the run has gone through (its files are empty
   // when there were no values).
   const bool counted = valuesKnown_ || noValues_;
-  const auto plain = [&](Single value, Single inFile, const char* file, bool accurate) {
+  const auto plain = [&](Single value, const ResultFile& file, bool accurate) {
     j += "{\"value\": ";
     if (counted) {
       j += shortestText(value) + ", \"text\": ";
@@ -250,36 +226,36 @@ std::string DocumentReport::json(int status) const {
     }
     if (accurate) {
       j += ", \"accurate\": " +
-           jsonNumber(counted ? std::optional<double>(accurate_.sum) : std::nullopt);
+           jsonNumber(counted ? std::optional<double>(accurate_.stats.sum) : std::nullopt);
     }
     j += ", \"resultFileText\": ";
-    if (finished && valuesKnown_) {
-      appendJsonString(j, printedNumberText(inFile));
+    if (finished) {
+      appendJsonString(j, textOf(end, file));
     } else {
       j += "null";
     }
     j += ", \"resultFile\": \"";
-    j += file;
+    j += file.name;
     j += "\"}";
   };
   j += ",\n    \"sum\": ";
-  plain(valuesKnown_ ? s.arithmeticSum : 0, s.valueSum, "KORVANEX.SUM", true);
+  plain(valuesKnown_ ? s.arithmeticSum : 0, kSumFile, true);
   j += ",\n    \"count\": ";
-  plain(valuesKnown_ ? s.valueCount : 0, s.valueCount, "KORVANEX.ANZ", false);
+  plain(valuesKnown_ ? s.valueCount : 0, kCountFile, false);
   j += "\n  },\n  \"others\": ";
   // The statistics that other tools show, in binary64 from the values.
   if (valuesKnown_ && s.valueCount > 0) {
-    const AccurateStats& a = accurate_;
+    const AccurateStats& a = accurate_.stats;
     j += "{\"min\": " + jsonNumber(a.min) + ", \"max\": " + jsonNumber(a.max) +
          ", \"range\": " + jsonNumber(a.range) + ", \"populationSd\": " +
          jsonNumber(a.populationSd) + ", \"sampleSd\": " + jsonNumber(a.sampleSd) +
          ", \"standardError\": " + jsonNumber(a.standardError) + ", \"median\": " +
          jsonNumber(a.median) + ", \"firstQuartile\": " + jsonNumber(a.firstQuartile) +
          ", \"thirdQuartile\": " + jsonNumber(a.thirdQuartile) + ", \"percentiles\": [";
-    for (size_t i = 0; i < percentiles_.size(); ++i) {
+    const std::vector<double>& ps = accurate_.percentiles;
+    for (size_t i = 0; i < ps.size(); ++i) {
       j += i == 0 ? "{\"p\": " : ", {\"p\": ";
-      j += jsonNumber(run_.options.percentiles[i].value) + ", \"value\": " + jsonNumber(percentiles_[i]) +
-           "}";
+      j += jsonNumber(options_.percentiles[i].value) + ", \"value\": " + jsonNumber(ps[i]) + "}";
     }
     j += "]}";
   } else {
@@ -298,8 +274,8 @@ std::string DocumentReport::json(int status) const {
   }
   j += ",\n  \"status\": " + std::to_string(status) +
        ",\n  \"error\": ";
-  const Run::FirstError& e = run_.firstError();
-  if (const std::optional<ReadingFindings::Stop>& stop = run_.findings.stop()) {
+  const FirstError& e = end.error;
+  if (const std::optional<ReadingFindings::Stop>& stop = end.findings.stop()) {
     // --strict: the line that ended the run.
     j += "{\"number\": null, \"message\": ";
     appendJsonString(j, kStrictMessage);
@@ -316,7 +292,7 @@ std::string DocumentReport::json(int status) const {
     j += status == kExitBreak ? "{\"number\": null, \"message\": \"*Unterbrochen*\"}" : "null";
   } else {
     j += "{\"number\": " + std::to_string(e.error) + ", \"message\": ";
-    appendJsonString(j, utf8Of(errorText(e.error < 256 ? 0x1000 + e.error : e.error)));
+    appendJsonString(j, utf8Of(errorText(messageIdOf(e.error))));
     j += ", \"reason\": ";
     if (e.reason.empty()) {
       j += "null";
@@ -335,19 +311,19 @@ std::string DocumentReport::json(int status) const {
   return j;
 }
 
-std::string DocumentReport::tsv(int status) const {
-  const RunState& s = run_.state;
-  TextStorage& texts = run_.texts;
+std::string DocumentReport::tsv(const RunEnd& end) const {
+  const RunState& s = end.state;
+  TextStorage& texts = texts_;
   // The columns of the JSON document's statistics; accurate last, empty
   // where the JSON document has none or null.
   std::string t = "statistic\tvalue\ttext\tprojectedTotal\tresultFile\taccurate\n";
   for (size_t i = 0; i < statistics_.size(); ++i) {
     const Shown& st = statistics_[i];
-    t += kNames[i];
+    t += rowAt(i).name;
     t += '\t';
     t += st.shown ? shortestText(st.value) + "\t" + trimmedNumberText(texts, st.value) : "\t";
     t += '\t';
-    if (status == 0 && valuesKnown_) t += projectedTotalText(texts, s, fileOf(i).result(s)).bytes();
+    if (!end.resultTexts.empty()) t += textOf(end, fileOf(i));
     t += '\t';
     t += fileOf(i).name;
     t += '\t';
@@ -358,24 +334,24 @@ std::string DocumentReport::tsv(int status) const {
   }
   // The sum and the count with the report's text, as in the JSON document.
   const bool counted = valuesKnown_ || noValues_;
-  const auto plain = [&](const char* name, Single value, const char* file) {
+  const auto plain = [&](const char* name, Single value, const ResultFile& file) {
     t += name;
     t += '\t';
     if (counted) t += shortestText(value) + "\t" + trimmedNumberText(texts, value);
     else t += '\t';
     t += "\t\t";
-    t += file;
+    t += file.name;
     t += '\t';
   };
-  plain("sum", valuesKnown_ ? s.arithmeticSum : 0, "KORVANEX.SUM");
-  if (counted) t += jsonNumber(accurate_.sum);
+  plain("sum", valuesKnown_ ? s.arithmeticSum : 0, kSumFile);
+  if (counted) t += jsonNumber(accurate_.stats.sum);
   t += '\n';
-  plain("count", valuesKnown_ ? s.valueCount : 0, "KORVANEX.ANZ");
+  plain("count", valuesKnown_ ? s.valueCount : 0, kCountFile);
   t += '\n';
   // The statistics of other tools, as in the JSON document's others: a
   // value in binary64 and nothing else.
   if (valuesKnown_ && s.valueCount > 0) {
-    const AccurateStats& a = accurate_;
+    const AccurateStats& a = accurate_.stats;
     const auto row = [&](const std::string& name, std::optional<double> x) {
       t += "others." + name + "\t" + (x ? jsonNumber(x) : std::string()) + "\t\t\t\t\n";
     };
@@ -388,11 +364,11 @@ std::string DocumentReport::tsv(int status) const {
     row("median", a.median);
     row("firstQuartile", a.firstQuartile);
     row("thirdQuartile", a.thirdQuartile);
-    for (size_t i = 0; i < percentiles_.size(); ++i) {
-      row("percentile" + jsonNumber(run_.options.percentiles[i].value), percentiles_[i]);
+    for (size_t i = 0; i < accurate_.percentiles.size(); ++i) {
+      row("percentile" + jsonNumber(options_.percentiles[i].value), accurate_.percentiles[i]);
     }
   }
-  appendTsvEnd(t, status);
+  appendTsvEnd(t, end);
   return t;
 }
 
@@ -422,13 +398,13 @@ std::string tsvField(std::string_view text) {
   return out;
 }
 
-void DocumentReport::appendTsvEnd(std::string& t, int status) const {
-  const RunState& s = run_.state;
+void DocumentReport::appendTsvEnd(std::string& t, const RunEnd& end) const {
+  const RunState& s = end.state;
+  const int status = end.status;
   const auto row = [&](const std::string& name, const std::string& value) {
     t += name + "\t" + value + "\t\t\t\t\n";
   };
-  row("inputs.values.file", tsvField(run_.options.valuesFile.empty() ? std::string(kValuesFile)
-                                                                    : run_.options.valuesName));
+  row("inputs.values.file", tsvField(valuesFileName()));
   if (valuesKnown_ || noValues_) {
     const long n = valuesKnown_ ? static_cast<long>(s.valueCount) : 0;
     const long nonZero = valuesKnown_ ? static_cast<long>(s.nonZeroCount) : 0;
@@ -441,9 +417,9 @@ void DocumentReport::appendTsvEnd(std::string& t, int status) const {
   }
   row("inputs.expectedTotal.value", expected_ ? shortestText(*expected_) : "");
   row("inputs.expectedTotal.from",
-      expected_ ? (run_.options.total.empty() ? kTotalsFile : "--total") : "");
+      expected_ ? (options_.total.empty() ? kTotalsFile : "--total") : "");
   size_t i = 0;
-  for (const ReadingFindings::Found& f : run_.findings.found()) {
+  for (const ReadingFindings::Found& f : end.findings.found()) {
     const std::string name = "inputs.findings." + std::to_string(++i) + ".";
     row(name + "file", tsvField(f.file));
     row(name + "kind", kKindNames[static_cast<size_t>(f.kind)]);
@@ -451,8 +427,8 @@ void DocumentReport::appendTsvEnd(std::string& t, int status) const {
     row(name + "firstLine", std::to_string(f.firstLine));
   }
   row("status", std::to_string(status));
-  const Run::FirstError& e = run_.firstError();
-  if (const std::optional<ReadingFindings::Stop>& stop = run_.findings.stop()) {
+  const FirstError& e = end.error;
+  if (const std::optional<ReadingFindings::Stop>& stop = end.findings.stop()) {
     row("error.number", "");
     row("error.message", kStrictMessage);
     row("error.reason", std::string(describeLineKind(stop->kind)));
@@ -467,7 +443,7 @@ void DocumentReport::appendTsvEnd(std::string& t, int status) const {
     }
   } else {
     row("error.number", std::to_string(e.error));
-    row("error.message", tsvField(utf8Of(errorText(e.error < 256 ? 0x1000 + e.error : e.error))));
+    row("error.message", tsvField(utf8Of(errorText(messageIdOf(e.error)))));
     row("error.reason", tsvField(errorReason(e)));
     row("error.file", tsvField(e.file));
     row("error.line", e.line > 0 ? std::to_string(e.line) : "");

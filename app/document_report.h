@@ -15,13 +15,14 @@
 
 namespace korvanex {
 
-class Run;
-
 enum class DocumentFormat : uint8_t { kJson, kTsv };
 
 class DocumentReport : public Report {
  public:
-  DocumentReport(Run& run, DocumentFormat format) : run_(run), format_(format) {}
+  // Writes through the platform's standard output, the texts of numbers
+  // from texts; the options name the inputs and the percentiles.
+  DocumentReport(const ReportSetup& setup, DocumentFormat format)
+      : platform_(setup.platform), texts_(setup.texts), options_(setup.options), format_(format) {}
 
   void runBegins(Poll&) override {}
   void expectedTotal(Single expectedCount, Poll&) override;
@@ -34,12 +35,20 @@ class DocumentReport : public Report {
   // "plot", whatever the terminal.
   int binsRoom() const override { return pictureBinsRoom(kRedirectedWindowLines); }
   void distribution(const Histogram& bins, const Results&, Poll&) override { bins_ = bins; }
+  // The accurate statistics and the result files' lines, once values
+  // were read.
+  bool wantsAccurate() const override { return valuesKnown_; }
+  void accurateStatistics(const AccurateStatistics& a) override {
+    accurate_ = a;
+    accurateKnown_ = true;
+  }
+  bool wantsResultTexts() const override { return valuesKnown_; }
   void runFails(uint16_t, const char*, unsigned) override {}
   void runBroken() override {}
   bool awaitsKey() const override { return false; }
   void keyAwaited() override {}
   void keyTaken() override {}
-  void runEnds(int status) override;
+  void runEnds(const RunEnd& end) override;
   FileFault outputFault() const override { return outputFault_; }
 
  private:
@@ -47,29 +56,28 @@ class DocumentReport : public Report {
     bool shown = false;
     Single value = 0;
   };
-  // The accurate statistics of the stored values: sorted says that they
-  // stand in ascending order (with the trimmed means' levels known).
-  void takeAccurate(bool sorted);
   // The accurate companion of the i-th statistic, where it has one.
   std::optional<double> accurateOf(size_t i) const;
-  std::string json(int status) const;
-  std::string tsv(int status) const;
+  std::string json(const RunEnd& end) const;
+  std::string tsv(const RunEnd& end) const;
   // The rows of the TSV document after the statistics: the inputs, the
   // status and the error, each a name and a value.
-  void appendTsvEnd(std::string& t, int status) const;
+  void appendTsvEnd(std::string& t, const RunEnd& end) const;
+  // The file the values came from, as the document names it.
+  std::string valuesFileName() const;
 
-  Run& run_;
+  Platform& platform_;
+  TextStorage& texts_;
+  const RunOptions& options_;
   DocumentFormat format_;
-  std::array<Shown, 13> statistics_{};
+  std::array<Shown, kStatisticCount> statistics_{};
   // The expected total as the input gave it; none where none is known (0).
   std::optional<Single> expected_;
   bool valuesKnown_ = false;  // the values were read
   bool noValues_ = false;     // the values file was empty
-  // Of the stored values, before the geometric mean merges them away.
+  // Of the stored values, as the run tells them.
   bool accurateKnown_ = false;
-  AccurateStats accurate_;
-  std::optional<AccurateTrimmed> trimmed_;
-  std::vector<double> percentiles_;  // of --percentiles, in their order
+  AccurateStatistics accurate_;
   FileFault outputFault_ = FileFault::kNone;
   Histogram bins_;  // of --plot; no bin without it
 };

@@ -1,10 +1,9 @@
 #include "app/german_report.h"
 
-#include <span>
+#include <memory>
 #include <string>
 
 #include "app/projected_total.h"
-#include "app/run.h"
 #include "app/run_end.h"
 #include "textout/number_text.h"
 
@@ -21,20 +20,12 @@ constexpr char kModuleName[] = "KORVANEX";
 constexpr uint16_t kStartupIds = 0x9800;
 constexpr uint16_t kLineNumberIds = 0x9400;
 
-// The labels of the statistics, in the order of Statistic.
-constexpr const char* kLabels[] = {
-    "Arithmetisches Mittel:",   "Harmonisches Mittel:",    "Verallgemeineter Mittelwert:",
-    "Minimaler Stutzwert:",     "Maximaler Stutzwert:",    "Mittlerer Stutzwert:",
-    "Geometrischer Stutzwert:", "Unterer Median:",         "Medianwert:",
-    "Oberer Median:",           "1. Quartil:",             "3. Quartil:",
-    "Geometrischer Mittelwert:",
-};
-static_assert(sizeof kLabels / sizeof kLabels[0] ==
-              static_cast<size_t>(Statistic::kGeometricMean) + 1);
-
-uint16_t messageIdOf(uint16_t error) { return error < 256 ? 0x1000 + error : error; }
-
 }  // namespace
+
+std::unique_ptr<Report> makeGermanReport(const ReportSetup& setup) {
+  return std::make_unique<GermanReport>(setup.console, setup.texts, setup.options.extra,
+                                        setup.options.percentiles);
+}
 
 void GermanReport::runBegins(Poll& step) {
   step();
@@ -66,17 +57,12 @@ void GermanReport::noValues() { printTextLine(console_, "Keine Werte vorhanden."
 
 void GermanReport::valuesRead(Single valueCount, Poll& step) {
   plainLine("Messwerte:", valueCount, step);
-  if (state_ != nullptr && (extra_ || !percentiles_.empty()) && valueCount > 0) {
-    others_ = accurateStats(
-        std::span<const float>(state_->values.data() + 1, static_cast<size_t>(valueCount)),
-        percentiles_, &percentileValues_);
-    othersKnown_ = true;
-  }
+  valuesKnown_ = valueCount > 0;
 }
 
 void GermanReport::statistic(Statistic which, Single value, Poll& step) {
   step();
-  printText(console_, kLabels[static_cast<size_t>(which)]);
+  printText(console_, rowOf(which).label);
   step();
   printNumber(console_, texts_, value);
 }
@@ -90,7 +76,7 @@ void GermanReport::sum(Single valueSum, Poll& step) {
   if (!othersKnown_) return;
   // The statistics of other tools, in binary64 from the values, each
   // rounded once by the rule of the number text.
-  const AccurateStats& a = others_;
+  const AccurateStats& a = others_.stats;
   const auto line = [&](const char* label, double x) {
     step();
     printText(console_, label);
@@ -116,7 +102,7 @@ void GermanReport::sum(Single valueSum, Poll& step) {
     label += whole == 0 ? "0" : p.digits.substr(0, whole);
     if (p.scale > 0) label += "." + p.digits.substr(whole);
     label += ":";
-    line(label.c_str(), percentileValues_[i]);
+    line(label.c_str(), others_.percentiles[i]);
   }
 }
 
@@ -127,6 +113,7 @@ void GermanReport::distribution(const Histogram& bins, const Results& r, Poll& s
 // A line end, the text of the error and, unless it is a start-up error,
 // where it was found, then a line end.
 void GermanReport::runFails(uint16_t error, const char* file, unsigned line) {
+  ended_ = true;
   console_.writeRaw("\r\n");
   console_.writeRaw(errorText(messageIdOf(error)));
   if (error < kStartupIds) {
@@ -145,7 +132,10 @@ void GermanReport::runFails(uint16_t error, const char* file, unsigned line) {
   console_.writeRaw("\r\n");
 }
 
-void GermanReport::runBroken() { console_.writeRaw(errorText(kMessageBreak)); }
+void GermanReport::runBroken() {
+  ended_ = true;
+  console_.writeRaw(errorText(kMessageBreak));
+}
 
 void GermanReport::keyAwaited() {
   console_.writeRaw("\r\n");

@@ -4,11 +4,11 @@
 // table.
 #pragma once
 
-#include "app/distribution_picture.h"
-#include "app/report.h"
-
 #include <utility>
 #include <vector>
+
+#include "app/distribution_picture.h"
+#include "app/report.h"
 #include "stats/accurate_stats.h"
 #include "textout/printing.h"
 
@@ -18,12 +18,11 @@ class GermanReport : public Report {
  public:
   // With extra (--extra), the statistics other tools show follow the sum
   // line, and the percentiles asked for (--percentiles, with or without
-  // --extra) after them, from the values in *state as they are read.
-  GermanReport(Console& console, TextStorage& texts, const RunState* state = nullptr,
-               bool extra = false, std::vector<Percentage> percentiles = {})
+  // --extra) after them, from the accurate statistics the run tells.
+  GermanReport(Console& console, TextStorage& texts, bool extra = false,
+               std::vector<Percentage> percentiles = {})
       : console_(console),
         texts_(texts),
-        state_(state),
         extra_(extra),
         percentiles_(std::move(percentiles)) {}
 
@@ -36,6 +35,16 @@ class GermanReport : public Report {
   void sum(Single valueSum, Poll& step) override;
   int binsRoom() const override { return pictureBinsRoom(console_.windowLines()); }
   void distribution(const Histogram& bins, const Results& r, Poll& step) override;
+  // Only with --extra or --percentiles, while the run has values and goes
+  // on: the lines come after the sum, which a run that ends earlier never
+  // reaches.
+  bool wantsAccurate() const override {
+    return (extra_ || !percentiles_.empty()) && valuesKnown_ && !ended_;
+  }
+  void accurateStatistics(const AccurateStatistics& a) override {
+    others_ = a;
+    othersKnown_ = true;
+  }
   void runFails(uint16_t error, const char* file, unsigned line) override;
   void runBroken() override;
   void keyAwaited() override;
@@ -48,11 +57,11 @@ class GermanReport : public Report {
 
   Console& console_;
   TextStorage& texts_;
-  const RunState* state_;
   bool extra_;
   std::vector<Percentage> percentiles_;
-  AccurateStats others_;
-  std::vector<double> percentileValues_;
+  bool valuesKnown_ = false;  // values were read
+  bool ended_ = false;        // the run fails or is broken off
+  AccurateStatistics others_;
   bool othersKnown_ = false;
 };
 

@@ -5,30 +5,45 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
 
+#include "app/reading_findings.h"
+#include "app/run_options.h"
 #include "app/run_state.h"
+#include "app/statistics.h"
 #include "platform/platform.h"
 #include "stats/histogram.h"
 #include "stats/numeric.h"
 #include "stats/poll.h"
+#include "textout/printing.h"
 
 namespace korvanex {
 
-// The statistics of the report, in the order of its lines.
-enum class Statistic : uint8_t {
-  kArithmeticMean,
-  kHarmonicMean,
-  kPositiveMean,
-  kTrimmedMin,
-  kTrimmedMax,
-  kTrimmedMid,
-  kTrimmedGeo,
-  kLowerMedian,
-  kMedian,
-  kUpperMedian,
-  kFirstQuartile,
-  kThirdQuartile,
-  kGeometricMean,
+inline constexpr const char* kVersion = "1.04";
+
+// The error that ended the run first: its number (0: none), the English
+// words said of it on standard error, and the file and line it met.
+struct FirstError {
+  uint16_t error = 0;
+  std::string reason;
+  std::string file;
+  long line = 0;
+};
+
+// What the end of a run tells its report: the status, the error that
+// ended it first, the findings of the reading (and the line that --strict
+// stopped at), the counts and sums as they stand, and, for a report that
+// asks for them (Report::wantsResultTexts) once the run has gone through
+// with values, the line of each result file in the order of resultFiles
+// (app/result_files.h); empty otherwise.
+struct RunEnd {
+  int status;
+  const FirstError& error;
+  const ReadingFindings& findings;
+  const RunState& state;
+  std::span<const std::string> resultTexts;
 };
 
 // A call that shows something in several steps is handed the run's poll,
@@ -76,11 +91,41 @@ class Report {
   virtual bool awaitsKey() const { return true; }
   virtual void keyAwaited() = 0;
   virtual void keyTaken() = 0;
-  // The run ends with the status, its files closed: the last thing told.
-  virtual void runEnds(int status) { (void)status; }
+  // Whether the report shows the accurate statistics of the values (it is
+  // asked once the values are read); then the run takes them once, of the
+  // sorted values before the geometric mean merges them away, or at the
+  // end of a run that ends before that, and tells them.
+  virtual bool wantsAccurate() const { return false; }
+  virtual void accurateStatistics(const AccurateStatistics& a) { (void)a; }
+  // Whether the report shows the lines of the result files at the end.
+  virtual bool wantsResultTexts() const { return false; }
+  // The run ends, its files closed: the last thing told.
+  virtual void runEnds(const RunEnd& end) { (void)end; }
   // Why the report could not be written out in full (kNone when it was;
   // kClosedByReader when its reader stopped reading, which is no failure).
   virtual FileFault outputFault() const = 0;
 };
+
+// What a report is made with: where it may write and what the command line
+// asked it to show. It is never handed the run.
+struct ReportSetup {
+  Platform& platform;
+  Console& console;
+  TextStorage& texts;
+  const RunOptions& options;
+};
+
+// Makes the report that a run tells what it finds; the one place where
+// the output is chosen is app/main.cc. Each maker stands in the file of
+// its report.
+using MakeReport = std::unique_ptr<Report> (*)(const ReportSetup& setup);
+// The German report on the run's console (german_report.cc).
+std::unique_ptr<Report> makeGermanReport(const ReportSetup& setup);
+// No report at all, -q (quiet_report.cc).
+std::unique_ptr<Report> makeQuietReport(const ReportSetup& setup);
+// One document for programs on standard output, --format=json and tsv
+// (document_report.cc).
+std::unique_ptr<Report> makeJsonReport(const ReportSetup& setup);
+std::unique_ptr<Report> makeTsvReport(const ReportSetup& setup);
 
 }  // namespace korvanex

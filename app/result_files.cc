@@ -17,9 +17,9 @@ void writeResultFile(Run& r, const ResultFile& file) {
   Channel& channel = r.channels.output(2);
   r.activity.step = "the projected total of a result file";
   if (file.form == ResultForm::kPrintedNumber) {
-    printNumberLine(channel, r.texts, file.result(s));
+    printNumberLine(channel, r.texts, resultOf(file, s));
   } else {
-    printTextLine(channel, projectedTotalText(r.texts, s, file.result(s)));
+    printTextLine(channel, projectedTotalText(r.texts, s, resultOf(file, s)));
   }
   r.activity.step = nullptr;
   r.poll();
@@ -27,6 +27,16 @@ void writeResultFile(Run& r, const ResultFile& file) {
 }
 
 }  // namespace
+
+std::vector<std::string> resultFileTexts(TextStorage& texts, const RunState& s) {
+  std::vector<std::string> lines;
+  for (const ResultFile& file : resultFiles) {
+    lines.push_back(file.form == ResultForm::kPrintedNumber
+                        ? printedNumberText(resultOf(file, s))
+                        : projectedTotalText(texts, s, resultOf(file, s)).bytes());
+  }
+  return lines;
+}
 
 void printSumLine(Run& r) { r.report().sum(r.state.valueSum, r.keyboard); }
 

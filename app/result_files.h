@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
-
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "app/report.h"
 #include "app/run_state.h"
+#include "app/statistics.h"
+#include "textout/printing.h"
 
 namespace korvanex {
 
@@ -19,46 +21,32 @@ enum class ResultForm : uint8_t {
 
 struct ResultFile {
   const char* name;
-  Single (*result)(const RunState& s);
   ResultForm form;
-  // The statistic whose projected total the file holds; none for the
-  // count and the sum.
+  // The statistic whose projected total the file holds (its row of the
+  // table of statistics says where its result is kept); none for the count
+  // and the sum, which plain names.
   std::optional<Statistic> statistic;
+  Single RunState::*plain;
 };
 
 // The fifteen result files, in the order in which they are created and
 // written.
 inline constexpr std::array<ResultFile, 15> resultFiles = {{
-    {"KORVANEX.ARI", [](const RunState& s) { return s.results.arithmeticMean; },
-     ResultForm::kProjectedTotal, Statistic::kArithmeticMean},
-    {"KORVANEX.GEO", [](const RunState& s) { return s.results.geometricMean; },
-     ResultForm::kProjectedTotal, Statistic::kGeometricMean},
-    {"KORVANEX.HAR", [](const RunState& s) { return s.results.harmonicMean; },
-     ResultForm::kProjectedTotal, Statistic::kHarmonicMean},
-    {"KORVANEX.QRA", [](const RunState& s) { return s.results.lowerMedian; },
-     ResultForm::kProjectedTotal, Statistic::kLowerMedian},
-    {"KORVANEX.QRB", [](const RunState& s) { return s.results.upperMedian; },
-     ResultForm::kProjectedTotal, Statistic::kUpperMedian},
-    {"KORVANEX.QR1", [](const RunState& s) { return s.results.firstQuartile; },
-     ResultForm::kProjectedTotal, Statistic::kFirstQuartile},
-    {"KORVANEX.QR2", [](const RunState& s) { return s.results.median; },
-     ResultForm::kProjectedTotal, Statistic::kMedian},
-    {"KORVANEX.QR3", [](const RunState& s) { return s.results.thirdQuartile; },
-     ResultForm::kProjectedTotal, Statistic::kThirdQuartile},
-    {"KORVANEX.STA", [](const RunState& s) { return s.results.trimmedMin; },
-     ResultForm::kProjectedTotal, Statistic::kTrimmedMin},
-    {"KORVANEX.STB", [](const RunState& s) { return s.results.trimmedMax; },
-     ResultForm::kProjectedTotal, Statistic::kTrimmedMax},
-    {"KORVANEX.STU", [](const RunState& s) { return s.results.trimmedMid; },
-     ResultForm::kProjectedTotal, Statistic::kTrimmedMid},
-    {"KORVANEX.STV", [](const RunState& s) { return s.results.trimmedGeo; },
-     ResultForm::kProjectedTotal, Statistic::kTrimmedGeo},
-    {"KORVANEX.ALL", [](const RunState& s) { return s.results.positiveMean; },
-     ResultForm::kProjectedTotal, Statistic::kPositiveMean},
-    {"KORVANEX.ANZ", [](const RunState& s) { return s.valueCount; },
-     ResultForm::kPrintedNumber, std::nullopt},
-    {"KORVANEX.SUM", [](const RunState& s) { return s.valueSum; },
-     ResultForm::kPrintedNumber, std::nullopt},
+    {"KORVANEX.ARI", ResultForm::kProjectedTotal, Statistic::kArithmeticMean, nullptr},
+    {"KORVANEX.GEO", ResultForm::kProjectedTotal, Statistic::kGeometricMean, nullptr},
+    {"KORVANEX.HAR", ResultForm::kProjectedTotal, Statistic::kHarmonicMean, nullptr},
+    {"KORVANEX.QRA", ResultForm::kProjectedTotal, Statistic::kLowerMedian, nullptr},
+    {"KORVANEX.QRB", ResultForm::kProjectedTotal, Statistic::kUpperMedian, nullptr},
+    {"KORVANEX.QR1", ResultForm::kProjectedTotal, Statistic::kFirstQuartile, nullptr},
+    {"KORVANEX.QR2", ResultForm::kProjectedTotal, Statistic::kMedian, nullptr},
+    {"KORVANEX.QR3", ResultForm::kProjectedTotal, Statistic::kThirdQuartile, nullptr},
+    {"KORVANEX.STA", ResultForm::kProjectedTotal, Statistic::kTrimmedMin, nullptr},
+    {"KORVANEX.STB", ResultForm::kProjectedTotal, Statistic::kTrimmedMax, nullptr},
+    {"KORVANEX.STU", ResultForm::kProjectedTotal, Statistic::kTrimmedMid, nullptr},
+    {"KORVANEX.STV", ResultForm::kProjectedTotal, Statistic::kTrimmedGeo, nullptr},
+    {"KORVANEX.ALL", ResultForm::kProjectedTotal, Statistic::kPositiveMean, nullptr},
+    {"KORVANEX.ANZ", ResultForm::kPrintedNumber, std::nullopt, &RunState::valueCount},
+    {"KORVANEX.SUM", ResultForm::kPrintedNumber, std::nullopt, &RunState::valueSum},
 }};
 
 class Run;
@@ -70,6 +58,32 @@ constexpr const ResultFile& resultFileOf(Statistic statistic) {
   }
   return resultFiles.front();  // every statistic has its row
 }
+// The rows of the count and of the sum of the values.
+constexpr const ResultFile& plainFileOf(Single RunState::*plain) {
+  for (const ResultFile& file : resultFiles) {
+    if (file.plain == plain) return file;
+  }
+  return resultFiles.back();
+}
+inline constexpr const ResultFile& kCountFile = plainFileOf(&RunState::valueCount);
+inline constexpr const ResultFile& kSumFile = plainFileOf(&RunState::valueSum);
+
+// Every statistic has a row, and so have the count and the sum.
+static_assert([] {
+  for (const StatisticRow& row : statistics) {
+    if (resultFileOf(row.which).statistic != row.which) return false;
+  }
+  return kCountFile.plain == &RunState::valueCount && kSumFile.plain == &RunState::valueSum;
+}());
+
+// The number the file holds: the statistic's result, or the count or the
+// sum, from the state as it stands.
+constexpr Single resultOf(const ResultFile& file, const RunState& s) {
+  return file.statistic ? s.results.*rowOf(*file.statistic).result : s.*file.plain;
+}
+// The line of each file without its line end, in the order of resultFiles,
+// from the state as the run writes the files: "25", " 4 ".
+std::vector<std::string> resultFileTexts(TextStorage& texts, const RunState& s);
 
 // Tells the report the sum of the values.
 void printSumLine(Run& r);

@@ -1,12 +1,10 @@
 #include "app/run.h"
 
 #include <cstdlib>
+#include <span>
 #include <utility>
 
-#include "app/document_report.h"
-#include "app/german_report.h"
 #include "app/input_files.h"
-#include "app/quiet_report.h"
 #include "app/result_files.h"
 #include "app/run_end.h"
 #include "app/statistics_report.h"
@@ -20,21 +18,12 @@ namespace korvanex {
 
 Run* Run::active_ = nullptr;
 
-std::unique_ptr<Report> makeGermanReport(Run& run) {
-  return std::make_unique<GermanReport>(run.console, run.texts, &run.state, run.options.extra,
-                                        run.options.percentiles);
-}
-
-std::unique_ptr<Report> makeQuietReport(Run&) { return std::make_unique<QuietReport>(); }
-std::unique_ptr<Report> makeJsonReport(Run& run) {
-  return std::make_unique<DocumentReport>(run, DocumentFormat::kJson);
-}
-std::unique_ptr<Report> makeTsvReport(Run& run) {
-  return std::make_unique<DocumentReport>(run, DocumentFormat::kTsv);
-}
-
 Run::Run(Platform& p, MakeReport make, RunOptions o)
-    : platform(p), options(std::move(o)), console(p), channels(p), report_(make(*this)) {
+    : platform(p),
+      options(std::move(o)),
+      console(p),
+      channels(p),
+      report_(make(ReportSetup{platform, console, texts, options})) {
   channels.setReadPoll(&keyboard);
   channels.setCreatesInputFiles(options.resultFiles);
   active_ = this;
@@ -73,7 +62,9 @@ void Run::run() {
   reportPlainMeans(*this);
   sortValues(s.values, s.valueCount, s.weights, keyboard);
   prepareWeights(s.weights, s.valueCount, keyboard);
-  reportTrimmedMeans(*this, workers);
+  computeTrimmedMeans(*this, workers);
+  tellAccurateStatistics(true);
+  reportTrimmedMeans(*this);
   reportMediansAndQuartiles(*this);
   binValues(*this);
   reportGeometricMean(*this);
@@ -83,6 +74,20 @@ void Run::run() {
   writeResultFiles(*this);
   poll();
   end();
+}
+
+void Run::tellAccurateStatistics(bool sorted) {
+  if (accurateTold_ || !report_->wantsAccurate()) return;
+  const std::span<const float> values(state.values.data() + 1,
+                                      static_cast<size_t>(state.valueCount));
+  AccurateStatistics a;
+  a.stats = sorted ? accurateStatsOfSorted(values, options.percentiles, &a.percentiles)
+                   : accurateStats(values, options.percentiles, &a.percentiles);
+  if (sorted && state.trimmedMinLevel >= 0) {
+    a.trimmed = accurateTrimmedMeans(values, state.trimmedMinLevel, state.trimmedMaxLevel);
+  }
+  accurateTold_ = true;
+  report_->accurateStatistics(a);
 }
 
 }  // namespace korvanex

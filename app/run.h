@@ -12,6 +12,7 @@
 
 #include "app/reading_findings.h"
 #include "app/report.h"
+#include "app/run_options.h"
 #include "app/run_state.h"
 #include "files/channels.h"
 #include "platform/platform.h"
@@ -20,8 +21,6 @@
 #include "textout/printing.h"
 
 namespace korvanex {
-
-inline constexpr const char* kVersion = "1.04";
 
 class Run;
 
@@ -35,33 +34,6 @@ class KeyboardPoll : public Poll {
  private:
   Run& run_;
 };
-
-// What the command line chose for a run.
-struct RunOptions {
-  // The values from this file (as the system spells it; "-" standard
-  // input) instead of KORVANEX.WRT of the run's directory, named in
-  // messages as valuesName.
-  std::string valuesFile;
-  std::string valuesName;
-  std::string total;        // the expected total, digits; empty: KORVANEX.DAT
-  bool resultFiles = true;  // false: no result file, no input file created
-  FindingsMode findings = FindingsMode::kSummary;
-  DecimalComma comma = DecimalComma::kEndsNumber;  // --decimal-comma: kBetweenDigits
-  bool extra = false;  // --extra: the statistics of other tools in the report
-  std::vector<Percentage> percentiles;  // --percentiles, in the report or the document
-  bool plot = false;  // --plot: the values in bins after the report
-};
-
-// Makes the report that a run tells what it finds; the one place where
-// the output is chosen.
-using MakeReport = std::unique_ptr<Report> (*)(Run& run);
-// The German report on the run's console.
-std::unique_ptr<Report> makeGermanReport(Run& run);
-// No report at all (-q).
-std::unique_ptr<Report> makeQuietReport(Run& run);
-// One document for programs on standard output (--format=json, tsv).
-std::unique_ptr<Report> makeJsonReport(Run& run);
-std::unique_ptr<Report> makeTsvReport(Run& run);
 
 // What the run is doing, for the English words on standard error that say
 // what a fatal error met and where: a line of an input file, or a step of
@@ -119,14 +91,8 @@ class Run {
   ReadingFindings findings;
 
   Report& report() { return *report_; }
-  // The error that ended the run first: its number (0: none), the English
-  // words said of it on standard error, and the file and line it met.
-  struct FirstError {
-    uint16_t error = 0;
-    std::string reason;
-    std::string file;
-    long line = 0;
-  };
+  // The error that ended the run first.
+  using FirstError = korvanex::FirstError;
   const FirstError& firstError() const { return firstError_; }
   // The run that faults and a failed allocation end; none before the
   // first run is made and after it is gone.
@@ -136,6 +102,12 @@ class Run {
   friend void onMemoryExhausted();
   static Run* active_;
   void beginEnding(uint16_t reason, int status);
+  // Tells the report the accurate statistics of the stored values, once
+  // and only when it asks for them: of the sorted values, with the trimmed
+  // means' levels known, before the geometric mean merges them away; or
+  // at the end of a run that ends before that, of the values as they
+  // stand (sorted false).
+  void tellAccurateStatistics(bool sorted);
   [[noreturn]] void finish(bool awaitsKey = true);
 
   std::unique_ptr<Report> report_;
@@ -143,6 +115,7 @@ class Run {
   uint16_t lastError_ = 0;
   int exitStatus_ = -1;  // fixed by the first ending
   bool keyboardStarted_ = false;
+  bool accurateTold_ = false;
   // Given back when memory runs out, so that the ending has room for its
   // message line, the closing of the files and the terminal.
   void* memoryReserve_ = nullptr;

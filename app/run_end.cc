@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
+#include "app/result_files.h"
 #include "app/run.h"
 #include "files/channels.h"
 #include "platform/platform.h"
@@ -204,7 +206,15 @@ void Run::finish(bool awaitsKey) {
     platform.waitForKey();
     report_->keyTaken();
   }
-  report_->runEnds(exitStatus_);
+  // A report that shows them gets the accurate statistics of a run that
+  // ended before they were taken, and the lines of the result files of a
+  // run that went through.
+  tellAccurateStatistics(false);
+  std::vector<std::string> resultTexts;
+  if (exitStatus_ == kExitNormal && report_->wantsResultTexts()) {
+    resultTexts = resultFileTexts(texts, state);
+  }
+  report_->runEnds({exitStatus_, firstError_, findings, state, resultTexts});
   platform.restoreConsole();
   platform.exitProcess(exitStatus_);
   std::abort();  // exitProcess does not return

@@ -24,6 +24,9 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitStartupFailure = 7;
 inline constexpr int kExitBreak = 130;
 
+// The message id of an error: 1..255 become 1001..10FF, a message id
+// stays as it is.
+constexpr uint16_t messageIdOf(uint16_t error) { return error < 256 ? 0x1000 + error : error; }
 // The text of a message id in code page 437, or the text of 10FF when the
 // id has none.
 std::string_view errorText(uint16_t id);

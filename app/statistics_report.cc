@@ -13,37 +13,14 @@
 namespace korvanex {
 namespace {
 
-// The statistics in words, for the message of an error in one.
-constexpr const char* kComputing[] = {
-    "the arithmetic mean",     "the harmonic mean",       "the mean of the positive values",
-    "the smallest trimmed mean", "the largest trimmed mean", "the middle trimmed mean",
-    "the geometric trimmed mean", "the lower median",       "the median",
-    "the upper median",        "the first quartile",      "the third quartile",
-    "the geometric mean",
-};
-constexpr const char* kProjecting[] = {
-    "the projected total of the arithmetic mean",
-    "the projected total of the harmonic mean",
-    "the projected total of the mean of the positive values",
-    "the projected total of the smallest trimmed mean",
-    "the projected total of the largest trimmed mean",
-    "the projected total of the middle trimmed mean",
-    "the projected total of the geometric trimmed mean",
-    "the projected total of the lower median",
-    "the projected total of the median",
-    "the projected total of the upper median",
-    "the projected total of the first quartile",
-    "the projected total of the third quartile",
-    "the projected total of the geometric mean",
-};
-
-const char* computing(Statistic s) { return kComputing[static_cast<size_t>(s)]; }
+// The statistic in words, for the message of an error in it.
+const char* computing(Statistic s) { return rowOf(s).words; }
 
 // Tells the report the statistic, then computes its projected total and
 // tells that: whatever the report, a total that cannot be computed ends
 // the run here, and an error in it names it.
 void tell(Run& run, Statistic which, Single value) {
-  run.activity.step = kProjecting[static_cast<size_t>(which)];
+  run.activity.step = rowOf(which).totalWords;
   run.report().statistic(which, value, run.keyboard);
   run.poll();
   const Single total = projectedTotal(run.state, value);
@@ -82,7 +59,7 @@ void reportPlainMeans(Run& run) {
   }
 }
 
-void reportTrimmedMeans(Run& run, LevelSumWorkers& workers) {
+void computeTrimmedMeans(Run& run, LevelSumWorkers& workers) {
   RunState& s = run.state;
   run.activity.step = "the trimmed means";
   const TrimmedMeans t = trimmedMeans(s.values, s.valueCount, run.keyboard, workers);
@@ -93,6 +70,10 @@ void reportTrimmedMeans(Run& run, LevelSumWorkers& workers) {
   r.trimmedGeo = t.geo;
   s.trimmedMinLevel = t.minLevel;
   s.trimmedMaxLevel = t.maxLevel;
+}
+
+void reportTrimmedMeans(Run& run) {
+  const Results& r = run.state.results;
   tell(run, Statistic::kTrimmedMin, r.trimmedMin);
   tell(run, Statistic::kTrimmedMax, r.trimmedMax);
   tell(run, Statistic::kTrimmedMid, r.trimmedMid);

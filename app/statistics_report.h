@@ -12,8 +12,10 @@ class Run;
 // The arithmetic mean, the harmonic mean and the mean of the positive
 // values, each when there is something to divide by.
 void reportPlainMeans(Run& r);
-// The four trimmed means, of the sorted values.
-void reportTrimmedMeans(Run& r, LevelSumWorkers& workers);
+// The four trimmed means of the sorted values, kept with their levels;
+// then told to the report.
+void computeTrimmedMeans(Run& r, LevelSumWorkers& workers);
+void reportTrimmedMeans(Run& r);
 // The three medians and the two quartiles, of the sorted values.
 void reportMediansAndQuartiles(Run& r);
 // With --plot, the sorted values in bins (as many as the report has room

@@ -49,7 +49,7 @@ class RecordingReport : public Report {
   }
 };
 
-std::unique_ptr<Report> makeRecording(Run&) { return std::make_unique<RecordingReport>(); }
+std::unique_ptr<Report> makeRecording(const ReportSetup&) { return std::make_unique<RecordingReport>(); }
 
 class ReportSeamTest : public FakePlatformTest {
  protected:

@@ -100,7 +100,8 @@ TEST_F(StatisticsReportTest, EachLineFollowsItsMeanAtOnce) {
 TEST_F(StatisticsReportTest, TrimmedMedianAndGeometricLinesInReportOrder) {
   RunState& s = stateWith({3, 1, 2});
   sortAndWeigh(s);
-  reportTrimmedMeans(run(), workers);
+  computeTrimmedMeans(run(), workers);
+  reportTrimmedMeans(run());
   reportMediansAndQuartiles(run());
   reportGeometricMean(run());
   const std::vector<std::string> want = {
@@ -127,7 +128,10 @@ TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   // Sorted, the level-0 sum reaches -6E38 at its second value.
   RunState& s = stateWith({-3e38f, 3e38f, -3e38f, 1});
   sortAndWeigh(s);
-  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(run(), workers); }), 6);
+  EXPECT_EQ(runEndsWith([&] {
+    computeTrimmedMeans(run(), workers);
+    reportTrimmedMeans(run());
+  }), 6);
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Minimaler Stutzwert:");
 
@@ -138,7 +142,10 @@ TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   RunState& many = stateWith(values);
   sortAndWeigh(many);
   fake.keysAtTake[fake.keyTakes + 4].breakRequest = true;
-  EXPECT_EQ(runEndsWith([&] { reportTrimmedMeans(run(), workers); }), kExitBreak);
+  EXPECT_EQ(runEndsWith([&] {
+    computeTrimmedMeans(run(), workers);
+    reportTrimmedMeans(run());
+  }), kExitBreak);
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Minimaler Stutzwert:");
 }

@@ -1,10 +1,11 @@
 // The report of -q: nothing on standard output. Standard error and the
 // result files are the run's and stay as they are.
-#pragma once
+#include <memory>
 
 #include "app/report.h"
 
 namespace korvanex {
+namespace {
 
 class QuietReport : public Report {
  public:
@@ -22,5 +23,11 @@ class QuietReport : public Report {
   void keyTaken() override {}
   FileFault outputFault() const override { return FileFault::kNone; }
 };
+
+}  // namespace
+
+std::unique_ptr<Report> makeQuietReport(const ReportSetup&) {
+  return std::make_unique<QuietReport>();
+}
 
 }  // namespace korvanex

@@ -1,0 +1,30 @@
+// What the command line chose for a run: where the values and the expected
+// total come from, whether result files are written, how lines read
+// otherwise than written are told, and what the report adds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/reading_findings.h"
+#include "files/number_parsing.h"
+#include "stats/accurate_stats.h"
+
+namespace korvanex {
+
+struct RunOptions {
+  // The values from this file (as the system spells it; "-" standard
+  // input) instead of KORVANEX.WRT of the run's directory, named in
+  // messages as valuesName.
+  std::string valuesFile;
+  std::string valuesName;
+  std::string total;        // the expected total, digits; empty: KORVANEX.DAT
+  bool resultFiles = true;  // false: no result file, no input file created
+  FindingsMode findings = FindingsMode::kSummary;
+  DecimalComma comma = DecimalComma::kEndsNumber;  // --decimal-comma: kBetweenDigits
+  bool extra = false;  // --extra: the statistics of other tools in the report
+  std::vector<Percentage> percentiles;  // --percentiles, in the report or the document
+  bool plot = false;  // --plot: the values in bins after the report
+};
+
+}  // namespace korvanex
