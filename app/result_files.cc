@@ -1,7 +1,6 @@
 #include "app/result_files.h"
 
 #include "app/projected_total.h"
-#include "app/run.h"
 #include "textout/number_text.h"
 
 namespace korvanex {
@@ -9,7 +8,7 @@ namespace korvanex {
 namespace {
 
 // The row's line goes into its file through channel 2.
-void writeResultFile(Run& r, const ResultFile& file) {
+void writeResultFile(const ResultFilesStage& r, const ResultFile& file) {
   const RunState& s = r.state;
   r.poll();
   r.channels.open("O", 2, file.name);
@@ -38,21 +37,19 @@ std::vector<std::string> resultFileTexts(TextStorage& texts, const RunState& s) 
   return lines;
 }
 
-void printSumLine(Run& r) { r.report().sum(r.state.valueSum, r.keyboard); }
+void printSumLine(Report& report, const RunState& s, Poll& poll) { report.sum(s.valueSum, poll); }
 
-void adjustForMissingTotal(Run& r) {
-  RunState& s = r.state;
-  r.poll();
+void adjustForMissingTotal(RunState& s, Poll& poll) {
+  poll();
   if (widen(s.expectedCount) == widen(0.0f)) {
-    r.poll();
+    poll();
     s.valueSum = 0;
-    r.poll();
+    poll();
     s.expectedCount = storeSingle(widen(s.valueCount) + widen(1.0f));
   }
 }
 
-void writeResultFiles(Run& r) {
-  if (!r.options.resultFiles) return;
+void writeResultFiles(const ResultFilesStage& r) {
   while (!r.channels.lockResultDirectory()) r.poll();
   for (const ResultFile& file : resultFiles) writeResultFile(r, file);
   r.channels.unlockResultDirectory();

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/activity.h"
+#include "app/report.h"
 #include "app/run_state.h"
 #include "app/statistics.h"
+#include "files/channels.h"
+#include "stats/poll.h"
 #include "textout/printing.h"
 
 namespace korvanex {
@@ -49,8 +53,6 @@ inline constexpr std::array<ResultFile, 15> resultFiles = {{
     {"KORVANEX.SUM", ResultForm::kPrintedNumber, std::nullopt, &RunState::valueSum},
 }};
 
-class Run;
-
 // The row of the result file that holds the statistic.
 constexpr const ResultFile& resultFileOf(Statistic statistic) {
   for (const ResultFile& file : resultFiles) {
@@ -86,12 +88,23 @@ constexpr Single resultOf(const ResultFile& file, const RunState& s) {
 std::vector<std::string> resultFileTexts(TextStorage& texts, const RunState& s);
 
 // Tells the report the sum of the values.
-void printSumLine(Run& r);
+void printSumLine(Report& report, const RunState& s, Poll& poll);
 // Without an expected total (0) the projected totals become the rounded
 // statistics: valueSum = 0 and expectedCount = valueCount + 1.
-void adjustForMissingTotal(Run& r);
+void adjustForMissingTotal(RunState& s, Poll& poll);
+// What the writing of the result files uses of the run: its channels, its
+// text storage, the state the files take their numbers from, its keyboard
+// poll (called before each step and while another run holds the
+// directory), and what the run is doing, for the words of an error.
+struct ResultFilesStage {
+  Channels& channels;
+  TextStorage& texts;
+  const RunState& state;
+  Poll& poll;
+  Activity& activity;
+};
 // The fifteen files in order, one line each, while the run holds its
 // directory against other runs.
-void writeResultFiles(Run& r);
+void writeResultFiles(const ResultFilesStage& run);
 
 }  // namespace korvanex

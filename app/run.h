@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/activity.h"
 #include "app/reading_findings.h"
 #include "app/report.h"
 #include "app/run_options.h"
@@ -33,22 +34,6 @@ class KeyboardPoll : public Poll {
 
  private:
   Run& run_;
-};
-
-// What the run is doing, for the English words on standard error that say
-// what a fatal error met and where: a line of an input file, or a step of
-// a computation. Stages set it; an error outside a file says nothing more.
-// The steps of reading that an error's words tell apart from the rest,
-// known by their address (one array each, whatever the translation unit).
-inline constexpr char kStoringValue[] = "the value";
-inline constexpr char kStoringInArray[] = "the array of values";
-
-struct Activity {
-  const char* step = nullptr;  // "the harmonic mean", "the value", ...
-  std::string file;            // the input file being read, as messages name it
-  long line = 0;               // its line, from 1; 0: none
-  std::string_view text;       // the line as read
-  bool counting = false;       // lines counted, not yet read
 };
 
 class Run {

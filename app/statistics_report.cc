@@ -3,7 +3,6 @@
 #include <span>
 
 #include "app/projected_total.h"
-#include "app/run.h"
 #include "stats/geometric_mean.h"
 #include "stats/histogram.h"
 #include "stats/medians.h"
@@ -19,18 +18,18 @@ const char* computing(Statistic s) { return rowOf(s).words; }
 // Tells the report the statistic, then computes its projected total and
 // tells that: whatever the report, a total that cannot be computed ends
 // the run here, and an error in it names it.
-void tell(Run& run, Statistic which, Single value) {
+void tell(const StatisticsStage& run, Statistic which, Single value) {
   run.activity.step = rowOf(which).totalWords;
-  run.report().statistic(which, value, run.keyboard);
+  run.report.statistic(which, value, run.poll);
   run.poll();
   const Single total = projectedTotal(run.state, value);
   run.activity.step = nullptr;
-  run.report().projectedTotal(which, total);
+  run.report.projectedTotal(which, total);
 }
 
 }  // namespace
 
-void reportPlainMeans(Run& run) {
+void reportPlainMeans(const StatisticsStage& run) {
   RunState& s = run.state;
   const Wide zero = widen(0.0f);
   Results& r = s.results;
@@ -59,10 +58,10 @@ void reportPlainMeans(Run& run) {
   }
 }
 
-void computeTrimmedMeans(Run& run, LevelSumWorkers& workers) {
+void computeTrimmedMeans(const StatisticsStage& run, LevelSumWorkers& workers) {
   RunState& s = run.state;
   run.activity.step = "the trimmed means";
-  const TrimmedMeans t = trimmedMeans(s.values, s.valueCount, run.keyboard, workers);
+  const TrimmedMeans t = trimmedMeans(s.values, s.valueCount, run.poll, workers);
   Results& r = s.results;
   r.trimmedMin = t.min;
   r.trimmedMax = t.max;
@@ -72,7 +71,7 @@ void computeTrimmedMeans(Run& run, LevelSumWorkers& workers) {
   s.trimmedMaxLevel = t.maxLevel;
 }
 
-void reportTrimmedMeans(Run& run) {
+void reportTrimmedMeans(const StatisticsStage& run) {
   const Results& r = run.state.results;
   tell(run, Statistic::kTrimmedMin, r.trimmedMin);
   tell(run, Statistic::kTrimmedMax, r.trimmedMax);
@@ -80,11 +79,11 @@ void reportTrimmedMeans(Run& run) {
   tell(run, Statistic::kTrimmedGeo, r.trimmedGeo);
 }
 
-void reportMediansAndQuartiles(Run& run) {
+void reportMediansAndQuartiles(const StatisticsStage& run) {
   RunState& s = run.state;
   run.activity.step = "the medians and quartiles";
-  const Medians m = medians(s.values, s.valueCount, run.keyboard);
-  const Quartiles q = quartiles(s.values, s.valueCount, run.keyboard);
+  const Medians m = medians(s.values, s.valueCount, run.poll);
+  const Quartiles q = quartiles(s.values, s.valueCount, run.poll);
   Results& r = s.results;
   r.lowerMedian = m.lower;
   r.median = m.median;
@@ -98,27 +97,26 @@ void reportMediansAndQuartiles(Run& run) {
   tell(run, Statistic::kThirdQuartile, r.thirdQuartile);
 }
 
-void binValues(Run& run) {
-  if (!run.options.plot) return;
+void binValues(const StatisticsStage& run) {
   RunState& s = run.state;
   run.activity.step = "the bins of the values";
   const int n = elementCount(s.valueCount);
   s.histogram = histogram(std::span<const Single>(s.values.data() + 1, static_cast<size_t>(n)),
-                          histogramBins(n, run.report().binsRoom()), run.keyboard);
+                          histogramBins(n, run.report.binsRoom()), run.poll);
   run.activity.step = nullptr;
 }
 
-void reportDistribution(Run& run) {
-  if (!run.options.plot || run.state.histogram.counts.empty()) return;
-  run.report().distribution(run.state.histogram, run.state.results, run.keyboard);
+void reportDistribution(const StatisticsStage& run) {
+  if (run.state.histogram.counts.empty()) return;
+  run.report.distribution(run.state.histogram, run.state.results, run.poll);
 }
 
-void reportGeometricMean(Run& run) {
+void reportGeometricMean(const StatisticsStage& run) {
   RunState& s = run.state;
   run.poll();
   if (!(widen(s.positiveCount) > widen(0.0f))) return;
   run.activity.step = computing(Statistic::kGeometricMean);
-  s.results.geometricMean = geometricMean(s.values, s.weights, s.valueCount, run.keyboard);
+  s.results.geometricMean = geometricMean(s.values, s.weights, s.valueCount, run.poll);
   tell(run, Statistic::kGeometricMean, s.results.geometricMean);
 }
 

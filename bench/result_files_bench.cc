@@ -63,8 +63,9 @@ void writingResultFiles(benchmark::State& state) {
     run.state.expectedCount = found.expectedCount;
     run.state.valueCount = found.valueCount;
     run.state.valueSum = found.valueSum;
-    writeResultFiles(run);  // the files exist, as after any earlier run
-    for (auto _ : state) writeResultFiles(run);
+    const ResultFilesStage stage{run.channels, run.texts, run.state, run.keyboard, run.activity};
+    writeResultFiles(stage);  // the files exist, as after any earlier run
+    for (auto _ : state) writeResultFiles(stage);
   }
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);

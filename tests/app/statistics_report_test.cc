@@ -50,6 +50,8 @@ class StatisticsReportTest : public FakePlatformTest {
     sortValues(s.values, s.valueCount, s.weights, run().keyboard);
     prepareWeights(s.weights, s.valueCount, run().keyboard);
   }
+  // The parts of the run the statistics stages are handed.
+  StatisticsStage stage() { return {run().state, run().report(), run().keyboard, run().activity}; }
   LevelSumWorkers workers{16383, 4};
 };
 
@@ -70,19 +72,19 @@ TEST_F(StatisticsReportTest, PlainMeanLinesByCondition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.values));
     stateWith(c.values);
-    reportPlainMeans(run());
+    reportPlainMeans(stage());
     EXPECT_EQ(printedLabels(), c.labels);
   }
   // A mean without a line keeps 0 for its result file.
   RunState& s = stateWith({2, -2});
-  reportPlainMeans(run());
+  reportPlainMeans(stage());
   EXPECT_EQ(s.results.harmonicMean, 0.0f);
 }
 
 TEST_F(StatisticsReportTest, EachLineFollowsItsMeanAtOnce) {
   // With no totals file each parenthesis shows valueSum - n * mean.
   stateWith({1, 2, 3, 4});
-  reportPlainMeans(run());
+  reportPlainMeans(stage());
   ASSERT_EQ(printedLines().size(), 3u);
   EXPECT_EQ(printedLines()[0], "Arithmetisches Mittel: 2.5 (0)");
 
@@ -91,7 +93,7 @@ TEST_F(StatisticsReportTest, EachLineFollowsItsMeanAtOnce) {
   RunState& t = stateWith({1, 0});
   t.nonZeroCount = 2;
   t.reciprocalSum = 0x1p-149f;  // 2 / 2^-149 is beyond the Single range
-  EXPECT_EQ(runEndsWith([&] { reportPlainMeans(run()); }), 6);
+  EXPECT_EQ(runEndsWith([&] { reportPlainMeans(stage()); }), 6);
   EXPECT_EQ(printedLabels().front(), "Arithmetisches Mittel:");
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Harmonisches Mittel:");
@@ -100,10 +102,10 @@ TEST_F(StatisticsReportTest, EachLineFollowsItsMeanAtOnce) {
 TEST_F(StatisticsReportTest, TrimmedMedianAndGeometricLinesInReportOrder) {
   RunState& s = stateWith({3, 1, 2});
   sortAndWeigh(s);
-  computeTrimmedMeans(run(), workers);
-  reportTrimmedMeans(run());
-  reportMediansAndQuartiles(run());
-  reportGeometricMean(run());
+  computeTrimmedMeans(stage(), workers);
+  reportTrimmedMeans(stage());
+  reportMediansAndQuartiles(stage());
+  reportGeometricMean(stage());
   const std::vector<std::string> want = {
       "Minimaler Stutzwert:",     "Maximaler Stutzwert:", "Mittlerer Stutzwert:",
       "Geometrischer Stutzwert:", "Unterer Median:",      "Medianwert:",
@@ -118,7 +120,7 @@ TEST_F(StatisticsReportTest, NoPositiveValueNoGeometricLineAndItsResultStaysOne)
        {std::vector<Single>{0, 0}, {-3, -0.0f}, {-1, -2, -3}}) {
     RunState& s = stateWith(values);
     sortAndWeigh(s);
-    reportGeometricMean(run());
+    reportGeometricMean(stage());
     EXPECT_EQ(s.results.geometricMean, 1.0f);
     EXPECT_TRUE(fake.stdoutBytes.empty());
   }
@@ -129,8 +131,8 @@ TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   RunState& s = stateWith({-3e38f, 3e38f, -3e38f, 1});
   sortAndWeigh(s);
   EXPECT_EQ(runEndsWith([&] {
-    computeTrimmedMeans(run(), workers);
-    reportTrimmedMeans(run());
+    computeTrimmedMeans(stage(), workers);
+    reportTrimmedMeans(stage());
   }), 6);
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Minimaler Stutzwert:");
@@ -143,8 +145,8 @@ TEST_F(StatisticsReportTest, FaultOrBreakInTheTrimmedMeansLeavesNoTrimmedLine) {
   sortAndWeigh(many);
   fake.keysAtTake[fake.keyTakes + 4].breakRequest = true;
   EXPECT_EQ(runEndsWith([&] {
-    computeTrimmedMeans(run(), workers);
-    reportTrimmedMeans(run());
+    computeTrimmedMeans(stage(), workers);
+    reportTrimmedMeans(stage());
   }), kExitBreak);
   for (const std::string& label : printedLabels())
     EXPECT_NE(label, "Minimaler Stutzwert:");
