@@ -35,14 +35,14 @@ class DocumentReport : public Report {
   // "plot", whatever the terminal.
   int binsRoom() const override { return pictureBinsRoom(kRedirectedWindowLines); }
   void distribution(const Histogram& bins, const Results&, Poll&) override { bins_ = bins; }
-  // The accurate statistics and the result files' lines, once values
-  // were read.
-  bool wantsAccurate() const override { return valuesKnown_; }
+  // The accurate statistics and the result files' lines, whenever the
+  // run has them.
+  bool wantsAccurate() const override { return true; }
   void accurateStatistics(const AccurateStatistics& a) override {
     accurate_ = a;
     accurateKnown_ = true;
   }
-  bool wantsResultTexts() const override { return valuesKnown_; }
+  bool wantsResultTexts() const override { return true; }
   void runFails(uint16_t, const char*, unsigned) override {}
   void runBroken() override {}
   bool awaitsKey() const override { return false; }

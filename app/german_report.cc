@@ -57,7 +57,6 @@ void GermanReport::noValues() { printTextLine(console_, "Keine Werte vorhanden."
 
 void GermanReport::valuesRead(Single valueCount, Poll& step) {
   plainLine("Messwerte:", valueCount, step);
-  valuesKnown_ = valueCount > 0;
 }
 
 void GermanReport::statistic(Statistic which, Single value, Poll& step) {

@@ -35,12 +35,9 @@ class GermanReport : public Report {
   void sum(Single valueSum, Poll& step) override;
   int binsRoom() const override { return pictureBinsRoom(console_.windowLines()); }
   void distribution(const Histogram& bins, const Results& r, Poll& step) override;
-  // Only with --extra or --percentiles, while the run has values and goes
-  // on: the lines come after the sum, which a run that ends earlier never
-  // reaches.
-  bool wantsAccurate() const override {
-    return (extra_ || !percentiles_.empty()) && valuesKnown_ && !ended_;
-  }
+  // Only with --extra or --percentiles, while the run goes on: the lines
+  // come after the sum, which a run that ends earlier never reaches.
+  bool wantsAccurate() const override { return (extra_ || !percentiles_.empty()) && !ended_; }
   void accurateStatistics(const AccurateStatistics& a) override {
     others_ = a;
     othersKnown_ = true;
@@ -59,7 +56,6 @@ class GermanReport : public Report {
   TextStorage& texts_;
   bool extra_;
   std::vector<Percentage> percentiles_;
-  bool valuesKnown_ = false;  // values were read
   bool ended_ = false;        // the run fails or is broken off
   AccurateStatistics others_;
   bool othersKnown_ = false;

@@ -35,8 +35,8 @@ struct FirstError {
 // What the end of a run tells its report: the status, the error that
 // ended it first, the findings of the reading (and the line that --strict
 // stopped at), the counts and sums as they stand, and, for a report that
-// asks for them (Report::wantsResultTexts) once the run has gone through
-// with values, the line of each result file in the order of resultFiles
+// asks for them (Report::wantsResultTexts) once a run with values has gone
+// through, the line of each result file in the order of resultFiles
 // (app/result_files.h); empty otherwise.
 struct RunEnd {
   int status;
@@ -91,10 +91,10 @@ class Report {
   virtual bool awaitsKey() const { return true; }
   virtual void keyAwaited() = 0;
   virtual void keyTaken() = 0;
-  // Whether the report shows the accurate statistics of the values (it is
-  // asked once the values are read); then the run takes them once, of the
-  // sorted values before the geometric mean merges them away, or at the
-  // end of a run that ends before that, and tells them.
+  // Whether the report shows the accurate statistics of the values; asked
+  // once the values are read. Then the run takes them once, of the sorted
+  // values before the geometric mean merges them away, or at the end of a
+  // run that ends before that, and tells them.
   virtual bool wantsAccurate() const { return false; }
   virtual void accurateStatistics(const AccurateStatistics& a) { (void)a; }
   // Whether the report shows the lines of the result files at the end.

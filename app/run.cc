@@ -59,6 +59,7 @@ void Run::run() {
   countValueLines(*this);
   LevelSumWorkers workers(s.valueCount, platform.processorsAvailable());
   readValues(*this);
+  valuesRead_ = true;
   const StatisticsStage statistics{s, *report_, keyboard, activity};
   reportPlainMeans(statistics);
   sortValues(s.values, s.valueCount, s.weights, keyboard);
@@ -78,7 +79,7 @@ void Run::run() {
 }
 
 void Run::tellAccurateStatistics(bool sorted) {
-  if (accurateTold_ || !report_->wantsAccurate()) return;
+  if (!valuesRead_ || accurateTold_ || !report_->wantsAccurate()) return;
   const std::span<const float> values(state.values.data() + 1,
                                       static_cast<size_t>(state.valueCount));
   AccurateStatistics a;

@@ -87,8 +87,9 @@ class Run {
   friend void onMemoryExhausted();
   static Run* active_;
   void beginEnding(uint16_t reason, int status);
-  // Tells the report the accurate statistics of the stored values, once
-  // and only when it asks for them: of the sorted values, with the trimmed
+  // Tells the report the accurate statistics of the stored values, once,
+  // when the values were read and only when it asks for them: of the
+  // sorted values, with the trimmed
   // means' levels known, before the geometric mean merges them away; or
   // at the end of a run that ends before that, of the values as they
   // stand (sorted false).
@@ -100,6 +101,7 @@ class Run {
   uint16_t lastError_ = 0;
   int exitStatus_ = -1;  // fixed by the first ending
   bool keyboardStarted_ = false;
+  bool valuesRead_ = false;  // every value of the file is stored
   bool accurateTold_ = false;
   // Given back when memory runs out, so that the ending has room for its
   // message line, the closing of the files and the terminal.

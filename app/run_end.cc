@@ -211,7 +211,7 @@ void Run::finish(bool awaitsKey) {
   // run that went through.
   tellAccurateStatistics(false);
   std::vector<std::string> resultTexts;
-  if (exitStatus_ == kExitNormal && report_->wantsResultTexts()) {
+  if (exitStatus_ == kExitNormal && valuesRead_ && report_->wantsResultTexts()) {
     resultTexts = resultFileTexts(texts, state);
   }
   report_->runEnds({exitStatus_, firstError_, findings, state, resultTexts});

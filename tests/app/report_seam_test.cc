@@ -51,14 +51,41 @@ class RecordingReport : public Report {
 
 std::unique_ptr<Report> makeRecording(const ReportSetup&) { return std::make_unique<RecordingReport>(); }
 
+// A report that asks for what the run computes only on demand: the
+// accurate statistics and the lines of the result files.
+class AskingReport : public RecordingReport {
+ public:
+  bool wantsAccurate() const override { return true; }
+  void accurateStatistics(const AccurateStatistics& a) override {
+    recorded->push_back("accurate sum " + std::to_string(a.stats.sum) +
+                        (a.trimmed ? " trimmed" : " untrimmed"));
+  }
+  bool wantsResultTexts() const override { return true; }
+  void runEnds(const RunEnd& end) override {
+    std::string e = "ends " + std::to_string(end.status) + " error " +
+                    std::to_string(end.error.error) + " files";
+    for (const std::string& line : end.resultTexts) e += " [" + line + "]";
+    recorded->push_back(e);
+  }
+};
+
+std::unique_ptr<Report> makeAsking(const ReportSetup&) { return std::make_unique<AskingReport>(); }
+
 class ReportSeamTest : public FakePlatformTest {
  protected:
   ReportSeamTest() { recorded = &events; }
   ~ReportSeamTest() override { recorded = nullptr; }
-  int runWithRecording() {
+  int runWithRecording(MakeReport make = makeRecording) {
     run_.reset();
-    run_ = std::make_unique<::korvanex::Run>(fake, makeRecording);
+    run_ = std::make_unique<::korvanex::Run>(fake, make);
     return runEndsWith([this] { run().run(); });
+  }
+  // The events from the first that begins with prefix on.
+  std::vector<std::string> eventsFrom(const std::string& prefix) const {
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (events[i].rfind(prefix, 0) == 0) return {events.begin() + i, events.end()};
+    }
+    return {};
   }
   std::vector<std::string> events;
 };
@@ -114,6 +141,84 @@ TEST_F(ReportSeamTest, TheEndsAreToldToo) {
   fake.keysAtTake[1].breakRequest = true;
   EXPECT_EQ(runWithRecording(), kExitBreak);
   EXPECT_EQ(events, (std::vector<std::string>{"begins", "broken", "key awaited", "key taken"}));
+}
+
+// The accurate statistics are taken once, of the sorted values with the
+// trimmed means' levels known: after the plain means, before the trimmed
+// means are told. The end carries the result files' lines in their order.
+TEST_F(ReportSeamTest, AReportThatAsksIsToldTheAccurateStatisticsAndTheResultLines) {
+  fake.files["/data/KORVANEX.DAT"] = "10\r\n";
+  fake.files["/data/KORVANEX.WRT"] = "1\r\n2\r\n3\r\n4\r\n";
+  EXPECT_EQ(runWithRecording(makeAsking), 0);
+  const std::vector<std::string> from = eventsFrom("statistic 2");
+  ASSERT_GE(from.size(), 3u);
+  EXPECT_EQ(from[1], "accurate sum 10.000000 trimmed");
+  EXPECT_EQ(from[2].rfind("statistic 3", 0), 0u) << from[2];
+  EXPECT_EQ(events.back(),
+            "ends 0 error 0 files [25] [23] [22] [22] [28] [19] [25] [31] [25] [25] [25] [25] "
+            "[25] [ 4 ] [ 10 ]");
+  int accurate = 0;
+  for (const std::string& e : events) accurate += e.rfind("accurate", 0) == 0;
+  EXPECT_EQ(accurate, 1);
+}
+
+// A run that ends after the values are read but before the sort tells
+// them at its end, untrimmed; one that ends earlier has none, and a run
+// that fails or has no values has no result lines.
+TEST_F(ReportSeamTest, TheAccurateStatisticsOfARunThatEndsEarlyComeAtItsEnd) {
+  struct Case {
+    const char* totals;
+    const char* values;
+    int status;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      // The arithmetic mean's projected total is beyond the range.
+      {"3E38\r\n", "2\r\n2\r\n", 6,
+       {"fails 6", "accurate sum 4.000000 untrimmed", "ends 6 error 6 files"}},
+      // A value beyond the range: nothing read, nothing accurate.
+      {"", "1\r\n1E39\r\n", 6, {"fails 6", "ends 6 error 6 files"}},
+      // No values: the run goes through without result lines.
+      {"", "", 0, {"no values", "ends 0 error 0 files"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values);
+    events.clear();
+    fake.files["/data/KORVANEX.DAT"] = c.totals;
+    fake.files["/data/KORVANEX.WRT"] = c.values;
+    EXPECT_EQ(runWithRecording(makeAsking), c.status);
+    ASSERT_GE(events.size(), c.tail.size());
+    EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<long>(c.tail.size()), events.end()),
+              c.tail);
+  }
+}
+
+// The default report does not pay for the accurate statistics: the German
+// report asks for them only with --extra or --percentiles, and not once
+// the run fails. The documents always ask.
+TEST_F(ReportSeamTest, OnlyAReportThatShowsThemAsksForTheAccurateStatistics) {
+  struct Case {
+    MakeReport make;
+    bool extra;
+    const char* percentile;  // none: nullptr
+    bool wants;
+  };
+  const Case cases[] = {
+      {makeGermanReport, false, nullptr, false}, {makeGermanReport, true, nullptr, true},
+      {makeGermanReport, false, "90", true},     {makeQuietReport, true, nullptr, false},
+      {makeJsonReport, false, nullptr, true},    {makeTsvReport, false, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    RunOptions options;
+    options.extra = c.extra;
+    if (c.percentile != nullptr) options.percentiles.push_back(*percentageOf(c.percentile));
+    const std::unique_ptr<Report> report =
+        c.make({fake, run().console, run().texts, options});
+    EXPECT_EQ(report->wantsAccurate(), c.wants);
+    report->runFails(6, __FILE__, __LINE__);
+    EXPECT_EQ(report->wantsAccurate(), c.wants && c.make != makeGermanReport);
+  }
 }
 
 }  // namespace

@@ -151,6 +151,12 @@ held_lock() {
   cp "$examples/KORVANEX.WRT" "$d/"
   (exec 9<"$d" && flock 9 && exec sleep 60) &
   holders+=($!)
+  # Started only once the lock is held, however busy the machine is.
+  local waited=0
+  while flock -n "$d" true 2>/dev/null && [ "$waited" -lt 500 ]; do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
   input=/dev/null args=()
 }
 expect_prompt_break held-lock held_lock
