@@ -74,8 +74,8 @@ void readTotalsFile(Run& r) {
     r.activity.text = firstLine;
     r.poll();
     const LineReading total = examineLine(firstLine, r.options.comma);
-    r.findings.note(r, kTotalsFile, 1, firstLine, total);
-    r.findings.summarize(r);
+    r.findings.note(kTotalsFile, 1, firstLine, total);
+    r.findings.summarize();
     r.activity.step = kStoringValue;
     s.expectedCount = storeSingle(widenDouble(total.value));
     r.activity = {};

@@ -1,6 +1,5 @@
 #include "app/reading_findings.h"
 
-#include "app/run.h"
 #include "platform/platform.h"
 
 namespace korvanex {
@@ -16,17 +15,17 @@ std::string findingMessage(std::string_view file, long line, std::string_view te
   return m;
 }
 
-void ReadingFindings::note(Run& r, std::string_view file, long line, std::string_view text,
+void ReadingFindings::note(std::string_view file, long line, std::string_view text,
                            const LineReading& reading) {
   if (reading.kind == LineKind::kPlain) return;
-  const FindingsMode mode = r.options.findings;
+  const FindingsMode mode = mode_;
   if (mode != FindingsMode::kSummary) {
-    r.platform.writeStderr(findingMessage(file, line, text, reading) + "\n");
+    platform_.writeStderr(findingMessage(file, line, text, reading) + "\n");
   }
   if (mode == FindingsMode::kStrict) {
     found_.push_back({std::string(file), reading.kind, 1, line});
     stop_ = Stop{std::string(file), line, reading.kind, std::string(text)};
-    r.refuse(kExitDataError);
+    refuse_(kExitDataError);
   }
   file_ = file;
   Kind& k = kinds_[static_cast<size_t>(reading.kind)];
@@ -36,7 +35,7 @@ void ReadingFindings::note(Run& r, std::string_view file, long line, std::string
   }
 }
 
-void ReadingFindings::summarize(Run& r) {
+void ReadingFindings::summarize() {
   // In the order of their first lines.
   for (;;) {
     Kind* first = nullptr;
@@ -44,8 +43,8 @@ void ReadingFindings::summarize(Run& r) {
       if (k.count > 0 && (first == nullptr || k.firstLine < first->firstLine)) first = &k;
     }
     if (first == nullptr) return;
-    if (r.options.findings == FindingsMode::kSummary) {
-      r.platform.writeStderr(first->message + " (" + std::to_string(first->count) +
+    if (mode_ == FindingsMode::kSummary) {
+      platform_.writeStderr(first->message + " (" + std::to_string(first->count) +
                              (first->count == 1 ? " such line)\n" : " such lines)\n"));
     }
     found_.push_back({file_, static_cast<LineKind>(first - kinds_.data()), first->count,

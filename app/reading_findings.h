@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "files/line_findings.h"
+#include "platform/platform.h"
 
 namespace korvanex {
-
-class Run;
 
 enum class FindingsMode : uint8_t {
   kSummary,  // one line per kind and file: the first such line, how many
@@ -24,15 +23,31 @@ enum class FindingsMode : uint8_t {
 
 inline constexpr int kExitDataError = 65;
 
+// How the findings end a run under --strict: the run's refusal, which ends
+// it with the status after what standard error has said, and never
+// returns.
+class Refusal {
+ public:
+  virtual void operator()(int status) = 0;
+
+ protected:
+  ~Refusal() = default;
+};
+
 class ReadingFindings {
  public:
+  // Says the findings on the platform's standard error as mode asks, and
+  // under kStrict ends the run through refuse.
+  ReadingFindings(FindingsMode mode, Platform& platform, Refusal& refuse)
+      : mode_(mode), platform_(platform), refuse_(refuse) {}
+
   // The line of the file was read as reading says. In kEvery it is said at
   // once; in kStrict, when it is no plain line, it ends the run.
-  void note(Run& r, std::string_view file, long line, std::string_view text,
+  void note(std::string_view file, long line, std::string_view text,
             const LineReading& reading);
   // In kSummary: for each kind found in the file, its first line and how
   // many there were; then the file's findings are forgotten.
-  void summarize(Run& r);
+  void summarize();
 
   // What the files held, kind by kind, once summarized: for a report.
   struct Found {
@@ -52,6 +67,9 @@ class ReadingFindings {
   const std::optional<Stop>& stop() const { return stop_; }
 
  private:
+  FindingsMode mode_;
+  Platform& platform_;
+  Refusal& refuse_;
   struct Kind {
     long count = 0;
     long firstLine = 0;

@@ -36,6 +36,16 @@ class KeyboardPoll : public Poll {
   Run& run_;
 };
 
+// The refusal of a run, as its findings are handed it.
+class RunRefusal final : public Refusal {
+ public:
+  explicit RunRefusal(Run& run) : run_(run) {}
+  void operator()(int status) override;
+
+ private:
+  Run& run_;
+};
+
 class Run {
  public:
   // A run on the platform, with the report that make makes. It is the
@@ -73,7 +83,8 @@ class Run {
   RunState state;
   KeyboardPoll keyboard{*this};
   Activity activity;
-  ReadingFindings findings;
+  RunRefusal refusal{*this};
+  ReadingFindings findings{options.findings, platform, refusal};
 
   Report& report() { return *report_; }
   // The error that ended the run first.

@@ -350,5 +350,6 @@ void Run::poll() {
 }
 
 void KeyboardPoll::operator()() { run_.poll(); }
+void RunRefusal::operator()(int status) { run_.refuse(status); }
 
 }  // namespace korvanex

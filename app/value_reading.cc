@@ -235,13 +235,13 @@ void readValues(Run& r) {
     readLine(r.channels, 1, line);
     a.text = line;
     const LineReading value = examineLine(line, r.options.comma);
-    r.findings.note(r, a.file, a.line, line, value);
+    r.findings.note(a.file, a.line, line, value);
     a.step = kStoringValue;
     const Single stored = storeSingle(widenDouble(value.value));
     takeValue(s, stored, &a);
   }
   a = {};
-  r.findings.summarize(r);
+  r.findings.summarize();
   r.poll();
   r.channels.close({1});
   r.report().valuesRead(s.valueCount, r.keyboard);
