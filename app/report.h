@@ -21,6 +21,7 @@
 
 namespace korvanex {
 
+// The version that the banner, the documents and --version name.
 inline constexpr const char* kVersion = "1.04";
 
 // The error that ended the run first: its number (0: none), the English

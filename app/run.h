@@ -83,8 +83,12 @@ class Run {
   RunState state;
   KeyboardPoll keyboard{*this};
   Activity activity;
-  RunRefusal refusal{*this};
-  ReadingFindings findings{options.findings, platform, refusal};
+
+ private:
+  RunRefusal refusal_{*this};
+
+ public:
+  ReadingFindings findings{options.findings, platform, refusal_};
 
   Report& report() { return *report_; }
   // The error that ended the run first.
