@@ -5,13 +5,14 @@
 
 #include <string>
 #include <string_view>
+#include "files/value_reader.h"
 
 namespace korvanex {
 
 // The steps of reading that an error's words tell apart from the rest,
 // known by their address (one array each, whatever the translation unit).
-inline constexpr char kStoringValue[] = "the value";
-inline constexpr char kStoringInArray[] = "the array of values";
+inline constexpr const char* kStoringValue = kValueStep;
+inline constexpr const char* kStoringInArray = kArrayStep;
 
 struct Activity {
   const char* step = nullptr;  // "the harmonic mean", "the value", ...

@@ -11,11 +11,13 @@ namespace {
 // The bytes parseNumber passes over.
 constexpr std::string_view kBlanks = " \t\n\r";
 
-}  // namespace
-
-LineReading examineLine(std::string_view line, DecimalComma comma) {
+// kLiteral: the number read byte by byte, without the one pass over the
+// plain form.
+template <bool kLiteral>
+LineReading examine(std::string_view line, DecimalComma comma) {
   line = line.substr(0, line.find('\0'));
-  const NumberScan scan = scanNumberWithoutNul(line, comma);
+  const NumberScan scan =
+      kLiteral ? scanNumberByteByByte(line, comma) : scanNumberWithoutNul(line, comma);
   LineKind kind = LineKind::kPlain;
   // A line of blanks holds no digit: only a line without one is looked at
   // for anything but blanks.
@@ -31,6 +33,16 @@ LineReading examineLine(std::string_view line, DecimalComma comma) {
     kind = LineKind::kTrailingText;
   }
   return {kind, scan.value};
+}
+
+}  // namespace
+
+LineReading examineLine(std::string_view line, DecimalComma comma) {
+  return examine<false>(line, comma);
+}
+
+LineReading examineLineByteByByte(std::string_view line, DecimalComma comma) {
+  return examine<true>(line, comma);
 }
 
 bool longerPlainLineValue(std::string_view line, double* value) {

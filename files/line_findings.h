@@ -51,6 +51,8 @@ struct LineReading {
 // parseNumber (error 6 or 13). No allocation.
 LineReading examineLine(std::string_view line,
                         DecimalComma comma = DecimalComma::kEndsNumber);
+// examineLine with the number read byte by byte (scanNumberByteByByte).
+LineReading examineLineByteByByte(std::string_view line, DecimalComma comma);
 
 // The value of a line that examineLine finds plain, for the common form of
 // such a line (blanks, a sign, digits with at most one point, blanks, no

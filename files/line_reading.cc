@@ -23,12 +23,15 @@ void addToLength(size_t& length, size_t n) {
 // Takes the next line of the channel up to and with its line end, into
 // target unless that is null. The bytes come from the channel's buffer in
 // runs; the NUL bytes among them are not kept, but count toward the
-// line's length.
+// line's length. kLiteral: every byte on its own, with none of the batches
+// (the whole line in one step, the ordinary bytes in one piece) that take
+// the same bytes the same way.
+template <bool kLiteral>
 void takeLine(Channels& channels, int channel, std::string* target) {
   Channel& c = channels.input(channel);
   // Most lines stand whole in the block read ahead: taken in one step, as
   // the steps below would take them.
-  if (WholeLine whole; peekWholeLine(c, &whole)) {
+  if (WholeLine whole; !kLiteral && peekWholeLine(c, &whole)) {
     if (target != nullptr) target->assign(whole.text);
     takeWholeLine(c, whole);
     return;
@@ -56,7 +59,7 @@ void takeLine(Channels& channels, int channel, std::string* target) {
     }
     // The byte and the ordinary bytes behind it in one piece; the rest
     // byte by byte.
-    const std::string_view run = takeOrdinaryBytes(c);
+    const std::string_view run = kLiteral ? std::string_view() : takeOrdinaryBytes(c);
     if (target != nullptr) {
       target->push_back(static_cast<char>(byte));
       target->append(run);
@@ -72,7 +75,11 @@ void takeLine(Channels& channels, int channel, std::string* target) {
 }  // namespace
 
 void readLine(Channels& channels, int channel, std::string& target) {
-  takeLine(channels, channel, &target);
+  takeLine<false>(channels, channel, &target);
+}
+
+void readLineByteByByte(Channels& channels, int channel, std::string& target) {
+  takeLine<true>(channels, channel, &target);
 }
 
 bool scanWholeLine(const Channel& c, WholeLine* line) {
@@ -94,7 +101,7 @@ bool scanWholeLine(const Channel& c, WholeLine* line) {
   return true;
 }
 
-void skipLine(Channels& channels, int channel) { takeLine(channels, channel, nullptr); }
+void skipLine(Channels& channels, int channel) { takeLine<false>(channels, channel, nullptr); }
 
 uint32_t skipWholeLines(Channel& c, uint32_t most) {
   if (c.atEnd || c.passedNuls != 0) return 0;

@@ -18,6 +18,9 @@ namespace korvanex {
 // channel, or no data left: error 62. A line over 32,766 bytes, NULs
 // included: error 5.
 void readLine(Channels& channels, int channel, std::string& target);
+// readLine taking every byte on its own: the literal reading that the
+// reading of whole lines and runs of bytes is held to.
+void readLineByteByByte(Channels& channels, int channel, std::string& target);
 // As readLine, for a line whose bytes nobody needs: the same errors, in the
 // same place, without keeping the line.
 void skipLine(Channels& channels, int channel);

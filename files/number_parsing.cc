@@ -12,9 +12,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "files/power_of_ten_factors.h"
 #include "files/upper_case.h"
@@ -385,83 +382,10 @@ double shortPlainValue(uint64_t digits, unsigned magnitude) {
   return (digits >> 63) != 0 ? -v : v;
 }
 
-namespace {
-
-void shortPlainValuesOneByOne(const uint64_t* digits, const uint8_t* magnitudes, int n,
-                              double* values) {
+void shortPlainValues(const uint64_t* digits, const uint8_t* magnitudes, int n, double* values) {
   for (int i = 0; i < n; ++i) {
     if (digits[i] != 0) values[i] = shortPlainValue(digits[i], magnitudes[i]);
   }
-}
-
-#if defined(__x86_64__)
-// quickScaleDown in four lanes, the same operations in the same order: the
-// digits below 2^52 made binary64 by their bits (2^52 + x less 2^52), the
-// parts of the product gathered by magnitude. Lanes it declines, and those
-// of zeros and other lines, are left to the one-by-one steps.
-__attribute__((target("avx2"))) void shortPlainValuesInFours(const uint64_t* digits,
-                                                             const uint8_t* magnitudes, int n,
-                                                             double* values) {
-  const ScaleDownProducts& f = kScaleDownProducts;
-  const __m256i twoTo52 = _mm256_set1_epi64x(0x4330000000000000);
-  const __m256d twoTo52d = _mm256_castsi256_pd(twoTo52);
-  const __m256i sign = _mm256_set1_epi64x(static_cast<int64_t>(uint64_t{1} << 63));
-  const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + i));
-    const __m256d zero = _mm256_castsi256_pd(_mm256_cmpeq_epi64(w, _mm256_setzero_si256()));
-    const int zeros = _mm256_movemask_pd(zero);
-    if (zeros == 0xF) continue;
-    uint32_t four;
-    std::memcpy(&four, magnitudes + i, 4);
-    const __m128i index = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(four)));
-    const __m256i m = _mm256_andnot_si256(sign, w);
-    const __m256d a = _mm256_sub_pd(
-        _mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(m, 34), twoTo52)), twoTo52d);
-    const __m256d b = _mm256_sub_pd(
-        _mm256_castsi256_pd(_mm256_or_si256(
-            _mm256_and_si256(m, _mm256_set1_epi64x((int64_t{1} << 34) - 1)), twoTo52)),
-        twoTo52d);
-    const __m256d none = _mm256_setzero_pd();
-    const __m256d head = _mm256_mask_i32gather_pd(none, f.head, index, every, 8);
-    const __m256d rest = _mm256_mask_i32gather_pd(none, f.rest, index, every, 8);
-    const __m256d whole = _mm256_mask_i32gather_pd(none, f.whole, index, every, 8);
-    const __m256d h = _mm256_mul_pd(a, head);
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(b, whole), _mm256_mul_pd(a, rest));
-    const __m256d hi = _mm256_add_pd(h, t);
-    const __m256d lo = _mm256_add_pd(_mm256_sub_pd(h, hi), t);
-    const __m256i side = _mm256_sub_epi64(_mm256_castpd_si256(hi),
-                                          _mm256_srli_epi64(_mm256_castpd_si256(lo), 63));
-    const __m256d unit = _mm256_castsi256_pd(_mm256_sub_epi64(
-        _mm256_and_si256(side, _mm256_set1_epi64x(0x7FF0000000000000)),
-        _mm256_set1_epi64x(int64_t{52} << 52)));
-    const __m256d room = _mm256_mul_pd(unit, _mm256_set1_pd(0x1p-1 - 0x1p-9));
-    const __m256d sure =
-        _mm256_cmp_pd(_mm256_andnot_pd(_mm256_castsi256_pd(sign), lo), room, _CMP_LT_OQ);
-    const __m256d value = _mm256_or_pd(hi, _mm256_castsi256_pd(_mm256_and_si256(w, sign)));
-    const __m256d take = _mm256_andnot_pd(zero, sure);
-    _mm256_storeu_pd(values + i, _mm256_blendv_pd(_mm256_loadu_pd(values + i), value, take));
-    const int taken = _mm256_movemask_pd(take);
-    for (int left = ~(taken | zeros) & 0xF; left != 0; left &= left - 1) {
-      const int j = i + std::countr_zero(static_cast<unsigned>(left));
-      values[j] = shortPlainValue(digits[j], magnitudes[j]);
-    }
-  }
-  shortPlainValuesOneByOne(digits + i, magnitudes + i, n - i, values + i);
-}
-#endif
-
-}  // namespace
-
-void shortPlainValues(const uint64_t* digits, const uint8_t* magnitudes, int n, double* values,
-                      bool avx2) {
-#if defined(__x86_64__) && FLT_EVAL_METHOD == 0
-  if (avx2) return shortPlainValuesInFours(digits, magnitudes, n, values);
-#else
-  static_cast<void>(avx2);
-#endif
-  shortPlainValuesOneByOne(digits, magnitudes, n, values);
 }
 
 bool shortPlainNumber(const char* text, size_t n, double* value) {

@@ -69,11 +69,8 @@ bool shortPlainNumber(const char* text, size_t n, double* value);
 bool shortPlainDigits(const char* text, size_t n, uint64_t* digits, uint8_t* magnitude);
 double shortPlainValue(uint64_t digits, unsigned magnitude);
 // values[i] = shortPlainValue(digits[i], magnitudes[i]) for each i below n
-// where digits[i] is not 0, four at a time with avx2 (where the processor
-// has AVX2, as stats/vector_units.h tells); the other values are left as
-// they are.
-void shortPlainValues(const uint64_t* digits, const uint8_t* magnitudes, int n, double* values,
-                      bool avx2);
+// where digits[i] is not 0; the other values are left as they are.
+void shortPlainValues(const uint64_t* digits, const uint8_t* magnitudes, int n, double* values);
 // scanNumber taking every byte of a decimal number on its own, without the
 // one pass it makes over the plain form: the reference the tests hold it to.
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma);

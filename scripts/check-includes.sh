@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails on any include against the direction of dependence:
 #   app      -> stats, textout, files, platform
-#   files    -> textout/print_sink.h, stats/numeric.h, stats/fault.h and stats/poll.h, platform
+#   files    -> textout/print_sink.h, stats/numeric.h, stats/fault.h, stats/poll.h and
+#               stats/single_array.h, platform
 #   textout  -> stats, platform
 #   stats    -> nothing outside stats
 #   platform -> nothing of the program
@@ -17,7 +18,7 @@ allowed() {  # folder of the including file, included path
   case "$from:$to" in
     "$from:$from"/*) return 0 ;;
     app:stats/* | app:textout/* | app:files/* | app:platform/*) return 0 ;;
-    files:textout/print_sink.h | files:stats/numeric.h | files:stats/fault.h | files:stats/poll.h | files:platform/*) return 0 ;;
+    files:textout/print_sink.h | files:stats/numeric.h | files:stats/fault.h | files:stats/poll.h | files:stats/single_array.h | files:platform/*) return 0 ;;
     textout:stats/* | textout:platform/*) return 0 ;;
   esac
   return 1

@@ -40,7 +40,7 @@ bool plainValueOf(std::string_view line, bool followed, double* value) {
   uint8_t magnitude = 99;
   EXPECT_EQ(plainLineDigits(text, readable, &inSteps, &digits, &magnitude), plain);
   if (plain) {
-    shortPlainValues(&digits, &magnitude, 1, &inSteps, false);
+    shortPlainValues(&digits, &magnitude, 1, &inSteps);
     EXPECT_EQ(std::bit_cast<uint64_t>(inSteps), std::bit_cast<uint64_t>(*value));
   }
   return plain;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "files/number_parsing.h"
-#include "stats/vector_units.h"
 
 namespace korvanex {
 namespace {
@@ -181,7 +180,7 @@ TEST(QuickScaleDownTest, AsTheWideStepsAtAndBesideMidpoints) {
   EXPECT_GT(declined, static_cast<int>(scalings.size() / 100));
 }
 
-void expectShortPlainValuesAsWide(const std::vector<Scaling>& scalings, bool avx2) {
+void expectShortPlainValuesAsWide(const std::vector<Scaling>& scalings) {
   std::mt19937_64 rng(24);
   uint64_t digits[256];
   uint8_t magnitudes[256];
@@ -195,7 +194,7 @@ void expectShortPlainValuesAsWide(const std::vector<Scaling>& scalings, bool avx
       magnitudes[i] = static_cast<uint8_t>(digits[i] == 0 ? 0 : s.magnitude);
       values[i] = -static_cast<double>(i);
     }
-    shortPlainValues(digits, magnitudes, n, values, avx2);
+    shortPlainValues(digits, magnitudes, n, values);
     for (int i = 0; i < n; ++i) {
       double wide = -static_cast<double>(i);
       if (digits[i] != 0) {
@@ -209,17 +208,11 @@ void expectShortPlainValuesAsWide(const std::vector<Scaling>& scalings, bool avx
   }
 }
 
-// shortPlainValues, one by one and in lanes where the processor has them,
-// gives each value what the Wide steps give it, its sign too, and leaves
+// shortPlainValues gives each value what the Wide steps give it, its sign too, and leaves
 // the values of other lines (digits 0) as they stand: over the products
 // beside midpoints, in batches of every length up to 256.
 TEST(QuickScaleDownTest, ShortPlainValuesAsTheWideSteps) {
-  const std::vector<Scaling> scalings = scalingsBesideMidpoints();
-  for (const bool avx2 : {false, true}) {
-    if (avx2 && !hasAvx2()) continue;
-    SCOPED_TRACE(avx2 ? "AVX2" : "one by one");
-    expectShortPlainValuesAsWide(scalings, avx2);
-  }
+  expectShortPlainValuesAsWide(scalingsBesideMidpoints());
 }
 
 // The ends of the mantissas, the padded mantissas of short numbers, and
