@@ -66,6 +66,12 @@ TEST_F(ValueReaderTest, HardFormsAsTheLiteralReading) {
   const std::string longLine = std::string(32767, '1') + "\r\n";
   const std::string longestLine = std::string(32765, ' ') + "7\r\n2\r\n";
   const std::string longPlain = std::string(250, '0') + "1.5\r\n2\r\n";
+  // The faults of the sums where the lines are plain, as the fast form
+  // takes them many at a time.
+  const std::string big = "3" + std::string(38, '0') + "\r\n";
+  const std::string sumBeyond = big + "-1\r\n" + big + "2\r\n";
+  const std::string positiveSumBeyond = big + "-" + big + big + "2\r\n";
+  const std::string reciprocalBeyond = "1\r\n0." + std::string(39, '0') + "1\r\n";
   const Case cases[] = {
       {"1\r\n2\r\n", 0, 2, 2},
       {"1\n2\n", 0, 2, 2},
@@ -95,6 +101,9 @@ TEST_F(ValueReaderTest, HardFormsAsTheLiteralReading) {
       {"3E38\r\n3E38\r\n", 6, 2, 1},
       {"-3E38\r\n-3E38\r\n", 6, 2, 1},
       {"1\r\n1E-40\r\n", 6, 2, 2},  // its reciprocal
+      {sumBeyond, 6, 3, 2},
+      {positiveSumBeyond, 6, 3, 3},
+      {reciprocalBeyond, 6, 2, 2},
   };
   for (const Case& c : cases) {
     const ReadingOutcome literal = expectSameReading(c.bytes);
