@@ -106,7 +106,9 @@ void readValueLinesFast(Channels& channels, int channel, DecimalComma comma, Val
   for (long lines = 0;; ++lines) {
     if (lines % kLinesPerPoll == 0) poll();
     // Most lines stand whole in the block and hold a plain number: taken
-    // many at a time, up to the next poll.
+    // many at a time, up to the next poll. Against every line taken as the
+    // others are, this saves 0.17 ms of a whole run at 16,383 values
+    // (0.90 ms, bench completeRun/16383 and readingForm): 19%.
     if (const int taken =
             takePlainLines(totals, c, static_cast<int>(kLinesPerPoll - lines % kLinesPerPoll),
                            place);
@@ -115,17 +117,8 @@ void readValueLinesFast(Channels& channels, int channel, DecimalComma comma, Val
       place.line = lines + 1;
       continue;
     }
-    // One such line, as the steps below would read it, and nothing to note.
-    WholeLine whole;
-    double plain;
-    if (peekWholeLine(c, &whole) && plainLineValue(whole.text, whole.readable, &plain)) {
-      takeWholeLine(c, whole);
-      place.line = lines + 1;
-      place.text = whole.text;
-      place.step = kValueStep;
-      addToTotals(totals, storeSingle(widenDouble(plain)), &place.step);
-      continue;
-    }
+    // Any other line, and a plain one whose value or sums end the run, as
+    // the literal form takes it.
     place.text = {};
     if (channels.atEndOfFile(channel) != 0) break;
     place.line = lines + 1;

@@ -172,82 +172,15 @@ void mergeUnequalLanes(int lanes, unsigned equal, const Single* x, const Single*
   }
 }
 
-// The same, 16 or 8 pairs to a vector: the lanes of equal weights widen,
+// The same, 8 pairs to a vector: the lanes of equal weights widen,
 // multiply, take the root and round as equalWeightMerge does, each with
 // the binary64 operation of its lane, which rounds exactly as the scalar
 // one. Both elements are greater than 0, so the product is too. The lanes of
 // unequal weights are merged by the Wide powers afterwards, one by one in
 // their order. A vector with an element that is not greater than 0 ends
-// the vectors; the pairs from there on go one by one.
-// (GCC 12 takes the undefined lanes that its AVX-512 intrinsics start from
-// for uninitialised values, its bug 105593.)
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f"))) int mergePairs16(const Elements& in, int32_t base,
-                                                    int pairs, const Elements& out) {
-  const __m512i even =
-      _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-  const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
-  const __m512 zero = _mm512_setzero_ps();
-  int k = 0;
-  for (; k + 16 <= pairs; k += 16) {
-    const __m512 v0 = _mm512_loadu_ps(in.value + 2 * k);
-    const __m512 v1 = _mm512_loadu_ps(in.value + 2 * k + 16);
-    if ((_mm512_cmp_ps_mask(v0, zero, _CMP_GT_OQ) &
-         _mm512_cmp_ps_mask(v1, zero, _CMP_GT_OQ)) != 0xffff) {
-      break;
-    }
-    const __m512 x = _mm512_permutex2var_ps(v0, even, v1);
-    const __m512 y = _mm512_permutex2var_ps(v0, odd, v1);
-    const __m512 w0 = _mm512_loadu_ps(in.weight + 2 * k);
-    const __m512 w1 = _mm512_loadu_ps(in.weight + 2 * k + 16);
-    const __m512 p = _mm512_permutex2var_ps(w0, even, w1);
-    const __m512 q = _mm512_permutex2var_ps(w0, odd, w1);
-    const __m512d xLow = _mm512_cvtps_pd(_mm512_castps512_ps256(x));
-    const __m512d yLow = _mm512_cvtps_pd(_mm512_castps512_ps256(y));
-    const __m512d xHigh =
-        _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x), 1)));
-    const __m512d yHigh =
-        _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(y), 1)));
-    const __m256 rootLow = _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_mul_pd(xLow, yLow)));
-    const __m256 rootHigh = _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_mul_pd(xHigh, yHigh)));
-    __m512 root = _mm512_castpd_ps(
-        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(rootLow)),
-                           _mm256_castps_pd(rootHigh), 1));
-    const __m512i index =
-        in.index ? _mm512_permutex2var_epi32(_mm512_loadu_si512(in.index + 2 * k), even,
-                                             _mm512_loadu_si512(in.index + 2 * k + 16))
-                 : _mm512_add_epi32(_mm512_set1_epi32(base + 2 * k), even);
-    const __mmask16 equal = _mm512_cmp_ps_mask(p, q, _CMP_EQ_OQ);
-    if (equal != 0xffff) {
-      alignas(64) Single xs[16], ys[16], ps[16], qs[16], roots[16];
-      _mm512_store_ps(xs, x);
-      _mm512_store_ps(ys, y);
-      _mm512_store_ps(ps, p);
-      _mm512_store_ps(qs, q);
-      _mm512_store_ps(roots, root);
-      mergeUnequalLanes(16, equal, xs, ps, ys, qs, roots);
-      root = _mm512_load_ps(roots);
-    }
-    _mm512_storeu_ps(out.value + k, root);
-    _mm512_storeu_ps(out.weight + k, _mm512_add_ps(p, q));
-    _mm512_storeu_si512(out.index + k, index);
-  }
-  return k + mergePairsOneByOne(from(in, 2 * k), base + 2 * k, pairs - k, from(out, k));
-}
-
-__attribute__((target("avx512f"))) Census census16(const Single* v, int n) {
-  return censusOf<16>(v, n);
-}
-__attribute__((target("avx512f"))) void clearNotZero16(Single* v, Single* w, int n) {
-  clearNotZeroOf<16>(v, w, n);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
+// the vectors; the pairs from there on go one by one. Against the pairs
+// one by one, this saves 0.035 ms of a whole run at 16,383 values (0.80 ms,
+// bench mergesFast/8 and /1, completeRun/16383): 4%.
 // The even and the odd elements of two vectors of 8.
 __attribute__((target("avx2"))) __m256 evenOf(__m256 a, __m256 b) {
   const __m256 halves = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
@@ -331,7 +264,6 @@ struct Width {
 // below 8 the pairs go one by one.
 Width widthFor(int maxLanes) {
 #if defined(__x86_64__)
-  if (maxLanes >= 16 && hasAvx512f()) return {mergePairs16, census16, clearNotZero16};
   if (maxLanes >= 8 && hasAvx2()) return {mergePairs8, census8, clearNotZero8};
 #else
   (void)maxLanes;

@@ -23,11 +23,11 @@ Single equalWeightMerge(Single x, Single y);
 // which the run passes sorted ascending (any order merges as the sweeps
 // do), with weights(1..count) all 1; called with at least one positive
 // value. Destroys both arrays. Polls between sweeps and every 1,024
-// elements of a sweep. The merges of equal weights go 16 or 8 pairs to a
-// vector where the processor has them; maxLanes caps the width (for the
+// elements of a sweep. The merges of equal weights go 8 pairs to a vector
+// where the processor has AVX2; maxLanes caps the width (for the
 // tests, which prove that every width gives the same bits).
 //   2, 8 -> 4   1, 2, 4 -> 2   -4, 1, 4 -> 2.5198421   5 -> 5
 Single geometricMean(SingleArray& values, SingleArray& weights, Single valueCount,
-                     Poll& poll, int maxLanes = 16);
+                     Poll& poll, int maxLanes = 8);
 
 }  // namespace korvanex

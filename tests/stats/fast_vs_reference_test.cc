@@ -156,7 +156,7 @@ class FastVersusReferenceTest : public ::testing::Test {
       }
     }
     // Every vector width the processor has, the widest last.
-    for (int lanes : {1, 8, 16}) {
+    for (int lanes : {1, 8}) {
       SCOPED_TRACE(testing::Message()
                    << "merges of at most " << lanes << " pairs at once");
       SingleArray fast = values, fastWeights = weights;

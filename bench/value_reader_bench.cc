@@ -1,0 +1,60 @@
+// The reading of the values file alone, in each form of the reader, over
+// the 16,383 values of the whole-run benchmark (bench/run_bench.cc): the
+// gain of the fast form, set against a whole run, is what keeps it.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "app/run.h"
+#include "files/value_reader.h"
+#include "platform/fake_platform.h"
+
+namespace korvanex {
+namespace {
+
+// The values of the whole-run benchmark, written the same way.
+std::string benchValues(int count) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> magnitude(0.5, 4.0);
+  std::string file;
+  for (int i = 0; i < count; ++i) {
+    const unsigned pick = rng() % 16;
+    const double v = pick == 0 ? 0.0 : (pick < 4 ? -1 : 1) * magnitude(rng);
+    file += std::to_string(v) + "\r\n";
+  }
+  return file;
+}
+
+class NoFindings final : public FindingSink, public Poll {
+ public:
+  void note(long, std::string_view, const LineReading&) override {}
+  void operator()() override {}
+};
+
+void readingForm(benchmark::State& state) {
+  const ReaderForm form = state.range(0) == 0 ? ReaderForm::kLiteral : ReaderForm::kFast;
+  FakePlatform fake;
+  fake.files[fake.directory + "/KORVANEX.WRT"] = benchValues(16383);
+  Run run(fake);
+  NoFindings none;
+  for (auto _ : state) {
+    Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
+           positiveSum = 0;
+    SingleArray values;
+    values.allocate(16383);
+    long line = 0;
+    std::string_view text;
+    const char* step = nullptr;
+    run.channels.open("I", 1, "KORVANEX.WRT");
+    readValueLines(run.channels, 1, DecimalComma::kEndsNumber,
+                   {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values},
+                   {line, text, step}, none, none, form);
+    run.channels.close({1});
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(readingForm)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvanex
