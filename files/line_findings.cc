@@ -1,5 +1,6 @@
 #include "files/line_findings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -8,8 +9,11 @@
 namespace korvanex {
 namespace {
 
-// The bytes parseNumber passes over.
-constexpr std::string_view kBlanks = " \t\n\r";
+// Whether the text holds nothing but blanks.
+bool onlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.end(), isBlank); }
+
+// A number other than 0 that is 0 when stored as a Single.
+bool tooSmallForSingle(double value) { return value != 0.0 && static_cast<float>(value) == 0.0f; }
 
 // kLiteral: the number read byte by byte, without the one pass over the
 // plain form.
@@ -22,14 +26,12 @@ LineReading examine(std::string_view line, DecimalComma comma) {
   // A line of blanks holds no digit: only a line without one is looked at
   // for anything but blanks.
   if (!scan.digits) {
-    kind = line.find_first_not_of(kBlanks) == std::string_view::npos ? LineKind::kEmpty
-                                                                     : LineKind::kNoDigits;
-  } else if (scan.value != 0.0 && static_cast<float>(scan.value) == 0.0f) {  // as stored
+    kind = onlyBlanks(line) ? LineKind::kEmpty : LineKind::kNoDigits;
+  } else if (tooSmallForSingle(scan.value)) {
     kind = LineKind::kTooSmall;
   } else if (scan.spaced) {
     kind = LineKind::kSpacedDigits;
-  } else if (scan.bareExponent ||
-             line.find_first_not_of(kBlanks, scan.end) != std::string_view::npos) {
+  } else if (scan.bareExponent || !onlyBlanks(line.substr(scan.end))) {
     kind = LineKind::kTrailingText;
   }
   return {kind, scan.value};
@@ -49,7 +51,7 @@ bool longerPlainLineValue(std::string_view line, double* value) {
   NumberScan scan;
   if (!scanPlainNumber(line, scan) || !scan.digits) return false;
   // Too small for a Single: a finding.
-  if (scan.value != 0.0 && static_cast<float>(scan.value) == 0.0f) return false;
+  if (tooSmallForSingle(scan.value)) return false;
   *value = scan.value;
   return true;
 }

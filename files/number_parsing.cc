@@ -21,6 +21,11 @@
 namespace korvanex {
 namespace {
 
+// The blanks in front of the number but a CR: a CR there is passed over by
+// the decimal form (before its sign), not in front of a radix form, so that
+// "\r&H1F" holds no number.
+bool isBlankBeforeNumber(char c) { return c != '\r' && isBlank(c); }
+
 constexpr size_t kScanLength = 255;
 constexpr int kMantissaDigits = 18;
 constexpr int kMaxExponent = 32767;
@@ -92,7 +97,6 @@ NumberScan scanRadix(std::string_view text, size_t i) {
   return scan;
 }
 
-bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // 0.D * 10^E in Wide for the kept digits D (the first of them not 0): D
 // padded to its full number of digits, then scaled by the rest of E.
@@ -107,7 +111,7 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   // Whether it passed over any byte.
   auto skipIgnored = [&] {
     const size_t from = i;
-    while (i < limit && isIgnored(text[i])) ++i;
+    while (i < limit && isBlank(text[i])) ++i;
     return i != from;
   };
   auto at = [&](size_t j) { return j < limit ? text[j] : '\0'; };
@@ -214,7 +218,7 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
 // exponent, such a number scales to well within the range of binary64.
 bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
   const size_t limit = std::min(text.size(), i + kScanLength);
-  while (i < limit && isIgnored(text[i])) ++i;
+  while (i < limit && isBlank(text[i])) ++i;
   bool negative = false;
   if (i < limit && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -245,7 +249,7 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
     }
   }
   const size_t last = i;
-  while (i < limit && isIgnored(text[i])) ++i;
+  while (i < limit && isBlank(text[i])) ++i;
   if (i != limit) return false;
 
   const bool point = pointAt != limit;
@@ -304,7 +308,7 @@ uint64_t firstDigitValues(const char* text, int n) {
 template <bool kPlain>
 NumberScan scanText(std::string_view text, DecimalComma comma) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  while (i < text.size() && isBlankBeforeNumber(text[i])) ++i;
   if (i == text.size()) return NumberScan{.end = i};
   if (text[i] == '&') return scanRadix(text, i);
   NumberScan scan;
@@ -325,7 +329,7 @@ NumberScan scanNumberWithoutNul(std::string_view text, DecimalComma comma) {
 
 bool scanPlainNumber(std::string_view text, NumberScan& scan) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  while (i < text.size() && isBlankBeforeNumber(text[i])) ++i;
   // What scanText takes otherwise, and a text longer than the scan.
   if (i == text.size() || text[i] == '&' || text.size() - i > kScanLength) return false;
   return scanPlainDecimal(text, i, scan);

@@ -7,6 +7,10 @@
 
 namespace korvanex {
 
+// The blanks that a decimal number passes over between its parts, and that
+// make a line empty: blanks, tabs, LFs and CRs.
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // The number at the front of text, as a binary64 value; a text without a
 // number gives 0. Blanks, tabs, LFs and CRs are ignored in a decimal
 // number; the first byte that fits no number ends it.

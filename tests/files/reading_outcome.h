@@ -132,10 +132,12 @@ inline std::string firstDifference(const ReadingOutcome& a, const ReadingOutcome
     }
   }
   if (a.totals != b.totals) {
+    const char* names[] = {"valueCount",    "nonZeroCount",  "positiveCount", "valueSum",
+                           "arithmeticSum", "reciprocalSum", "positiveSum"};
     for (size_t i = 0; i < a.totals.size(); ++i) {
       if (a.totals[i] != b.totals[i]) {
-        char s[64];
-        std::snprintf(s, sizeof s, "total %zu: %08x against %08x", i, a.totals[i], b.totals[i]);
+        char s[96];
+        std::snprintf(s, sizeof s, "%s: %08x against %08x", names[i], a.totals[i], b.totals[i]);
         return s;
       }
     }
