@@ -95,7 +95,7 @@ size_t nulRunLength(const uint8_t* bytes, size_t n) {
     std::memcpy(&word, bytes + i, 8);
     if (word != 0) break;
   }
-  while (i < n && bytes[i] == 0) ++i;
+  while (i < n && bytes[i] == kNul) ++i;
   return i;
 }
 
@@ -198,7 +198,7 @@ void Channels::writeChannelByte(Channel& c, uint8_t byte) {
   if (c.position == c.buffer.size()) writeOutOrFail(c);
   c.buffer[c.position++] = byte;
   c.holdsOutput = true;
-  if (byte == 13) {
+  if (byte == kCr) {
     c.column = 0;
   } else if (byte >= 32) {
     ++c.column;
@@ -649,11 +649,11 @@ bool peekChannelByte(Channel& c, uint8_t* byte) {
       }
     }
     const uint8_t b = c.buffer[c.position];
-    if (b == kEndOfData) {
+    if (endsData(b)) {
       c.atEnd = true;
       return false;
     }
-    if (b != 0) {
+    if (b != kNul) {
       *byte = b;
       return true;
     }
@@ -673,11 +673,7 @@ std::string_view takeOrdinaryBytes(Channel& c) {
   if (c.atEnd) return {};
   const uint8_t* b = c.buffer.data();
   size_t end = c.position;
-  while (end < c.count) {
-    const uint8_t x = b[end];
-    if (x == 0 || x == 10 || x == 13 || x == kEndOfData) break;
-    ++end;
-  }
+  while (end < c.count && !endsOrdinaryRun(b[end])) ++end;
   const std::string_view run(reinterpret_cast<const char*>(b) + c.position, end - c.position);
   c.position = static_cast<uint32_t>(end);
   return run;

@@ -5,10 +5,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -16,17 +14,12 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "files/byte_buffer.h"
+#include "files/line_rule.h"
 #include "platform/platform.h"
 #include "textout/print_sink.h"
 
 namespace korvanex {
-
-inline constexpr uint8_t kEndOfData = 26;  // Ctrl-Z
 
 enum class ChannelMode : uint8_t { kInput, kOutput, kReadWrite };
 
@@ -189,8 +182,7 @@ class Channels {
     if (number >= 1 && number < kChannelCount && table_[number] != nullptr) {
       const Channel& c = *table_[number];
       if (c.mode == ChannelMode::kInput && !c.atEnd && c.passedNuls == 0 &&
-          c.position < c.count && c.buffer[c.position] != 0 &&
-          c.buffer[c.position] != kEndOfData) {
+          c.position < c.count && !stopsWholeLine(c.buffer[c.position])) {
         return 0;
       }
     }
@@ -313,54 +305,5 @@ inline constexpr size_t kInputBlock = 65536;
 inline constexpr uint32_t kQuietBlocks = 16;
 // The most bytes an input channel keeps for a second reading.
 inline constexpr size_t kKeptBytes = 4u << 20;
-
-// Where the first NUL, LF, CR or Ctrl-Z stands in bytes[from, count), or
-// count when none does. Sixteen bytes are compared in one step (SSE2) while
-// sixteen are left, then eight at a time: the lowest byte flagged below 27
-// in a word is the first such byte.
-#if defined(__SSE2__)
-// The NULs, LFs, CRs and Ctrl-Zs among sixteen bytes, as bits (the first
-// byte the lowest).
-inline uint32_t runEndBits(__m128i x) {
-  const __m128i hit =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()),
-                                _mm_cmpeq_epi8(x, _mm_set1_epi8(10))),
-                   _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(13)),
-                                _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(kEndOfData)))));
-  return static_cast<uint32_t>(_mm_movemask_epi8(hit));
-}
-#endif
-
-inline uint32_t ordinaryRunEnd(const uint8_t* bytes, uint32_t from, uint32_t count) {
-  uint32_t end = from;
-#if defined(__SSE2__)
-  while (end + 16 <= count) {
-    const uint32_t mask =
-        runEndBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end)));
-    if (mask != 0) return end + static_cast<uint32_t>(std::countr_zero(mask));
-    end += 16;
-  }
-#endif
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  while (end + 8 <= count) {
-    uint64_t word;
-    std::memcpy(&word, bytes + end, 8);
-    const uint64_t below = (word - kOnes * (kEndOfData + 1)) & ~word & kHighs;
-    if (below == 0) {
-      end += 8;
-      continue;
-    }
-    end += static_cast<uint32_t>(std::countr_zero(below)) / 8;
-    const uint8_t x = bytes[end];
-    if (x == 0 || x == 10 || x == 13 || x == kEndOfData) return end;
-    ++end;
-  }
-  while (end < count && bytes[end] != 0 && bytes[end] != 10 && bytes[end] != 13 &&
-         bytes[end] != kEndOfData) {
-    ++end;
-  }
-  return end;
-}
 
 }  // namespace korvanex

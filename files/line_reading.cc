@@ -5,13 +5,11 @@
 #include <string_view>
 
 #include "files/channels.h"
+#include "files/line_rule.h"
 #include "stats/fault.h"
 
 namespace korvanex {
 namespace {
-
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kLf = 10;
 
 // Adds n bytes to the length of the line; a line over kLongestLine bytes,
 // NUL bytes included, ends the run with error 5.
@@ -46,11 +44,11 @@ void takeLine(Channels& channels, int channel, std::string* target) {
     // byte is a 0 that this ends on.
     addToLength(length, takePassedNuls(c));
     takeChannelByte(c);
-    if (byte == kCr || byte == kLf) {
+    if (isLineEnd(byte)) {
       // The other line-end byte directly behind belongs to this line end,
       // and so do the NULs in between; NULs before any other byte belong to
       // the next line.
-      const uint8_t partner = byte == kCr ? kLf : kCr;
+      const uint8_t partner = lineEndPartner(byte);
       if (peekChannelByte(c, &byte) && byte == partner) {
         takeChannelByte(c);
         takePassedNuls(c);
@@ -89,14 +87,13 @@ bool scanWholeLine(const Channel& c, WholeLine* line) {
   // The bytes up to the first NUL, line end or Ctrl-Z, or else up to the
   // end of the block.
   const uint32_t end = ordinaryRunEnd(b, from, c.count);
-  if (end + 1 >= c.count || (b[end] != 13 && b[end] != 10) || b[end + 1] == 0 ||
+  if (end + 1 >= c.count || !isLineEnd(b[end]) || b[end + 1] == kNul ||
       end - from > kLongestLine) {
     return false;
   }
   // The other line-end byte directly behind belongs to this line end.
-  const uint8_t partner = b[end] == 13 ? 10 : 13;
   line->text = {reinterpret_cast<const char*>(b) + from, end - from};
-  line->next = end + (b[end + 1] == partner ? 2 : 1);
+  line->next = end + (b[end + 1] == lineEndPartner(b[end]) ? 2 : 1);
   line->readable = c.count - from;
   return true;
 }
@@ -115,10 +112,6 @@ uint32_t skipWholeLines(Channel& c, uint32_t most) {
   const uint8_t* b = c.buffer.data();
   const uint32_t count = c.count;
   uint32_t start = c.position;
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i lf = _mm_set1_epi8(10);
-  const __m128i cr = _mm_set1_epi8(13);
-  const __m128i endOfData = _mm_set1_epi8(static_cast<char>(kEndOfData));
   for (uint32_t chunk = start; taken < most && chunk + 16 <= count; chunk += 16) {
     // Sixty-four bytes at once where the steps below would take them as
     // four chunks counted at once: no NUL and no Ctrl-Z in the 66 bytes
@@ -129,23 +122,20 @@ uint32_t skipWholeLines(Channel& c, uint32_t most) {
       uint64_t crs = 0, lfs = 0, stops = 0;
       for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk + 16 * k));
-        const auto bits = [k](__m128i m) {
-          return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))) << (16 * k);
-        };
-        crs |= bits(_mm_cmpeq_epi8(v, cr));
-        lfs |= bits(_mm_cmpeq_epi8(v, lf));
-        stops |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, endOfData)));
+        const auto bits = [k](uint32_t m) { return static_cast<uint64_t>(m) << (16 * k); };
+        crs |= bits(bytesEqualBits(v, kCr));
+        lfs |= bits(bytesEqualBits(v, kLf));
+        stops |= bits(wholeLineStopBits(v));
       }
       const uint8_t b64 = b[chunk + 64];
       const uint8_t b65 = b[chunk + 65];
       const auto at = [](bool bit, int place) { return static_cast<uint64_t>(bit) << place; };
       const uint64_t ends = crs | lfs;
-      const uint64_t crNext = (crs >> 1) | at(b64 == 13, 63);
-      const uint64_t lfNext = (lfs >> 1) | at(b64 == 10, 63);
-      const uint64_t endsAfterNext =
-          (ends >> 2) | at(b64 == 13 || b64 == 10, 62) | at(b65 == 13 || b65 == 10, 63);
+      const uint64_t crNext = (crs >> 1) | at(b64 == kCr, 63);
+      const uint64_t lfNext = (lfs >> 1) | at(b64 == kLf, 63);
+      const uint64_t endsAfterNext = (ends >> 2) | at(isLineEnd(b64), 62) | at(isLineEnd(b65), 63);
       const uint64_t from = start > chunk ? ~0ull << 1 : ~0ull;
-      if (stops != 0 || b64 == 0 || b64 == kEndOfData || b65 == 0 || b65 == kEndOfData ||
+      if (stops != 0 || stopsWholeLine(b64) || stopsWholeLine(b65) ||
           (ends & (crNext | lfNext) & endsAfterNext) != 0) {
         break;
       }
@@ -173,16 +163,13 @@ uint32_t skipWholeLines(Channel& c, uint32_t most) {
     if (chunk + 18 <= count && chunk + 16 - start <= kLongestLine) {
       const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk + 1));
       const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk + 2));
-      const auto bits = [](__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); };
-      const uint32_t crX = bits(_mm_cmpeq_epi8(x, cr));
-      const uint32_t lfX = bits(_mm_cmpeq_epi8(x, lf));
-      const uint32_t crY = bits(_mm_cmpeq_epi8(y, cr));
-      const uint32_t lfY = bits(_mm_cmpeq_epi8(y, lf));
+      const uint32_t crX = bytesEqualBits(x, kCr);
+      const uint32_t lfX = bytesEqualBits(x, kLf);
+      const uint32_t crY = bytesEqualBits(y, kCr);
+      const uint32_t lfY = bytesEqualBits(y, kLf);
       const uint32_t endsX = crX | lfX;
-      const uint32_t endsZ = bits(_mm_or_si128(_mm_cmpeq_epi8(z, cr), _mm_cmpeq_epi8(z, lf)));
-      const uint32_t stops =
-          bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, endOfData)),
-                            _mm_or_si128(_mm_cmpeq_epi8(z, nul), _mm_cmpeq_epi8(z, endOfData))));
+      const uint32_t endsZ = lineEndBits(z);
+      const uint32_t stops = wholeLineStopBits(x) | wholeLineStopBits(z);
       if (stops == 0 && (endsX & (crY | lfY) & endsZ) == 0) {
         const uint32_t pairs = ((crX & lfY) | (lfX & crY)) & from;
         const uint32_t ends = endsX & from & ~(pairs << 1);
@@ -202,12 +189,12 @@ uint32_t skipWholeLines(Channel& c, uint32_t most) {
       const uint8_t e = b[end];
       // A NUL or Ctrl-Z, a line end whose partner may lie beyond the block
       // or behind NULs, a line too long: byte by byte.
-      if (e == 0 || e == kEndOfData || end + 1 >= count || b[end + 1] == 0 ||
+      if (stopsWholeLine(e) || end + 1 >= count || b[end + 1] == kNul ||
           end - start > kLongestLine) {
         c.position = start;
         return taken;
       }
-      start = end + (b[end + 1] == (e == 13 ? 10 : 13) ? 2 : 1);
+      start = end + (b[end + 1] == lineEndPartner(e) ? 2 : 1);
       if (++taken == most) break;
       mask &= start - chunk < 16 ? ~0u << (start - chunk) : 0;
     }

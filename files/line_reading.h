@@ -1,11 +1,13 @@
 // Lines of the input files.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "files/channels.h"
+#include "files/line_rule.h"
 
 namespace korvanex {
 
@@ -59,10 +61,9 @@ inline bool peekShortLine(const Channel& c, WholeLine* line) {
   const uint32_t ends = runEndBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
   if (ends == 0) return false;
   const uint32_t n = static_cast<uint32_t>(std::countr_zero(ends));
-  if ((b[n] != 13 && b[n] != 10) || b[n + 1] == 0) return false;
-  // CR and LF are each other's partner: 13 ^ 10 is 7.
+  if (!isLineEnd(b[n]) || b[n + 1] == kNul) return false;
   line->text = {reinterpret_cast<const char*>(b), n};
-  line->next = from + n + (b[n + 1] == (b[n] ^ 7) ? 2 : 1);
+  line->next = from + n + (b[n + 1] == lineEndPartner(b[n]) ? 2 : 1);
   line->readable = c.count - from;
   return true;
 #else
