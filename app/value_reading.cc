@@ -5,16 +5,11 @@
 
 #include "app/input_files.h"
 #include "app/run.h"
-#include "files/line_reading.h"
 #include "files/line_findings.h"
 #include "files/value_reader.h"
 
 namespace korvanex {
 namespace {
-
-// A count this high cannot size the values array (error 6 there), however
-// many lines follow: counting further would only take time.
-constexpr Single kCountBeyondEveryArray = 32768.0f;
 
 // The most values the array holds.
 constexpr long kMostValues = 16383;
@@ -37,28 +32,7 @@ void countValueLines(Run& r) {
   s.valueCount = 0;
   r.activity.file = valuesName(r);
   r.activity.counting = true;
-  Channel& values = r.channels.input(1);
-  for (int lines = 0;;) {
-    if (lines % kLinesPerPoll == 0) r.poll();
-    if (!(s.valueCount < kCountBeyondEveryArray)) break;
-    // The lines that stand whole in the block, up to the next poll and the
-    // end of the count, are there, and skipLine would take just them. The
-    // count stays a whole number far below 2^24: adding them at once is
-    // adding them one by one.
-    const int room = std::min(kLinesPerPoll - lines % kLinesPerPoll,
-                              static_cast<int>(kCountBeyondEveryArray - s.valueCount));
-    if (const uint32_t taken = skipWholeLines(values, static_cast<uint32_t>(room)); taken != 0) {
-      lines += static_cast<int>(taken);
-      r.activity.line = lines;
-      s.valueCount = addSingles(s.valueCount, static_cast<Single>(taken));
-      continue;
-    }
-    if (r.channels.atEndOfFile(1) != 0) break;
-    r.activity.line = lines + 1;
-    skipLine(r.channels, 1);
-    s.valueCount = addSingles(s.valueCount, 1.0f);
-    ++lines;
-  }
+  countValueLines(r.channels, 1, s.valueCount, r.activity.line, r.keyboard);
   r.poll();
   // A file too long to keep is read again from the start.
   if (!r.channels.rewind(1)) r.channels.close({1});

@@ -37,4 +37,25 @@ void readValueLines(Channels& channels, int channel, DecimalComma comma, ValueTo
   }
 }
 
+void countValueLinesLiterally(Channels& channels, int channel, Single& count, long& line,
+                              Poll& poll) {
+  for (int lines = 0;; ++lines) {
+    if (lines % kLinesPerPoll == 0) poll();
+    if (!(count < kCountBeyondEveryArray)) break;
+    if (channels.atEndOfFile(channel) != 0) break;
+    line = lines + 1;
+    skipLineByteByByte(channels, channel);
+    count = addSingles(count, 1.0f);
+  }
+}
+
+void countValueLines(Channels& channels, int channel, Single& count, long& line, Poll& poll,
+                     ReaderForm form) {
+  if (form == ReaderForm::kLiteral) {
+    countValueLinesLiterally(channels, channel, count, line, poll);
+  } else {
+    countValueLinesFast(channels, channel, count, line, poll);
+  }
+}
+
 }  // namespace korvanex

@@ -106,4 +106,22 @@ void readValueLinesLiterally(Channels& channels, int channel, DecimalComma comma
 void readValueLinesFast(Channels& channels, int channel, DecimalComma comma, ValueTotals totals,
                         ReadingPlace place, Poll& poll, FindingSink& findings);
 
+// A count this high cannot size the values array (error 6 there), however
+// many lines follow: counting further would only take time.
+inline constexpr Single kCountBeyondEveryArray = 32768.0f;
+
+// Counts the lines of the input channel up to the end of its data, or until
+// count reaches kCountBeyondEveryArray, each added to count (which starts
+// where the caller set it) as a binary32 addition, without keeping them.
+// poll is called before the first line and before every kLinesPerPoll-th.
+// The faults are those of skipLine, at the line where they arise; line
+// tells the last line counted, or the one being taken at a fault.
+void countValueLines(Channels& channels, int channel, Single& count, long& line, Poll& poll,
+                     ReaderForm form = ReaderForm::kFast);
+// The two forms, for the differential test: countValueLines with the form.
+void countValueLinesLiterally(Channels& channels, int channel, Single& count, long& line,
+                              Poll& poll);
+void countValueLinesFast(Channels& channels, int channel, Single& count, long& line,
+                         Poll& poll);
+
 }  // namespace korvanex

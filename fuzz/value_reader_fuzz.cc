@@ -1,6 +1,7 @@
 // The reading of the values in its fast form against its literal twin over
 // an arbitrary values file: the same values bit for bit, counts, sums,
-// findings, polls in the same order, and the same fault at the same line.
+// findings, polls in the same order, and the same fault at the same line;
+// and both forms of the count of the lines the same count, polls and fault.
 // The first byte chooses the decimal comma and a values array short of the
 // lines; the rest is the file.
 #include <cstdint>
@@ -24,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ReadingOutcome fast = readingOutcome(fake, run, bytes, ReaderForm::kFast, comma, upper);
   if (const std::string difference = firstDifference(literal, fast); !difference.empty()) {
     std::fprintf(stderr, "literal against fast: %s\n", difference.c_str());
+    std::abort();
+  }
+  const ReadingOutcome literalCount = countingOutcome(fake, run, bytes, ReaderForm::kLiteral);
+  const ReadingOutcome fastCount = countingOutcome(fake, run, bytes, ReaderForm::kFast);
+  if (const std::string difference = firstDifference(literalCount, fastCount);
+      !difference.empty()) {
+    std::fprintf(stderr, "the count, literal against fast: %s\n", difference.c_str());
     std::abort();
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/channels.h"
+#include "files/whole_lines.h"
 #include "tests/test_support.h"
 
 namespace korvanex {

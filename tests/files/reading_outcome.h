@@ -1,8 +1,9 @@
 // Everything the reading of the values tells, taken from one form of it
 // over given bytes: the values bit for bit, the counts and sums, the
 // findings, the keyboard polls and the block reads' polls in their order,
-// and the fault with the line, text and step it stood at. The differential
-// test and the fuzz target compare the two forms by it.
+// and the fault with the line, text and step it stood at; and the same of
+// the count of the lines. The differential test and the fuzz target compare
+// the two forms by it.
 #pragma once
 
 #include <bit>
@@ -110,6 +111,34 @@ inline ReadingOutcome readingOutcome(FakePlatform& fake, Run& run, std::string_v
   for (const Single t : {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum}) {
     out.totals.push_back(std::bit_cast<uint32_t>(t));
   }
+  return out;
+}
+
+// The count of the lines by the form over bytes as the values file, as an
+// outcome: the count as its one total, the polls and block reads, and the
+// fault with the line it stood at.
+inline ReadingOutcome countingOutcome(FakePlatform& fake, Run& run, std::string_view bytes,
+                                      ReaderForm form) {
+  using namespace reading_outcome;
+  ReadingOutcome out;
+  fake.files[fake.directory + "/KORVANEX.WRT"] = std::string(bytes);
+  Log polls(out.events, "poll");
+  Log blocks(out.events, "block");
+  run.channels.setReadPoll(&blocks);
+  Single count = 0;
+  watch = Watch{};
+  watch.outcome = &out;
+  setFaultHandler(onFault);
+  try {
+    run.channels.open("I", 1, "KORVANEX.WRT");
+    countValueLines(run.channels, 1, count, watch.line, polls, form);
+    out.line = watch.line;
+  } catch (const Ended&) {
+  }
+  watch = {};
+  run.channels.close({});
+  run.channels.setReadPoll(&run.keyboard);
+  out.totals.push_back(std::bit_cast<uint32_t>(count));
   return out;
 }
 

@@ -1,6 +1,7 @@
 // The fast form of the reading of the values against its literal twin: over
 // the same bytes both give the same values bit for bit, counts, sums,
-// findings, polls in the same order, and the same fault at the same line.
+// findings, polls in the same order, and the same fault at the same line;
+// and both forms of the count of the lines the same count, polls and fault.
 #include "files/value_reader.h"
 
 #include <bit>
@@ -33,6 +34,17 @@ class ValueReaderTest : public FakePlatformTest {
     const ReadingOutcome fast = readingOutcome(fake, run(), bytes, ReaderForm::kFast, comma, upper);
     EXPECT_EQ(firstDifference(literal, fast), "")
         << "literal against fast over " << shown(bytes) << ", array to " << upper;
+    expectSameCount(bytes);
+    return literal;
+  }
+
+  // Both forms of the count of the lines over the bytes; the literal
+  // outcome.
+  ReadingOutcome expectSameCount(std::string_view bytes) {
+    const ReadingOutcome literal = countingOutcome(fake, run(), bytes, ReaderForm::kLiteral);
+    const ReadingOutcome fast = countingOutcome(fake, run(), bytes, ReaderForm::kFast);
+    EXPECT_EQ(firstDifference(literal, fast), "")
+        << "the count, literal against fast over " << shown(bytes);
     return literal;
   }
 
@@ -166,6 +178,10 @@ TEST_F(ValueReaderTest, FullArraysAndLongFiles) {
   }
   EXPECT_EQ(expectSameReading(values).values.size(), 16383u);
   EXPECT_EQ(expectSameReading(values + "5\r\n").error, 9);
+  // The count ends at 32,768 lines, however many follow.
+  std::string many;
+  for (int i = 0; i < 40000; ++i) many += i % 5 == 0 ? "1\n" : "22\r\n";
+  EXPECT_EQ(expectSameCount(many).totals, std::vector<uint32_t>{std::bit_cast<uint32_t>(32768.0f)});
   std::string padded;
   for (int i = 0; i < 16383; ++i) {
     padded += std::string(rng() % 120, ' ') + std::to_string(i) + std::string(rng() % 3, '\t') +
