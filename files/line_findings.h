@@ -56,30 +56,10 @@ LineReading examineLineByteByByte(std::string_view line, DecimalComma comma);
 
 // The value of a line that examineLine finds plain, for the common form of
 // such a line (blanks, a sign, digits with at most one point, blanks, no
-// NUL, at most 255 bytes from the sign on), read in one pass: true, with the
-// value examineLine gives. False for any other line, which examineLine
-// reads. readable: how many bytes from the line's start may be read, at
-// least its length (with 32, a short number is read in one step).
+// NUL, at most 255 bytes from the sign on), read in one pass by
+// scanPlainNumber: true, with the value examineLine gives. False for any
+// other line, which examineLine reads.
 bool longerPlainLineValue(std::string_view line, double* value);
-inline bool plainLineValue(std::string_view line, size_t readable, double* value) {
-  // Too small for a Single a short number cannot be.
-  if (readable >= 32 && shortPlainNumber(line.data(), line.size(), value)) return true;
-  return longerPlainLineValue(line, value);
-}
-// plainLineValue, with the scaling of a short number left to
-// shortPlainValues: true for the same lines. *digits and *magnitude are
-// shortPlainDigits' for a short number that is not zero, and *value is
-// plainLineValue's value for every other line; *digits is 0 there.
-inline bool plainLineDigits(std::string_view line, size_t readable, double* value,
-                            uint64_t* digits, uint8_t* magnitude) {
-  *digits = 0;
-  *magnitude = 0;
-  *value = 0.0;
-  if (readable >= 32 && shortPlainDigits(line.data(), line.size(), digits, magnitude)) {
-    return true;
-  }
-  return longerPlainLineValue(line, value);
-}
 
 // The kind for a message about the line: "holds no number", "is empty",
 // "holds text behind its number", ... ("'Wert' holds no number").

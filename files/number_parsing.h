@@ -57,24 +57,14 @@ NumberScan scanNumberWithoutNul(std::string_view text,
 // and at most 255 bytes from the sign on. True, with what scanNumber gives,
 // for such a text; false for any other, which scanNumber reads.
 bool scanPlainNumber(std::string_view text, NumberScan& scan);
-// The value of a text in the shortest plain form, as most values are
-// written: a sign, up to eight digits, a point and up to eight digits,
-// nothing else and at least one digit, in at most 16 bytes, with 32 bytes
-// readable from its start. True, with the value parseNumber gives, for
-// such a text; false for any other.
-bool shortPlainNumber(const char* text, size_t n, double* value);
-// shortPlainNumber in its two steps: the digits of such a text, and their
-// scaling. shortPlainDigits gives true for the same texts, with the number
-// as one word: 0 for a zero, else the digits padded to 18 (in [10^17,
-// 10^18)) with the sign in bit 63; and the power of ten to scale them
-// down by (10 to 25). shortPlainValue of those is shortPlainNumber's value;
-// of any digits in [2^56, 2^60) and magnitude below 64, it is
-// roundToDouble(scaleDown(digits, magnitude)) with the sign.
-bool shortPlainDigits(const char* text, size_t n, uint64_t* digits, uint8_t* magnitude);
-double shortPlainValue(uint64_t digits, unsigned magnitude);
-// values[i] = shortPlainValue(digits[i], magnitudes[i]) for each i below n
-// where digits[i] is not 0; the other values are left as they are.
-void shortPlainValues(const uint64_t* digits, const uint8_t* magnitudes, int n, double* values);
+// The digits of a decimal mantissa that are kept, and 10^0 to 10^18, the
+// factors that pad a mantissa to them.
+inline constexpr int kMantissaDigits = 18;
+inline constexpr uint64_t kPowersOfTen[kMantissaDigits + 1] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull};
 // scanNumber taking every byte of a decimal number on its own, without the
 // one pass it makes over the plain form: the reference the tests hold it to.
 NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma);

@@ -10,6 +10,7 @@
 
 #include "files/line_reading.h"
 #include "files/line_rule.h"
+#include "files/plain_numbers.h"
 #include "files/value_reader.h"
 #include "files/whole_lines.h"
 

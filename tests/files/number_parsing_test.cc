@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/number_parsing.h"
+#include "files/plain_numbers.h"
 #include "tests/test_support.h"
 
 namespace korvanex {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/number_parsing.h"
+#include "files/plain_numbers.h"
 
 namespace korvanex {
 namespace {
