@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/result_files.h"
-#include "app/run.h"
 #include "files/line_reading.h"
 #include "files/line_findings.h"
 
@@ -15,7 +14,7 @@ namespace {
 // input file of the program's own, empty), takes its length in bytes and
 // closes it again. *made: whether the open created it.
 template <typename Open>
-Single measuredLength(Run& r, Open open, bool* made = nullptr) {
+Single measuredLength(const InputStage& r, Open open, bool* made = nullptr) {
   r.poll();
   open();
   if (made != nullptr) *made = r.channels.created(1);
@@ -28,7 +27,7 @@ Single measuredLength(Run& r, Open open, bool* made = nullptr) {
 }
 
 // Every result file exists afterwards with length 0.
-void createEmptyResultFiles(Run& r) {
+void createEmptyResultFiles(const InputStage& r) {
   if (!r.options.resultFiles) return;
   while (!r.channels.lockResultDirectory()) r.poll();
   for (const ResultFile& file : resultFiles) {
@@ -42,7 +41,7 @@ void createEmptyResultFiles(Run& r) {
 
 }  // namespace
 
-void openValues(Run& r, const char* mode) {
+void openValues(const InputStage& r, const char* mode) {
   if (r.options.valuesFile.empty()) {
     r.channels.open(mode, 1, kValuesFile);
   } else {
@@ -50,13 +49,13 @@ void openValues(Run& r, const char* mode) {
   }
 }
 
-void readTotalsFile(Run& r) {
+void readTotalsFile(const InputStage& r) {
   RunState& s = r.state;
   if (!r.options.total.empty()) {
     // Given on the command line: the totals file is not looked at.
     r.poll();
     s.expectedCount = storeSingle(widenDouble(std::strtod(r.options.total.c_str(), nullptr)));
-    r.report().expectedTotal(s.expectedCount, r.keyboard);
+    r.report.expectedTotal(s.expectedCount, r.poll);
     return;
   }
   s.expectedCount = measuredLength(r, [&r] { r.channels.open("R", 1, kTotalsFile); });
@@ -82,10 +81,10 @@ void readTotalsFile(Run& r) {
   }
   r.poll();
   r.channels.close({1});
-  r.report().expectedTotal(s.expectedCount, r.keyboard);
+  r.report.expectedTotal(s.expectedCount, r.poll);
 }
 
-void checkValuesFile(Run& r) {
+bool checkValuesFile(const InputStage& r) {
   RunState& s = r.state;
   bool made = false;
   s.valueCount = measuredLength(r, [&r] { openValues(r, "R"); }, &made);
@@ -97,17 +96,16 @@ void checkValuesFile(Run& r) {
                                   : "") +
         "\n");
   }
-  if (!(widen(s.valueCount) < widen(1.0f))) return;
+  if (!(widen(s.valueCount) < widen(1.0f))) return true;
 
   r.poll();
   s.valueCount = 0;
   r.poll();
-  r.report().noValues();
+  r.report.noValues();
   r.poll();
   r.channels.close({});
   createEmptyResultFiles(r);
-  r.poll();
-  r.end();
+  return false;
 }
 
 }  // namespace korvanex

@@ -54,11 +54,15 @@ void Run::run() {
   poll();
   s.results.trimmedMid = 0;
 
-  readTotalsFile(*this);
-  checkValuesFile(*this);
-  countValueLines(*this);
+  const InputStage input{options, channels, s, activity, findings, *report_, keyboard, platform};
+  readTotalsFile(input);
+  if (!checkValuesFile(input)) {
+    poll();
+    end();
+  }
+  countValueLines(input);
   LevelSumWorkers workers(s.valueCount, platform.processorsAvailable());
-  readValues(*this);
+  readValues(input);
   valuesRead_ = true;
   const StatisticsStage statistics{s, *report_, keyboard, activity};
   reportPlainMeans(statistics);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/input_files.h"
-#include "app/run.h"
 #include "files/line_findings.h"
 #include "files/value_reader.h"
 
@@ -15,13 +14,13 @@ namespace {
 constexpr long kMostValues = 16383;
 
 // The values file as messages name it.
-std::string valuesName(const Run& r) {
+std::string valuesName(const InputStage& r) {
   return r.options.valuesFile.empty() ? kValuesFile : r.options.valuesName;
 }
 
 }  // namespace
 
-void countValueLines(Run& r) {
+void countValueLines(const InputStage& r) {
   RunState& s = r.state;
   r.poll();
   openValues(r, "I");
@@ -32,7 +31,7 @@ void countValueLines(Run& r) {
   s.valueCount = 0;
   r.activity.file = valuesName(r);
   r.activity.counting = true;
-  countValueLines(r.channels, 1, s.valueCount, r.activity.line, r.keyboard);
+  countValueLines(r.channels, 1, s.valueCount, r.activity.line, r.poll);
   r.poll();
   // A file too long to keep is read again from the start.
   if (!r.channels.rewind(1)) r.channels.close({1});
@@ -54,13 +53,13 @@ ValueTotals totalsOf(RunState& s) {
 // The lines that are not plain go to the run's findings, with the file.
 class RunFindings final : public FindingSink {
  public:
-  explicit RunFindings(Run& r) : r_(r) {}
+  explicit RunFindings(const InputStage& r) : r_(r) {}
   void note(long line, std::string_view text, const LineReading& reading) override {
     r_.findings.note(r_.activity.file, line, text, reading);
   }
 
  private:
-  Run& r_;
+  const InputStage& r_;
 };
 
 }  // namespace
@@ -70,7 +69,7 @@ void addValue(RunState& s, Single value, Activity* a) {
   addToTotals(t, value, a != nullptr ? &a->step : nullptr);
 }
 
-void readValues(Run& r) {
+void readValues(const InputStage& r) {
   RunState& s = r.state;
   r.poll();
   s.valueCount = 0;
@@ -84,12 +83,12 @@ void readValues(Run& r) {
   a.file = valuesName(r);
   RunFindings findings(r);
   readValueLines(r.channels, 1, r.options.comma, totalsOf(s), {a.line, a.text, a.step},
-                 r.keyboard, findings);
+                 r.poll, findings);
   a = {};
   r.findings.summarize();
   r.poll();
   r.channels.close({1});
-  r.report().valuesRead(s.valueCount, r.keyboard);
+  r.report.valuesRead(s.valueCount, r.poll);
 }
 
 }  // namespace korvanex

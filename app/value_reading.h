@@ -2,19 +2,17 @@
 // array, once to read the values and every running sum.
 #pragma once
 
+#include "app/input_files.h"
 #include "app/run_state.h"
 
 namespace korvanex {
 
-class Run;
-struct Activity;
-
 // valueCount = number of lines; values allocated 0..valueCount. 16,384 lines
 // or more: error 9; 32,768 or more: error 6.
-void countValueLines(Run& r);
+void countValueLines(const InputStage& r);
 // values(1..n), valueSum, the running sums of the means, the counts; then
 // the report is told the number of values.
-void readValues(Run& r);
+void readValues(const InputStage& r);
 // Takes one value: the next element of values, the counts and every running
 // sum, each stored as a Single (an overflow is error 6, more values than
 // the array holds error 9).
