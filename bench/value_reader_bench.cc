@@ -3,28 +3,15 @@
 // gain of the fast form, set against a whole run, is what keeps it.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 
 #include "app/run.h"
+#include "bench/bench_values.h"
 #include "files/value_reader.h"
 #include "platform/fake_platform.h"
 
 namespace korvanex {
 namespace {
-
-// The values of the whole-run benchmark, written the same way.
-std::string benchValues(int count) {
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> magnitude(0.5, 4.0);
-  std::string file;
-  for (int i = 0; i < count; ++i) {
-    const unsigned pick = rng() % 16;
-    const double v = pick == 0 ? 0.0 : (pick < 4 ? -1 : 1) * magnitude(rng);
-    file += std::to_string(v) + "\r\n";
-  }
-  return file;
-}
 
 class NoFindings final : public FindingSink, public Poll {
  public:
