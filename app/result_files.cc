@@ -7,19 +7,23 @@ namespace korvanex {
 
 namespace {
 
+// The row's line without its line end: the projected total, or the
+// printed form of the count or the sum.
+TempText resultFileText(TextStorage& texts, const RunState& s, const ResultFile& file) {
+  if (file.form == ResultForm::kPrintedNumber) {
+    return makeText(texts, printedNumberText(resultOf(file, s)));
+  }
+  return projectedTotalText(texts, s, resultOf(file, s));
+}
+
 // The row's line goes into its file through channel 2.
 void writeResultFile(const ResultFilesStage& r, const ResultFile& file) {
-  const RunState& s = r.state;
   r.poll();
   r.channels.open("O", 2, file.name);
   r.poll();
   Channel& channel = r.channels.output(2);
   r.activity.step = "the projected total of a result file";
-  if (file.form == ResultForm::kPrintedNumber) {
-    printNumberLine(channel, r.texts, resultOf(file, s));
-  } else {
-    printTextLine(channel, projectedTotalText(r.texts, s, resultOf(file, s)));
-  }
+  printTextLine(channel, resultFileText(r.texts, r.state, file));
   r.activity.step = nullptr;
   r.poll();
   r.channels.close({2});
@@ -29,11 +33,7 @@ void writeResultFile(const ResultFilesStage& r, const ResultFile& file) {
 
 std::vector<std::string> resultFileTexts(TextStorage& texts, const RunState& s) {
   std::vector<std::string> lines;
-  for (const ResultFile& file : resultFiles) {
-    lines.push_back(file.form == ResultForm::kPrintedNumber
-                        ? printedNumberText(resultOf(file, s))
-                        : projectedTotalText(texts, s, resultOf(file, s)).bytes());
-  }
+  for (const ResultFile& file : resultFiles) lines.push_back(resultFileText(texts, s, file).bytes());
   return lines;
 }
 

@@ -75,36 +75,49 @@ class Log final : public Poll, public FindingSink {
 
 }  // namespace reading_outcome
 
-// The form over bytes as the values file, on the run's channels (made on
-// fake), with a values array of upper elements.
-inline ReadingOutcome readingOutcome(FakePlatform& fake, Run& run, std::string_view bytes,
-                                     ReaderForm form,
-                                     DecimalComma comma = DecimalComma::kEndsNumber,
-                                     int16_t upper = 16383) {
+// What read does to bytes as the values file, on the run's channels (made
+// on fake): the polls, findings and block reads it makes, and the fault
+// with the line it stood at. read(log) reads channel 1, polling and noting
+// its findings in log.
+template <typename Read>
+ReadingOutcome outcomeOf(FakePlatform& fake, Run& run, std::string_view bytes, Read read) {
   using namespace reading_outcome;
   ReadingOutcome out;
   fake.files[fake.directory + "/KORVANEX.WRT"] = std::string(bytes);
   Log polls(out.events, "poll");
   Log blocks(out.events, "block");
   run.channels.setReadPoll(&blocks);
-  Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
-         positiveSum = 0;
-  SingleArray values;
-  values.allocate(upper);
   watch = Watch{};
   watch.outcome = &out;
   setFaultHandler(onFault);
   try {
     run.channels.open("I", 1, "KORVANEX.WRT");
-    readValueLines(run.channels, 1, comma,
-                   {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values},
-                   {watch.line, watch.text, watch.step}, polls, polls, form);
+    read(polls);
     out.line = watch.line;
   } catch (const Ended&) {
   }
   watch = {};
   run.channels.close({});
   run.channels.setReadPoll(&run.keyboard);
+  return out;
+}
+
+// The form over bytes as the values file, with a values array of upper
+// elements.
+inline ReadingOutcome readingOutcome(FakePlatform& fake, Run& run, std::string_view bytes,
+                                     ReaderForm form,
+                                     DecimalComma comma = DecimalComma::kEndsNumber,
+                                     int16_t upper = 16383) {
+  using reading_outcome::watch;
+  Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
+         positiveSum = 0;
+  SingleArray values;
+  values.allocate(upper);
+  ReadingOutcome out = outcomeOf(fake, run, bytes, [&](reading_outcome::Log& polls) {
+    readValueLines(run.channels, 1, comma,
+                   {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values},
+                   {watch.line, watch.text, watch.step}, polls, polls, form);
+  });
   for (int i = 1; i <= elementCount(count) && i <= values.upper(); ++i) {
     out.values.push_back(std::bit_cast<uint32_t>(values[i]));
   }
@@ -115,29 +128,14 @@ inline ReadingOutcome readingOutcome(FakePlatform& fake, Run& run, std::string_v
 }
 
 // The count of the lines by the form over bytes as the values file, as an
-// outcome: the count as its one total, the polls and block reads, and the
-// fault with the line it stood at.
+// outcome with the count as its one total.
 inline ReadingOutcome countingOutcome(FakePlatform& fake, Run& run, std::string_view bytes,
                                       ReaderForm form) {
-  using namespace reading_outcome;
-  ReadingOutcome out;
-  fake.files[fake.directory + "/KORVANEX.WRT"] = std::string(bytes);
-  Log polls(out.events, "poll");
-  Log blocks(out.events, "block");
-  run.channels.setReadPoll(&blocks);
+  using reading_outcome::watch;
   Single count = 0;
-  watch = Watch{};
-  watch.outcome = &out;
-  setFaultHandler(onFault);
-  try {
-    run.channels.open("I", 1, "KORVANEX.WRT");
+  ReadingOutcome out = outcomeOf(fake, run, bytes, [&](reading_outcome::Log& polls) {
     countValueLines(run.channels, 1, count, watch.line, polls, form);
-    out.line = watch.line;
-  } catch (const Ended&) {
-  }
-  watch = {};
-  run.channels.close({});
-  run.channels.setReadPoll(&run.keyboard);
+  });
   out.totals.push_back(std::bit_cast<uint32_t>(count));
   return out;
 }
