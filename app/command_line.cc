@@ -34,6 +34,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kExtraOption,
     kPercentilesOption,
     kPlotOption,
+    kFieldOption,
+    kDelimiterOption,
+    kHeaderOption,
+    kSkipInvalidOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -50,6 +54,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"extra", no_argument, nullptr, kExtraOption},
       {"percentiles", required_argument, nullptr, kPercentilesOption},
       {"plot", no_argument, nullptr, kPlotOption},
+      {"field", required_argument, nullptr, kFieldOption},
+      {"delimiter", required_argument, nullptr, kDelimiterOption},
+      {"header", no_argument, nullptr, kHeaderOption},
+      {"skip-invalid", no_argument, nullptr, kSkipInvalidOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -57,6 +65,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
   args.push_back(nullptr);
   CommandLine c;
+  ValueSelection& selection = c.run.selection;
+  bool delimiterGiven = false;
   opterr = 0;  // the messages are the program's own
   optind = 0;  // from the start, also when called again
   // The option just read, as the user wrote it: a long one whole, a short
@@ -101,6 +111,39 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kDecimalCommaOption: c.run.comma = DecimalComma::kBetweenDigits; break;
       case kExtraOption: c.run.extra = true; break;
       case kPlotOption: c.run.plot = true; break;
+      case kHeaderOption: selection.header = true; break;
+      case kSkipInvalidOption: selection.skipInvalid = true; break;
+      case kFieldOption: {
+        // A number from 1 on counts the fields; anything else names one in
+        // the header.
+        const std::string_view f = optarg;
+        selection.field = 0;
+        selection.fieldName.clear();
+        if (f.empty()) return usageError("an empty field name for '--field'");
+        if (f.find_first_not_of("0123456789") == std::string_view::npos) {
+          const size_t digits = f.find_first_not_of('0');
+          if (digits == std::string_view::npos || f.size() - digits > 9) {
+            return usageError("'--field' counts the fields from 1, not '" + std::string(f) + "'");
+          }
+          selection.field = std::stoul(std::string(f));
+        } else {
+          selection.fieldName = f;
+        }
+        break;
+      }
+      case kDelimiterOption: {
+        const std::string_view d = optarg;
+        if (d == "tab") {
+          selection.delimiter = '\t';
+        } else if (d.size() == 1 && d[0] != '"' && d[0] != '\r' && d[0] != '\n' && d[0] != '\0') {
+          selection.delimiter = d[0];
+        } else {
+          return usageError("'--delimiter' takes one character other than a quote, or tab, not '" +
+                            std::string(d) + "'");
+        }
+        delimiterGiven = true;
+        break;
+      }
       case kPercentilesOption: {
         // Numbers from 0 to 100 in plain decimals, separated by commas.
         std::string_view list = optarg;
@@ -132,6 +175,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            : optopt == kValuesOption ? "a file name"
                            : optopt == kFormatOption ? "a format"
                            : optopt == kPercentilesOption ? "a list of percentiles"
+                           : optopt == kFieldOption ? "a field number or name"
+                           : optopt == kDelimiterOption ? "a delimiter"
                                                      : "a number"));
       default: {
         // getopt_long takes any unique abbreviation of a long option; one
@@ -152,7 +197,29 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
     }
   }
-  if (optind < argc) return usageError("unexpected operand '" + std::string(args[optind]) + "'");
+  // One operand names the values file, as --values does.
+  if (optind < argc) {
+    const std::string operand = args[optind];
+    if (optind + 1 < argc) {
+      return usageError("unexpected operand '" + std::string(args[optind + 1]) +
+                        "': the values come from one file");
+    }
+    if (!c.run.valuesFile.empty()) {
+      return usageError("'--values' and the operand '" + operand +
+                        "' both name the values file; give one of them");
+    }
+    if (operand.empty()) return usageError("an empty file name as the values file");
+    c.run.valuesFile = operand;
+    c.run.valuesName = operand == "-" ? "standard input" : operand;
+  }
+  if (delimiterGiven && !selection.records()) {
+    return usageError("'--delimiter' splits records into fields: give '--field' as well");
+  }
+  if (!selection.fieldName.empty()) selection.header = true;
+  if (selection.skipInvalid && c.run.findings == FindingsMode::kStrict) {
+    return usageError("'--strict' ends the run at a line that '--skip-invalid' leaves out; "
+                      "leave out one of them");
+  }
   for (const std::string& d : c.directories) {
     if (d.empty()) return usageError("an empty directory name");
   }
@@ -197,9 +264,9 @@ std::string usageText() {
     if (&file != &resultFiles.front()) writes += ' ';
     writes += item;
   }
-  return "Usage: korvanex [OPTION]...\n"
-         "Summarises the column of values in KORVANEX.WRT in a German report on\n"
-         "standard output and writes each result into a file of its own.\n"
+  return "Usage: korvanex [OPTION]... [FILE]\n"
+         "Summarises the column of values in KORVANEX.WRT (or FILE) in a German report\n"
+         "on standard output and writes each result into a file of its own.\n"
          "\n"
          "Reads    KORVANEX.DAT (the expected number of values; optional)\n"
          "         KORVANEX.WRT (one value per line)\n" +
@@ -209,13 +276,21 @@ std::string usageText() {
          "\n"
          "  -C, --directory=DIR  use the files in DIR instead of the current directory\n"
          "      --values=FILE    read the values from FILE instead of KORVANEX.WRT;\n"
-         "                       - is standard input\n"
+         "                       - is standard input (so is FILE - as the operand)\n"
          "      --total=N        expect N values in all instead of KORVANEX.DAT\n"
          "      --no-result-files  write no result file and create no input file\n"
          "  -q, --quiet          print no report on standard output\n"
          "      --check          name every line that is not one plain number\n"
          "      --strict         end the run at the first such line (status 65)\n"
          "      --decimal-comma  read a comma between digits as the decimal point\n"
+         "      --field=N|NAME   the values are the N-th field of each record of\n"
+         "                       delimited text (CSV), or the field under NAME in\n"
+         "                       the header (NAME implies --header)\n"
+         "      --delimiter=C    the field delimiter: a character, or tab (default ,)\n"
+         "      --header         the first line names the fields and is no value\n"
+         "      --skip-invalid   leave out every line that is not one number (empty,\n"
+         "                       NA, a word, text behind the number, a record without\n"
+         "                       the field) instead of reading it as 0\n"
          "      --format=FORMAT  report (the German report, the default), or json or\n"
          "                       tsv: one document for programs, in UTF-8\n"
          "      --extra          add the statistics other tools show to the report\n"
@@ -225,6 +300,8 @@ std::string usageText() {
          "                       in the JSON document, its bins\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
+         "\n"
+         "A CSV file: korvanex --field=co2 --skip-invalid data/co2.csv\n"
          "\n"
          "Exit status: 0 when the run went through, the error number when an error\n"
          "ended it, 130 after Ctrl+C, 2 for a wrong command line.\n"

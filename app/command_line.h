@@ -45,5 +45,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 std::string usageText();
 // What a usage error writes on standard error after its one line.
 inline constexpr const char* kTryHelp = "Try 'korvanex --help'.\n";
+// The status of a wrong command line.
+inline constexpr int kExitUsage = 2;
 
 }  // namespace korvanex

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -26,8 +27,10 @@ const std::string& textOf(const RunEnd& end, const ResultFile& file) {
   return end.resultTexts[static_cast<size_t>(&file - resultFiles.data())];
 }
 
-constexpr const char* kKindNames[] = {"plain",      "empty",         "noDigits",
-                                      "tooSmall",   "spacedDigits",  "trailingText"};
+constexpr const char* kKindNames[] = {"plain",        "empty",        "noDigits",
+                                      "tooSmall",     "spacedDigits", "trailingText",
+                                      "tooFewFields", "openQuote"};
+static_assert(std::size(kKindNames) == kLineKinds);
 
 // The message of a run that --strict ended at a line.
 constexpr const char* kStrictMessage = "a line that is not one plain number ended the run (--strict)";
@@ -138,6 +141,10 @@ void DocumentReport::runEnds(const RunEnd& end) {
   outputFault_ = e.fault;
 }
 
+long DocumentReport::linesOf(const RunState& s, long values) const {
+  return options_.selection.selects() ? s.selected.linesRead : values;
+}
+
 std::string DocumentReport::valuesFileName() const {
   return options_.valuesFile.empty() ? std::string(kValuesFile) : options_.valuesName;
 }
@@ -162,9 +169,10 @@ std::string DocumentReport::json(const RunEnd& end) const {
     const long n = valuesKnown_ ? static_cast<long>(s.valueCount) : 0;
     const long nonZero = static_cast<long>(s.nonZeroCount);
     const long positive = static_cast<long>(s.positiveCount);
-    j += ", \"lines\": " + std::to_string(n) + ", \"values\": " + std::to_string(n) +
+    j += ", \"lines\": " + std::to_string(linesOf(s, n)) + ", \"values\": " + std::to_string(n) +
          ", \"zeros\": " + std::to_string(n - nonZero) + ", \"negative\": " +
          std::to_string(nonZero - positive) + ", \"positive\": " + std::to_string(positive);
+    if (options_.selection.selects()) j += ", \"leftOut\": " + std::to_string(s.selected.leftOut);
   }
   j += "},\n    \"expectedTotal\": ";
   if (expected_) {
@@ -183,7 +191,7 @@ std::string DocumentReport::json(const RunEnd& end) const {
     j += ", \"kind\": \"";
     j += kKindNames[static_cast<size_t>(f.kind)];
     j += "\", \"count\": " + std::to_string(f.count) + ", \"firstLine\": " +
-         std::to_string(f.firstLine) + "}";
+         std::to_string(f.firstLine) + (f.leftOut ? ", \"leftOut\": true}" : "}");
   }
   j += first ? "]\n  },\n  \"statistics\": {" : "\n    ]\n  },\n  \"statistics\": {";
   for (size_t i = 0; i < statistics_.size(); ++i) {
@@ -409,11 +417,14 @@ void DocumentReport::appendTsvEnd(std::string& t, const RunEnd& end) const {
     const long n = valuesKnown_ ? static_cast<long>(s.valueCount) : 0;
     const long nonZero = valuesKnown_ ? static_cast<long>(s.nonZeroCount) : 0;
     const long positive = valuesKnown_ ? static_cast<long>(s.positiveCount) : 0;
-    row("inputs.values.lines", std::to_string(n));
+    row("inputs.values.lines", std::to_string(linesOf(s, n)));
     row("inputs.values.values", std::to_string(n));
     row("inputs.values.zeros", std::to_string(n - nonZero));
     row("inputs.values.negative", std::to_string(nonZero - positive));
     row("inputs.values.positive", std::to_string(positive));
+    if (options_.selection.selects()) {
+      row("inputs.values.leftOut", std::to_string(s.selected.leftOut));
+    }
   }
   row("inputs.expectedTotal.value", expected_ ? shortestText(*expected_) : "");
   row("inputs.expectedTotal.from",
@@ -425,6 +436,7 @@ void DocumentReport::appendTsvEnd(std::string& t, const RunEnd& end) const {
     row(name + "kind", kKindNames[static_cast<size_t>(f.kind)]);
     row(name + "count", std::to_string(f.count));
     row(name + "firstLine", std::to_string(f.firstLine));
+    if (f.leftOut) row(name + "leftOut", "true");
   }
   row("status", std::to_string(status));
   const FirstError& e = end.error;

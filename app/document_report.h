@@ -64,6 +64,9 @@ class DocumentReport : public Report {
   // status and the error, each a name and a value.
   void appendTsvEnd(std::string& t, const RunEnd& end) const;
   // The file the values came from, as the document names it.
+  // The lines of the values file that were read: one a value, unless a
+  // selection of the values (--field, --header, --skip-invalid) read them.
+  long linesOf(const RunState& s, long values) const;
   std::string valuesFileName() const;
 
   Platform& platform_;

@@ -12,12 +12,15 @@ namespace {
 
 // Opens a file on channel 1 in mode "R" by open (which creates a missing
 // input file of the program's own, empty), takes its length in bytes and
-// closes it again. *made: whether the open created it.
+// closes it again. *made: whether the open created it;
+// *missing: whether the file did not exist and was not made.
 template <typename Open>
-Single measuredLength(const InputStage& r, Open open, bool* made = nullptr) {
+Single measuredLength(const InputStage& r, Open open, bool* made = nullptr,
+                      bool* missing = nullptr) {
   r.poll();
   open();
   if (made != nullptr) *made = r.channels.created(1);
+  if (missing != nullptr) *missing = r.channels.missing(1);
   r.poll();
   const Single length = storeSingle(widen(r.channels.fileLength(1)));
   r.poll();
@@ -86,26 +89,32 @@ void readTotalsFile(const InputStage& r) {
 
 bool checkValuesFile(const InputStage& r) {
   RunState& s = r.state;
-  bool made = false;
-  s.valueCount = measuredLength(r, [&r] { openValues(r, "R"); }, &made);
-  // Values that were meant to come from elsewhere are easily missed.
-  if (made) {
+  bool made = false, missing = false;
+  s.valueCount = measuredLength(r, [&r] { openValues(r, "R"); }, &made, &missing);
+  // Values that were meant to come from elsewhere are easily missed: from
+  // a pipe or a file given as standard input.
+  if (made || missing) {
     r.platform.writeStderr(
-        std::string("korvanex: ") + kValuesFile + ": no such file; made it empty" +
-        (r.platform.stdinIsPipe() ? "; to read the values from standard input, give --values=-"
-                                  : "") +
+        std::string("korvanex: ") + kValuesFile + ": no such file" +
+        (made ? "; made it empty" : "") +
+        (r.platform.stdinBringsData()
+             ? "; to read the values from standard input, give - or --values=-"
+             : "") +
         "\n");
   }
   if (!(widen(s.valueCount) < widen(1.0f))) return true;
+  takeNoValuesPath(r);
+  return false;
+}
 
+void takeNoValuesPath(const InputStage& r) {
   r.poll();
-  s.valueCount = 0;
+  r.state.valueCount = 0;
   r.poll();
   r.report.noValues();
   r.poll();
   r.channels.close({});
   createEmptyResultFiles(r);
-  return false;
 }
 
 }  // namespace korvanex

@@ -41,5 +41,8 @@ void readTotalsFile(const InputStage& r);
 // created) values file takes the no-values path: the report is told, the
 // result files are made empty, and false says that the run ends here.
 bool checkValuesFile(const InputStage& r);
+// The run without values: the report is told, the result files are made
+// empty.
+void takeNoValuesPath(const InputStage& r);
 
 }  // namespace korvanex

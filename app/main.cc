@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-
 // Writes the text of --help or --version and ends; a failed write is a
 // failed run, as for the report.
 [[noreturn]] void answer(korvanex::Platform& p, const std::string& text) {
@@ -51,7 +49,7 @@ int main(int argc, char** argv) {
       answer(platform, std::string("korvanex ") + korvanex::kVersion + "\n");
     case CommandLine::Action::kUsageError:
       platform.writeStderr("korvanex: " + command.error + "\n" + korvanex::kTryHelp);
-      platform.exitProcess(kExitUsage);
+      platform.exitProcess(korvanex::kExitUsage);
     case CommandLine::Action::kRun:
       break;
   }
@@ -59,7 +57,7 @@ int main(int argc, char** argv) {
   for (const std::string& directory : command.directories) {
     if (const korvanex::FileError e = platform.changeDirectory(directory)) {
       platform.writeStderr(korvanex::fileMessage(directory, e.reason));
-      platform.exitProcess(kExitUsage);
+      platform.exitProcess(korvanex::kExitUsage);
     }
   }
   korvanex::RunOptions options = command.run;

@@ -5,25 +5,29 @@
 namespace korvanex {
 
 std::string findingMessage(std::string_view file, long line, std::string_view text,
-                           const LineReading& reading) {
+                           const LineReading& reading, bool leftOut) {
   std::string m = "korvanex: ";
   m.append(quotedName(file)).append(":").append(std::to_string(line)).append(": '");
   m.append(shownText(text.substr(0, 40)));
   if (text.size() > 40) m += "...";
-  m.append("' ").append(describeLineKind(reading.kind)).append("; read as ");
-  m.append(readValueText(reading).view());
+  m.append("' ").append(describeLineKind(reading.kind));
+  if (leftOut) {
+    m.append("; left out");
+  } else {
+    m.append("; read as ").append(readValueText(reading).view());
+  }
   return m;
 }
 
 void ReadingFindings::note(std::string_view file, long line, std::string_view text,
-                           const LineReading& reading) {
+                           const LineReading& reading, bool leftOut) {
   if (reading.kind == LineKind::kPlain) return;
   const FindingsMode mode = mode_;
   if (mode != FindingsMode::kSummary) {
-    platform_.writeStderr(findingMessage(file, line, text, reading) + "\n");
+    platform_.writeStderr(findingMessage(file, line, text, reading, leftOut) + "\n");
   }
   if (mode == FindingsMode::kStrict) {
-    found_.push_back({std::string(file), reading.kind, 1, line});
+    found_.push_back({std::string(file), reading.kind, 1, line, false});
     stop_ = Stop{std::string(file), line, reading.kind, std::string(text)};
     refuse_(kExitDataError);
   }
@@ -31,7 +35,8 @@ void ReadingFindings::note(std::string_view file, long line, std::string_view te
   Kind& k = kinds_[static_cast<size_t>(reading.kind)];
   if (k.count++ == 0) {
     k.firstLine = line;
-    k.message = findingMessage(file, line, text, reading);
+    k.message = findingMessage(file, line, text, reading, leftOut);
+    k.leftOut = leftOut;
   }
 }
 
@@ -48,9 +53,14 @@ void ReadingFindings::summarize() {
                              (first->count == 1 ? " such line)\n" : " such lines)\n"));
     }
     found_.push_back({file_, static_cast<LineKind>(first - kinds_.data()), first->count,
-                      first->firstLine});
+                      first->firstLine, first->leftOut});
     *first = Kind{};
   }
+}
+
+void ReadingFindings::refuse(const std::string& message, int status) {
+  platform_.writeStderr(message.ends_with('\n') ? message : message + "\n");
+  refuse_(status);
 }
 
 }  // namespace korvanex

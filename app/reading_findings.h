@@ -43,8 +43,13 @@ class ReadingFindings {
 
   // The line of the file was read as reading says. In kEvery it is said at
   // once; in kStrict, when it is no plain line, it ends the run.
+  // leftOut: --skip-invalid left the line out instead (never under
+  // kStrict).
   void note(std::string_view file, long line, std::string_view text,
-            const LineReading& reading);
+            const LineReading& reading, bool leftOut = false);
+  // Ends the run with status, after message (one line) on standard error:
+  // for a file that cannot be read as the command line asks.
+  void refuse(const std::string& message, int status);
   // In kSummary: for each kind found in the file, its first line and how
   // many there were; then the file's findings are forgotten.
   void summarize();
@@ -55,6 +60,7 @@ class ReadingFindings {
     LineKind kind;
     long count;
     long firstLine;
+    bool leftOut;  // left out by --skip-invalid, not read
   };
   const std::vector<Found>& found() const { return found_; }
   // With --strict, the line that ended the run; none otherwise.
@@ -74,8 +80,9 @@ class ReadingFindings {
     long count = 0;
     long firstLine = 0;
     std::string message;  // of the first line
+    bool leftOut = false;
   };
-  std::array<Kind, 6> kinds_{};
+  std::array<Kind, kLineKinds> kinds_{};
   std::string file_;
   std::vector<Found> found_;
   std::optional<Stop> stop_;
@@ -83,7 +90,8 @@ class ReadingFindings {
 
 // "korvanex: KORVANEX.WRT:1: 'Wert' holds no number; read as 0", without
 // the line end.
+// "korvanex: data.csv:2: 'NA' holds no number; left out" when leftOut.
 std::string findingMessage(std::string_view file, long line, std::string_view text,
-                           const LineReading& reading);
+                           const LineReading& reading, bool leftOut = false);
 
 }  // namespace korvanex

@@ -56,11 +56,10 @@ void Run::run() {
 
   const InputStage input{options, channels, s, activity, findings, *report_, keyboard, platform};
   readTotalsFile(input);
-  if (!checkValuesFile(input)) {
+  if (!checkValuesFile(input) || !countValueLines(input)) {
     poll();
     end();
   }
-  countValueLines(input);
   LevelSumWorkers workers(s.valueCount, platform.processorsAvailable());
   readValues(input);
   valuesRead_ = true;

@@ -8,6 +8,7 @@
 
 #include "app/reading_findings.h"
 #include "files/number_parsing.h"
+#include "files/value_selection.h"
 #include "stats/accurate_stats.h"
 
 namespace korvanex {
@@ -22,6 +23,9 @@ struct RunOptions {
   bool resultFiles = true;  // false: no result file, no input file created
   FindingsMode findings = FindingsMode::kSummary;
   DecimalComma comma = DecimalComma::kEndsNumber;  // --decimal-comma: kBetweenDigits
+  // --field, --delimiter, --header, --skip-invalid: which part of the
+  // file's lines the values are, and which lines are left out.
+  ValueSelection selection;
   bool extra = false;  // --extra: the statistics of other tools in the report
   std::vector<Percentage> percentiles;  // --percentiles, in the report or the document
   bool plot = false;  // --plot: the values in bins after the report

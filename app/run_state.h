@@ -3,6 +3,7 @@
 // files take. The numbers of the statistics are Singles and start at 0.
 #pragma once
 
+#include "files/value_selection.h"
 #include "stats/histogram.h"
 #include "stats/numeric.h"
 #include "stats/single_array.h"
@@ -40,6 +41,11 @@ struct RunState {
   Single reciprocalSum = 0;  // of 1/x over the non-zero values
   Single positiveSum = 0;
   SingleArray values;   // 1..valueCount; sorted, then merged away
+  // With a selection of the values (RunOptions::selection): the values the
+  // file gave, each with its line, from the count of the lines until they
+  // are read into values; the lines, the count of the lines read and of
+  // those left out stay.
+  SelectedValues selected;
   SingleArray weights;  // of the geometric mean's merges
   Results results;
   Histogram histogram;  // with --plot, of the sorted values

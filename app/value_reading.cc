@@ -6,6 +6,9 @@
 #include "app/input_files.h"
 #include "files/line_findings.h"
 #include "files/value_reader.h"
+#include "files/value_selection.h"
+#include "app/command_line.h"
+#include "platform/platform.h"
 
 namespace korvanex {
 namespace {
@@ -18,9 +21,94 @@ std::string valuesName(const InputStage& r) {
   return r.options.valuesFile.empty() ? kValuesFile : r.options.valuesName;
 }
 
+// The run's state as the reader keeps its totals.
+ValueTotals totalsOf(RunState& s) {
+  return {s.valueCount,    s.nonZeroCount,  s.positiveCount, s.valueSum,
+          s.arithmeticSum, s.reciprocalSum, s.positiveSum,   s.values};
+}
+
+// The lines that are not plain go to the run's findings, with the file.
+class RunFindings final : public SelectionFindings {
+ public:
+  explicit RunFindings(const InputStage& r) : r_(r) {}
+  void note(long line, std::string_view text, const LineReading& reading) override {
+    r_.findings.note(r_.activity.file, line, text, reading);
+  }
+  void leftOut(long line, std::string_view text, LineKind kind) override {
+    r_.findings.note(r_.activity.file, line, text, {kind, 0.0}, true);
+  }
+
+ private:
+  const InputStage& r_;
+};
+
+// The count of a selection is that of the values it keeps: the file is
+// read once, its values kept with their lines until the array is made.
+bool selectValues(const InputStage& r) {
+  RunState& s = r.state;
+  r.poll();
+  openValues(r, "I");
+  r.poll();
+  s.valueCount = 0;
+  Activity& a = r.activity;
+  a.file = valuesName(r);
+  RunFindings findings(r);
+  // As many as show that there are too many.
+  constexpr size_t kMostKept = 32768;
+  s.selected = readSelectedValues(r.channels, 1, r.options.selection, r.options.comma, kMostKept,
+                                  {a.line, a.text, a.step}, r.poll, findings);
+  a.text = {};
+  a.step = nullptr;
+  r.findings.summarize();
+  r.poll();
+  r.channels.close({1});
+  const SelectedValues& kept = s.selected;
+  if (kept.nameMissing) {
+    std::string names;
+    for (const std::string& n : kept.names) names += (names.empty() ? "'" : ", '") + shownText(n) + "'";
+    r.findings.refuse("korvanex: " + quotedName(a.file) + ":1: no field is named '" +
+                          shownText(r.options.selection.fieldName) + "'; the header names " +
+                          (names.empty() ? "none" : names) + "\n" + kTryHelp,
+                      kExitUsage);
+  }
+  if (kept.values.empty()) {
+    r.platform.writeStderr("korvanex: " + quotedName(a.file) + ": no values: " +
+                           (kept.leftOut > 0 ? "every line was left out (--skip-invalid)"
+                                             : "there is no line after the header") +
+                           "\n");
+    a = {};
+    takeNoValuesPath(r);
+    return false;
+  }
+  s.valueCount = static_cast<float>(kept.values.size());
+  a.counting = true;
+  a.line = kept.values.size() > kMostValues ? kept.lines[kMostValues] : 0;
+  s.values.allocate(roundToInt16(widen(s.valueCount)));
+  a = {};
+  return true;
+}
+
+// The values that selectValues kept, into the array and the totals.
+void readSelectedValues(const InputStage& r) {
+  RunState& s = r.state;
+  Activity& a = r.activity;
+  a.file = valuesName(r);
+  ValueTotals totals = totalsOf(s);
+  const std::vector<Single>& values = s.selected.values;
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (k % kLinesPerPoll == 0) r.poll();
+    a.line = s.selected.lines[k];
+    addToTotals(totals, values[k], &a.step);
+  }
+  a = {};
+  s.selected.values = {};
+  r.poll();
+}
+
 }  // namespace
 
-void countValueLines(const InputStage& r) {
+bool countValueLines(const InputStage& r) {
+  if (r.options.selection.selects()) return selectValues(r);
   RunState& s = r.state;
   r.poll();
   openValues(r, "I");
@@ -40,29 +128,8 @@ void countValueLines(const InputStage& r) {
   r.activity.line = kMostValues + 1;
   s.values.allocate(roundToInt16(widen(s.valueCount)));
   r.activity = {};
+  return true;
 }
-
-namespace {
-
-// The run's state as the reader keeps its totals.
-ValueTotals totalsOf(RunState& s) {
-  return {s.valueCount,    s.nonZeroCount,  s.positiveCount, s.valueSum,
-          s.arithmeticSum, s.reciprocalSum, s.positiveSum,   s.values};
-}
-
-// The lines that are not plain go to the run's findings, with the file.
-class RunFindings final : public FindingSink {
- public:
-  explicit RunFindings(const InputStage& r) : r_(r) {}
-  void note(long line, std::string_view text, const LineReading& reading) override {
-    r_.findings.note(r_.activity.file, line, text, reading);
-  }
-
- private:
-  const InputStage& r_;
-};
-
-}  // namespace
 
 void addValue(RunState& s, Single value, Activity* a) {
   ValueTotals t = totalsOf(s);
@@ -78,6 +145,11 @@ void readValues(const InputStage& r) {
   r.poll();
   s.positiveCount = 0;
   r.poll();
+  if (r.options.selection.selects()) {
+    readSelectedValues(r);
+    r.report.valuesRead(s.valueCount, r.poll);
+    return;
+  }
   if (!r.channels.isOpen(1)) openValues(r, "I");
   Activity& a = r.activity;
   a.file = valuesName(r);

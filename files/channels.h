@@ -131,6 +131,8 @@ class Channels {
   // Whether the open of the channel made its file (mode "R", missing).
   // No open channel: error 52.
   bool created(int number) { return openOrFail(number).created; }
+  // The file did not exist, and was not made (setCreatesInputFiles(false)).
+  bool missing(int number) { return openOrFail(number).handle < 0; }
   // Closes the listed channels; an empty list closes every open channel. A
   // number that is not open is passed over. Output waiting in a buffer is
   // written out first; a fault while closing (61, 70, 75, ...) ends the run

@@ -70,6 +70,10 @@ std::string_view describeLineKind(LineKind kind) {
       return "holds digits with blanks between them";
     case LineKind::kTrailingText:
       return "holds text behind its number";
+    case LineKind::kTooFewFields:
+      return "has too few fields";
+    case LineKind::kOpenQuote:
+      return "opens a quote that is never closed";
   }
   return {};
 }

@@ -39,7 +39,16 @@ enum class LineKind {
   // Text behind the number, left unread: "1,5" reads as 1, "12abc" as 12,
   // "1.2.3" as 1.2, "2024-01-05" as 2024, "1E" as 1.
   kTrailingText,
+  // Of a record of delimited text: a record without the field the values
+  // are taken from, read as 0 ("1959,315" for the third field).
+  kTooFewFields,
+  // A quote that the data ends in before it is closed: the field holds the
+  // rest of the file.
+  kOpenQuote,
 };
+
+// How many kinds there are, kPlain included.
+inline constexpr size_t kLineKinds = static_cast<size_t>(LineKind::kOpenQuote) + 1;
 
 struct LineReading {
   LineKind kind;

@@ -120,7 +120,7 @@ class FakePlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override { return stdinConsole; }
   bool stdoutIsConsole() override { return stdoutConsole; }
-  bool stdinIsPipe() override { return stdinPipe; }
+  bool stdinBringsData() override { return stdinPipe; }
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
   // With holdsMessages, as the terminal of a drawn screen: standard error
   // is held until takeHeldMessages or the end.

@@ -114,8 +114,10 @@ class Platform {
   // Standard input and output.
   virtual bool stdinIsConsole() = 0;
   virtual bool stdoutIsConsole() = 0;
-  // Whether standard input is a pipe (another program writes to it).
-  virtual bool stdinIsPipe() = 0;
+  // Whether standard input brings data other than from the terminal: a
+  // pipe or FIFO (another program writes to it), or a file that is not
+  // empty (korvanex < data.txt).
+  virtual bool stdinBringsData() = 0;
   // Writes all n bytes, or returns why not: kClosedByReader when the reader
   // of a pipe has gone away, any other fault when the output failed; such a
   // fault is said on standard error here, once ("korvanex: standard output:

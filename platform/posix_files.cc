@@ -738,9 +738,10 @@ bool PosixPlatform::isStream(FileHandle handle) {
   }
 }
 
-bool PosixPlatform::stdinIsPipe() {
+bool PosixPlatform::stdinBringsData() {
   struct stat st {};
-  return ::fstat(0, &st) == 0 && S_ISFIFO(st.st_mode);
+  return ::fstat(0, &st) == 0 &&
+         (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_size > 0));
 }
 
 FileError PosixPlatform::closeFile(FileHandle handle) {

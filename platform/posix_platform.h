@@ -40,7 +40,7 @@ class PosixPlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override;
   bool stdoutIsConsole() override;
-  bool stdinIsPipe() override;
+  bool stdinBringsData() override;
   // Where the values come from, told before the run: "-" standard input,
   // or the file the user named. Values through standard input that is no
   // terminal leave the keys to the controlling terminal when there is one

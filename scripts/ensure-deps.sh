@@ -23,6 +23,9 @@ have_cmd valgrind || need+=(valgrind)  # memcheck of a complete run
 have_cmd lintian || need+=(lintian)  # the package test checks the package with it
 # The documents of --format=json are checked against their schema.
 have_pkg python3-jsonschema || need+=(python3-jsonschema)
+# The fields of CSV files are checked against pandas on statsmodels' data.
+have_pkg python3-pandas || need+=(python3-pandas)
+have_pkg python3-statsmodels || need+=(python3-statsmodels)
 # CI also builds for arm64 and runs that build under qemu
 # (scripts/cross-test-aarch64.sh); elsewhere the test is skipped unless
 # these are installed.

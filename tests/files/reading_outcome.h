@@ -15,6 +15,7 @@
 
 #include "app/run.h"
 #include "files/value_reader.h"
+#include "files/value_selection.h"
 #include "platform/fake_platform.h"
 #include "stats/fault.h"
 
@@ -25,7 +26,8 @@ struct ReadingOutcome {
   // valueCount, nonZeroCount, positiveCount, valueSum, arithmeticSum,
   // reciprocalSum, positiveSum, as bits.
   std::vector<uint32_t> totals;
-  // "poll", "block" and "note LINE KIND VALUE 'TEXT'", in order.
+  // "poll", "block", "note LINE KIND VALUE 'TEXT'" and "left out LINE KIND
+// 'TEXT'", in order.
   std::vector<std::string> events;
   int error = 0;  // 0: the data ended
   long line = 0;
@@ -56,7 +58,7 @@ inline void onFault(uint16_t error, const char*, unsigned) {
   throw Ended{};
 }
 
-class Log final : public Poll, public FindingSink {
+class Log final : public Poll, public SelectionFindings {
  public:
   Log(std::vector<std::string>& events, const char* what) : events_(events), what_(what) {}
   void operator()() override { events_.push_back(what_); }
@@ -66,6 +68,10 @@ class Log final : public Poll, public FindingSink {
     events_.push_back("note " + std::to_string(line) + " " +
                       std::to_string(static_cast<int>(reading.kind)) + " " + value + " '" +
                       std::string(text) + "'");
+  }
+  void leftOut(long line, std::string_view text, LineKind kind) override {
+    events_.push_back("left out " + std::to_string(line) + " " +
+                      std::to_string(static_cast<int>(kind)) + " '" + std::string(text) + "'");
   }
 
  private:

@@ -58,7 +58,7 @@ for option in --help -h --hel --version; do
   [ -s "$scratch/err" ] && fail "$option: standard error: $(cat "$scratch/err")"
   expect_empty_dir "$d" "$option"
   case $option in
-    --help | -h | --hel) grep -q '^Usage: korvanex \[OPTION\]\.\.\.$' "$scratch/out" || fail "$option: no usage line"
+    --help | -h | --hel) grep -q '^Usage: korvanex \[OPTION\]\.\.\. \[FILE\]$' "$scratch/out" || fail "$option: no usage line"
             grep -q 'man korvanex' "$scratch/out" || fail "$option: no pointer to the manual" ;;
     --version) [ "$(cat "$scratch/out")" = "korvanex 1.04" ] ||
                  fail "--version printed '$(cat "$scratch/out")'" ;;
@@ -81,7 +81,13 @@ while IFS='|' read -r args reason; do
   [ "$(wc -l <"$scratch/err")" = 2 ] || fail "'$args': more than two lines on standard error"
   expect_empty_dir "$d" "'$args'"
 done <<'CASES'
-myvalues.txt|unexpected operand 'myvalues.txt'
+a.txt b.txt|unexpected operand 'b.txt': the values come from one file
+--values=a.txt b.txt|'--values' and the operand 'b.txt' both name the values file; give one of them
+--field|option '--field' needs a field number or name
+--field=0|'--field' counts the fields from 1, not '0'
+--field=2 --delimiter=ab|'--delimiter' takes one character other than a quote, or tab, not 'ab'
+--delimiter=;|'--delimiter' splits records into fields: give '--field' as well
+--skip-invalid --strict|'--strict' ends the run at a line that '--skip-invalid' leaves out; leave out one of them
 --frobnicate|unknown option '--frobnicate'
 -x|unknown option '-x'
 -C|option '-C' needs a directory
@@ -104,7 +110,7 @@ myvalues.txt|unexpected operand 'myvalues.txt'
 -q --plot|'-q' prints nothing on standard output, where '--plot' asks for a picture; leave out one of them
 --percentiles=50 -q|'-q' prints nothing on standard output, where '--percentiles' asks for percentiles; leave out one of them
 --plot --format=tsv|'--plot' draws in the report or the JSON document, not in --format=tsv
--- KORVANEX.WRT|unexpected operand 'KORVANEX.WRT'
+-- a.txt b.txt|unexpected operand 'b.txt': the values come from one file
 CASES
 
 # -C DIR, --directory=DIR and their other spellings run in DIR and leave
@@ -166,6 +172,17 @@ status=$?
 [ "$status" = 0 ] || fail "2>&1: status $status"
 expected=$(printf 'Gesamtwerte: 10 \r\nkorvanex: KORVANEX.WRT: no such file; made it empty\nKeine Werte vorhanden.\r')
 [ "$(tail -n 3 "$scratch/both")" = "$expected" ] || fail "2>&1: the report ends '$(tail -n 3 "$scratch/both" | od -An -c | tr -s ' ')'"
+
+# Values given as standard input without - : the note on standard error
+# says how to read them, also when no file is made; with - they are read.
+d=$(fresh)
+printf '1\n2\n' >"$scratch/data.txt"
+(cd "$d" && "$binary" --no-result-files >"$scratch/out" 2>"$scratch/err" <"$scratch/data.txt")
+[ "$(cat "$scratch/err")" = "korvanex: KORVANEX.WRT: no such file; to read the values from standard input, give - or --values=-" ] ||
+  fail "< data.txt: standard error: $(cat "$scratch/err")"
+(cd "$d" && "$binary" --no-result-files - >"$scratch/out" 2>"$scratch/err" <"$scratch/data.txt")
+grep -q '^Messwerte: 2 ' "$scratch/out" || fail "- < data.txt: $(cat "$scratch/out")"
+expect_empty_dir "$d" "- < data.txt"
 
 [ "$failures" = 0 ] || exit 1
 echo "all shell cases passed"
