@@ -41,10 +41,8 @@ struct RunState {
   Single reciprocalSum = 0;  // of 1/x over the non-zero values
   Single positiveSum = 0;
   SingleArray values;   // 1..valueCount; sorted, then merged away
-  // With a selection of the values (RunOptions::selection): the values the
-  // file gave, each with its line, from the count of the lines until they
-  // are read into values; the lines, the count of the lines read and of
-  // those left out stay.
+  // With a selection of the values (RunOptions::selection): the line of
+  // each value, the count of the lines read and of those left out.
   SelectedValues selected;
   SingleArray weights;  // of the geometric mean's merges
   Results results;

@@ -42,23 +42,26 @@ class RunFindings final : public SelectionFindings {
   const InputStage& r_;
 };
 
-// The count of a selection is that of the values it keeps: the file is
-// read once, its values kept with their lines until the array is made.
+// A selection is read in one pass, each value kept into an array that
+// holds as many as there may be: the count is that of the values it keeps.
 bool selectValues(const InputStage& r) {
   RunState& s = r.state;
   r.poll();
-  openValues(r, "I");
-  r.poll();
   s.valueCount = 0;
+  r.poll();
+  s.nonZeroCount = 0;
+  r.poll();
+  s.positiveCount = 0;
+  r.poll();
+  s.values.allocate(kMostValues);
+  r.poll();
+  openValues(r, "I");
   Activity& a = r.activity;
   a.file = valuesName(r);
   RunFindings findings(r);
-  // As many as show that there are too many.
-  constexpr size_t kMostKept = 32768;
-  s.selected = readSelectedValues(r.channels, 1, r.options.selection, r.options.comma, kMostKept,
-                                  {a.line, a.text, a.step}, r.poll, findings);
+  s.selected = readSelectedValues(r.channels, 1, r.options.selection, r.options.comma,
+                                  totalsOf(s), {a.line, a.text, a.step}, r.poll, findings);
   a.text = {};
-  a.step = nullptr;
   r.findings.summarize();
   r.poll();
   r.channels.close({1});
@@ -71,7 +74,7 @@ bool selectValues(const InputStage& r) {
                           (names.empty() ? "none" : names) + "\n" + kTryHelp,
                       kExitUsage);
   }
-  if (kept.values.empty()) {
+  if (kept.lines.empty()) {
     r.platform.writeStderr("korvanex: " + quotedName(a.file) + ": no values: " +
                            (kept.leftOut > 0 ? "every line was left out (--skip-invalid)"
                                              : "there is no line after the header") +
@@ -80,29 +83,8 @@ bool selectValues(const InputStage& r) {
     takeNoValuesPath(r);
     return false;
   }
-  s.valueCount = static_cast<float>(kept.values.size());
-  a.counting = true;
-  a.line = kept.values.size() > kMostValues ? kept.lines[kMostValues] : 0;
-  s.values.allocate(roundToInt16(widen(s.valueCount)));
   a = {};
   return true;
-}
-
-// The values that selectValues kept, into the array and the totals.
-void readSelectedValues(const InputStage& r) {
-  RunState& s = r.state;
-  Activity& a = r.activity;
-  a.file = valuesName(r);
-  ValueTotals totals = totalsOf(s);
-  const std::vector<Single>& values = s.selected.values;
-  for (size_t k = 0; k < values.size(); ++k) {
-    if (k % kLinesPerPoll == 0) r.poll();
-    a.line = s.selected.lines[k];
-    addToTotals(totals, values[k], &a.step);
-  }
-  a = {};
-  s.selected.values = {};
-  r.poll();
 }
 
 }  // namespace
@@ -138,6 +120,11 @@ void addValue(RunState& s, Single value, Activity* a) {
 
 void readValues(const InputStage& r) {
   RunState& s = r.state;
+  if (r.options.selection.selects()) {
+    // Read with the count.
+    r.report.valuesRead(s.valueCount, r.poll);
+    return;
+  }
   r.poll();
   s.valueCount = 0;
   r.poll();
@@ -145,11 +132,6 @@ void readValues(const InputStage& r) {
   r.poll();
   s.positiveCount = 0;
   r.poll();
-  if (r.options.selection.selects()) {
-    readSelectedValues(r);
-    r.report.valuesRead(s.valueCount, r.poll);
-    return;
-  }
   if (!r.channels.isOpen(1)) openValues(r, "I");
   Activity& a = r.activity;
   a.file = valuesName(r);

@@ -9,9 +9,9 @@ namespace korvanex {
 
 // valueCount = number of lines; values allocated 0..valueCount. 16,384 lines
 // or more: error 9; 32,768 or more: error 6. With a selection of the values
-// (--field, --header, --skip-invalid), the number of values it keeps, read
-// here with their lines; none kept takes the no-values path, and false says
-// that the run ends there.
+// (--field, --header, --skip-invalid), the values it keeps are read here,
+// with their lines, into an array of 16,383 (the 16,384th: error 9); none
+// kept takes the no-values path, and false says that the run ends there.
 bool countValueLines(const InputStage& r);
 // values(1..n), valueSum, the running sums of the means, the counts; then
 // the report is told the number of values.

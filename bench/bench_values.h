@@ -21,4 +21,20 @@ inline std::string benchValues(int count) {
   return file;
 }
 
+// The same values as the second field of CSV records with a header: a
+// number before them and a text behind, every seventh quoted with a comma
+// in it.
+inline std::string benchCsv(int count) {
+  const std::string column = benchValues(count);
+  std::string file = "time,value,note\r\n";
+  size_t from = 0;
+  for (int line = 1; from < column.size(); ++line) {
+    const size_t end = column.find("\r\n", from);
+    file += std::to_string(1700000000 + line) + "," + column.substr(from, end - from) +
+            (line % 7 == 0 ? ",\"checked, ok\"\r\n" : ",ok\r\n");
+    from = end + 2;
+  }
+  return file;
+}
+
 }  // namespace korvanex

@@ -31,24 +31,12 @@ void completeRun(benchmark::State& state) {
 }
 BENCHMARK(completeRun)->Arg(1000)->Arg(16383)->Unit(benchmark::kMillisecond);
 
-// The same 16,383 values as the second field of a CSV file with a header, a
-// number before them and a quoted text behind (csv 1), against the
-// one-column file (csv 0): a field costs what its record takes to split.
+// The same 16,383 values as the second field of a CSV file (csv 1,
+// benchCsv), against the one-column file (csv 0): a field costs what its
+// record takes to split.
 void runOfAField(benchmark::State& state) {
   const bool csv = state.range(0) != 0;
-  const std::string column = benchValues(16383);
-  std::string values = csv ? "time,value,note\r\n" : "";
-  if (csv) {
-    size_t from = 0;
-    for (int line = 1; from < column.size(); ++line) {
-      const size_t end = column.find("\r\n", from);
-      values += std::to_string(1700000000 + line) + "," + column.substr(from, end - from) +
-                (line % 7 == 0 ? ",\"checked, ok\"\r\n" : ",ok\r\n");
-      from = end + 2;
-    }
-  } else {
-    values = column;
-  }
+  const std::string values = csv ? benchCsv(16383) : benchValues(16383);
   RunOptions options;
   options.resultFiles = false;
   if (csv) options.selection.fieldName = "value", options.selection.header = true;

@@ -1,5 +1,6 @@
 #include "files/records.h"
 
+#include <bit>
 #include <cstring>
 
 #include "files/line_reading.h"
@@ -34,6 +35,102 @@ bool RecordReader::splitInBlock(size_t last) {
     rest.remove_prefix(delimiter + 1);
   }
   return true;
+}
+
+void RecordReader::takeInPlace(const WholeLine& whole, bool found, size_t start, size_t size,
+                               std::string_view* field, bool* present, size_t* readable) {
+  takeWholeLine(channels_.input(channel_), whole);
+  firstLine_ = ++lines_;
+  fields_.clear();
+  inBlock_ = true;
+  quoteOpen_ = false;
+  blockLine_ = whole.text;
+  *present = found;
+  *field = found ? whole.text.substr(start, size) : std::string_view();
+  *readable = found ? whole.readable - start : 0;
+}
+
+bool RecordReader::quotedInBlock(const WholeLine& whole, size_t k, std::string_view* field,
+                                 bool* present, size_t* readable) {
+  // The fields in turn as next splits them, while each quote closes in the
+  // line; the field at k must be its bytes as they stand: unquoted, or
+  // quoted with no quote inside and nothing behind the closing one.
+  const std::string_view line = whole.text;
+  size_t start = 0, size = 0;
+  bool found = false;
+  for (size_t i = 0, index = 0;; ++index) {
+    size_t from = i, to = 0;
+    bool inPlace = true;
+    if (i < line.size() && line[i] == '"') {
+      from = ++i;
+      for (;;) {
+        const size_t quote = line.find('"', i);
+        if (quote == std::string_view::npos) return false;  // goes on over the next line
+        to = quote;
+        i = quote + 1;
+        if (i < line.size() && line[i] == '"') {
+          inPlace = false;
+          ++i;
+          continue;
+        }
+        break;
+      }
+    }
+    const size_t delimiter = line.find(delimiter_, i);
+    const size_t end = delimiter == std::string_view::npos ? line.size() : delimiter;
+    if (index == k) {
+      if (from != i) {
+        if (!inPlace || end != i) return false;
+      } else {
+        to = end;
+      }
+      found = true;
+      start = from;
+      size = to - from;
+    }
+    if (delimiter == std::string_view::npos) break;
+    i = delimiter + 1;
+  }
+  takeInPlace(whole, found, start, size, field, present, readable);
+  return true;
+}
+
+bool RecordReader::takeInBlock(size_t k, std::string_view* field, bool* present,
+                               size_t* readable) {
+#if defined(__SSE2__)
+  Channel& c = channels_.input(channel_);
+  WholeLine whole;
+  if (!peekWholeLine(c, &whole)) return false;
+  const char* b = whole.text.data();
+  const size_t n = whole.text.size();
+  // The quotes and delimiters of sixteen bytes at a time, as bits: no
+  // quote may stand in the line, and the field lies between the k-th
+  // delimiter and the next.
+  size_t delimiters = 0, start = k == 0 ? 0 : n + 1, end = n;
+  for (size_t i = 0; i < n; i += 16) {
+    if (i + 16 > whole.readable) return false;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const uint32_t keep = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
+    if ((bytesEqualBits(x, '"') & keep) != 0) return quotedInBlock(whole, k, field, present, readable);
+    for (uint32_t d = bytesEqualBits(x, static_cast<uint8_t>(delimiter_)) & keep; d != 0;
+         d &= d - 1) {
+      const size_t at = i + static_cast<size_t>(std::countr_zero(d));
+      if (start > n) {
+        if (++delimiters == k) start = at + 1;
+      } else if (end == n && at >= start) {
+        end = at;
+      }
+    }
+  }
+  takeInPlace(whole, start <= n, start, end - start, field, present, readable);
+  return true;
+#else
+  static_cast<void>(k);
+  static_cast<void>(field);
+  static_cast<void>(present);
+  static_cast<void>(readable);
+  return false;
+#endif
 }
 
 bool RecordReader::next(size_t last, long& line) {

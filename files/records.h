@@ -14,6 +14,7 @@
 
 #include "files/channels.h"
 #include "files/value_reader.h"
+#include "files/whole_lines.h"
 
 namespace korvanex {
 
@@ -36,6 +37,13 @@ class RecordReader {
   // of readLine; line tells the line being read.
   bool next(size_t last, long& line);
 
+  // The fast form's look at the next record where it stands whole in the
+  // block read ahead and holds no quote: true, with the record taken as
+  // next would take it and *field its field at index k, or *present false
+  // when it has fewer fields; *readable: the bytes readable from the
+  // field's start. False, with nothing taken, for any other record.
+  bool takeInBlock(size_t k, std::string_view* field, bool* present, size_t* readable);
+
   long firstLine() const { return firstLine_; }  // of the record, from 1
   size_t fieldCount() const { return fields_.size(); }
   std::string_view field(size_t k) const { return fields_[k]; }
@@ -53,6 +61,10 @@ class RecordReader {
 
  private:
   bool splitInBlock(size_t last);
+  bool quotedInBlock(const WholeLine& whole, size_t k, std::string_view* field, bool* present,
+                     size_t* readable);
+  void takeInPlace(const WholeLine& whole, bool found, size_t start, size_t size,
+                   std::string_view* field, bool* present, size_t* readable);
   void readLine();
 
   Channels& channels_;

@@ -88,6 +88,14 @@ inline constexpr int kLinesPerPoll = 256;
 
 enum class ReaderForm { kFast, kLiteral };
 
+// The fast forms' adding of many values at once: plain[0..n) into the array
+// and the totals as addToTotals adds them one after another, the sums and
+// counts kept in registers meanwhile, up to the first that addToTotals
+// would find fault with (a value or sum beyond the range of a Single, the
+// end of the array), which is left with the rest to addToTotals. Gives how
+// many it took.
+int addValuesWithoutFault(ValueTotals& s, const double* plain, int n);
+
 // Every line of the input channel up to the end of its data, each added to
 // the totals (which start where the caller set them). poll is called before
 // the first line and before every kLinesPerPoll-th; findings is told each

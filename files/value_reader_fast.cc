@@ -153,33 +153,9 @@ void readLineFast(Channels& channels, int channel, std::string& target) {
   readLine(channels, channel, target);
 }
 
-// The plain lines that stand whole in the block, up to most of them, taken
-// as the line-by-line reading takes them: the lines are parsed first (the
-// short numbers' digits, then their scaling, all at once), then
-// their values go into the array and the sums and counts, which stay in
-// registers meanwhile. A line whose value or sums addToTotals would find
-// fault with is left, with the lines after it, to the line-by-line
-// reading, which ends the run at its place with the same words. Gives how
-// many lines it took; the place's text and step are left as addToTotals
-// leaves them after the last.
-int takePlainLines(ValueTotals& s, Channel& c, int most, ReadingPlace& a) {
-  double plain[kLinesPerPoll];
-  uint64_t digits[kLinesPerPoll];
-  uint8_t magnitudes[kLinesPerPoll];
-  uint32_t start[kLinesPerPoll];
-  int parsed = 0;
-  most = std::min(most, kLinesPerPoll);
-  for (WholeLine whole; parsed < most; ++parsed) {
-    if (!peekWholeLine(c, &whole) ||
-        !plainLineDigits(whole.text, whole.readable, &plain[parsed], &digits[parsed],
-                         &magnitudes[parsed])) {
-      break;
-    }
-    start[parsed] = c.position;
-    takeWholeLine(c, whole);
-  }
-  if (parsed == 0) return 0;
-  shortPlainValues(digits, magnitudes, parsed, plain);
+}  // namespace
+
+int addValuesWithoutFault(ValueTotals& s, const double* plain, int parsed) {
   // The counts are whole numbers below the array's bound, far below 2^24:
   // counted as integers and added once, they are what adding 1 to them in
   // binary32 line by line makes.
@@ -223,6 +199,39 @@ int takePlainLines(ValueTotals& s, Channel& c, int most, ReadingPlace& a) {
   s.arithmeticSum = arithmeticSum;
   s.reciprocalSum = reciprocalSum;
   s.positiveSum = positiveSum;
+  return taken;
+}
+
+namespace {
+
+// The plain lines that stand whole in the block, up to most of them, taken
+// as the line-by-line reading takes them: the lines are parsed first (the
+// short numbers' digits, then their scaling, all at once), then
+// their values go into the array and the sums and counts, which stay in
+// registers meanwhile. A line whose value or sums addToTotals would find
+// fault with is left, with the lines after it, to the line-by-line
+// reading, which ends the run at its place with the same words. Gives how
+// many lines it took; the place's text and step are left as addToTotals
+// leaves them after the last.
+int takePlainLines(ValueTotals& s, Channel& c, int most, ReadingPlace& a) {
+  double plain[kLinesPerPoll];
+  uint64_t digits[kLinesPerPoll];
+  uint8_t magnitudes[kLinesPerPoll];
+  uint32_t start[kLinesPerPoll];
+  int parsed = 0;
+  most = std::min(most, kLinesPerPoll);
+  for (WholeLine whole; parsed < most; ++parsed) {
+    if (!peekWholeLine(c, &whole) ||
+        !plainLineDigits(whole.text, whole.readable, &plain[parsed], &digits[parsed],
+                         &magnitudes[parsed])) {
+      break;
+    }
+    start[parsed] = c.position;
+    takeWholeLine(c, whole);
+  }
+  if (parsed == 0) return 0;
+  shortPlainValues(digits, magnitudes, parsed, plain);
+  const int taken = addValuesWithoutFault(s, plain, parsed);
   if (taken < parsed) c.position = start[taken];
   if (taken > 0) {
     // The last line taken, without its line end, as peekWholeLine gives it.

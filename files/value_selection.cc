@@ -6,6 +6,7 @@
 #include "files/line_reading.h"
 #include "files/plain_numbers.h"
 #include "files/records.h"
+#include "stats/fault.h"
 
 namespace korvanex {
 namespace {
@@ -14,11 +15,12 @@ namespace {
 // examineLine's unless the record itself is at fault.
 class Taker {
  public:
-  Taker(const ValueSelection& selection, DecimalComma comma, ReaderForm form, ReadingPlace place,
-        SelectionFindings& findings, SelectedValues& out)
+  Taker(const ValueSelection& selection, DecimalComma comma, ReaderForm form, ValueTotals totals,
+        ReadingPlace place, SelectionFindings& findings, SelectedValues& out)
       : selection_(selection),
         comma_(comma),
         form_(form),
+        totals_(totals),
         place_(place),
         findings_(findings),
         out_(out) {}
@@ -48,17 +50,71 @@ class Taker {
       findings_.note(line, place_.text, reading);
     }
     place_.step = kValueStep;
-    out_.values.push_back(storeSingle(widenDouble(reading.value)));
+    add(line, storeSingle(widenDouble(reading.value)));
+  }
+
+  // The values of the lines, as many as addValuesWithoutFault takes: how
+  // many.
+  int addWithoutFault(const long* lines, const double* values, int n) {
+    const int taken = addValuesWithoutFault(totals_, values, n);
+    out_.lines.insert(out_.lines.end(), lines, lines + taken);
+    return taken;
+  }
+
+  // A value of the line, into the array and the totals.
+  void add(long line, Single value) {
+    place_.step = nullptr;
+    if (!(totals_.valueCount < static_cast<Single>(totals_.values.upper()))) failRun(9);
     out_.lines.push_back(line);
+    addToTotals(totals_, value, &place_.step);
   }
 
  private:
   const ValueSelection& selection_;
   DecimalComma comma_;
   ReaderForm form_;
+  ValueTotals totals_;
   ReadingPlace place_;
   SelectionFindings& findings_;
   SelectedValues& out_;
+};
+
+// The short plain numbers of records that the fast form took in the block,
+// scaled together (shortPlainValues) and added in their order before
+// anything else is told or read.
+class Batch {
+ public:
+  explicit Batch(Taker& taker, ReadingPlace place) : taker_(taker), place_(place) {}
+  bool full() const { return n_ == kLinesPerPoll; }
+  void add(long line, uint64_t digits, uint8_t magnitude) {
+    lines_[n_] = line;
+    digits_[n_] = digits;
+    magnitudes_[n_] = magnitude;
+    values_[n_++] = 0.0;
+  }
+  void flush() {
+    if (n_ == 0) return;
+    shortPlainValues(digits_, magnitudes_, n_, values_);
+    const int taken = taker_.addWithoutFault(lines_, values_, n_);
+    // The one that ends the run, by addToTotals at its line; a short number
+    // is within the range of a Single.
+    for (int i = taken; i < n_; ++i) {
+      place_.line = lines_[i];
+      place_.text = {};
+      taker_.add(lines_[i], static_cast<Single>(values_[i]));
+    }
+    place_.line = lines_[n_ - 1];
+    n_ = 0;
+  }
+
+ private:
+  Taker& taker_;
+  ReadingPlace place_;
+  int n_ = 0;
+  long lines_[kLinesPerPoll];
+  uint64_t digits_[kLinesPerPoll];
+  uint8_t magnitudes_[kLinesPerPoll];
+  double values_[kLinesPerPoll];
 };
 
 // The field's index in the header, or none.
@@ -72,10 +128,10 @@ std::optional<size_t> fieldNamed(const RecordReader& header, std::string_view na
 }  // namespace
 
 SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSelection& selection,
-                                  DecimalComma comma, size_t most, ReadingPlace place, Poll& poll,
-                                  SelectionFindings& findings, ReaderForm form) {
+                                  DecimalComma comma, ValueTotals totals, ReadingPlace place,
+                                  Poll& poll, SelectionFindings& findings, ReaderForm form) {
   SelectedValues out;
-  Taker taker(selection, comma, form, place, findings, out);
+  Taker taker(selection, comma, form, totals, place, findings, out);
   long records = 0;
   const auto pollNow = [&records, &poll] {
     if (records++ % kLinesPerPoll == 0) poll();
@@ -87,7 +143,7 @@ SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSe
       pollNow();
       place.text = {};
       place.step = nullptr;
-      if (out.values.size() >= most || channels.atEndOfFile(channel) != 0) break;
+      if (channels.atEndOfFile(channel) != 0) break;
       place.line = ++out.linesRead;
       if (form == ReaderForm::kLiteral) {
         readLineByteByByte(channels, channel, line);
@@ -116,11 +172,34 @@ SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSe
       field = *named;
     }
   }
+  Batch batch(taker, place);
   for (;;) {
+    if (records % kLinesPerPoll == 0) batch.flush();
     pollNow();
     place.text = {};
     place.step = nullptr;
-    if (out.values.size() >= most || !reader.next(field, place.line)) break;
+    if (form == ReaderForm::kFast) {
+      // Most records stand whole in the block with a short plain number.
+      std::string_view text;
+      bool present = false;
+      size_t readable = 0;
+      if (reader.takeInBlock(field, &text, &present, &readable)) {
+        uint64_t digits;
+        uint8_t magnitude;
+        if (present && readable >= 32 &&
+            shortPlainDigits(text.data(), text.size(), &digits, &magnitude)) {
+          batch.add(reader.firstLine(), digits, magnitude);
+          continue;
+        }
+        batch.flush();
+        place.line = reader.firstLine();
+        taker.take(place.line, present ? std::optional(text) : std::nullopt, readable,
+                   reader.lastLine(), std::nullopt);
+        continue;
+      }
+    }
+    batch.flush();
+    if (!reader.next(field, place.line)) break;
     const long line = reader.firstLine();
     std::optional<std::string_view> text;
     size_t readable = 0;

@@ -34,9 +34,9 @@ constexpr bool leftOutAsInvalid(LineKind kind) {
   return kind != LineKind::kPlain && kind != LineKind::kTooSmall;
 }
 
-// The values a file gave, in file order, each with the line it stands on.
+// What the reading of a selection found besides the values: the line each
+// value stands on, in file order (value k, from 1, at lines[k - 1]).
 struct SelectedValues {
-  std::vector<Single> values;
   std::vector<long> lines;
   long linesRead = 0;  // the header's included
   long leftOut = 0;    // lines (records) left out
@@ -52,20 +52,22 @@ class SelectionFindings : public FindingSink {
   virtual void leftOut(long line, std::string_view text, LineKind kind) = 0;
 };
 
-// Every record of the input channel, the values chosen by selection kept,
-// up to most of them (the rest are not read); poll is called before the
-// first record and before every kLinesPerPoll-th. A field name that the
-// header does not hold sets nameMissing and the names, and reads no value.
-// The faults are those of readLine, of examineLine and of the store of a
-// value as a Single, at the record's first line, with place telling that
-// line, the field's text and the step. The two forms give the same values,
-// findings, polls and faults: the literal one reads every line byte by byte
-// and every number by examineLineByteByByte; the fast one splits most
-// records where they stand in the block read ahead (RecordReader) and reads
-// their plain numbers as the fast form of the values reader does.
+// Every record of the input channel, the values chosen by selection added
+// to the totals (which start where the caller set them) as readValueLines
+// adds them; a value beyond the end of the array is error 9 at its line,
+// with no step. poll is called before the first record and before every
+// kLinesPerPoll-th. A field name that the header does not hold sets
+// nameMissing and the names, and reads no value. The other faults are those
+// of readLine, of examineLine and of addToTotals, at the record's first
+// line, with place telling that line, the field's text and the step. The
+// two forms give the same values, findings, polls and faults: the literal
+// one reads every line byte by byte and every number by
+// examineLineByteByByte; the fast one splits most records where they stand
+// in the block read ahead (RecordReader) and reads their plain numbers as
+// the fast form of the values reader does.
 SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSelection& selection,
-                                  DecimalComma comma, size_t most, ReadingPlace place, Poll& poll,
-                                  SelectionFindings& findings,
+                                  DecimalComma comma, ValueTotals totals, ReadingPlace place,
+                                  Poll& poll, SelectionFindings& findings,
                                   ReaderForm form = ReaderForm::kFast);
 
 }  // namespace korvanex

@@ -1,7 +1,7 @@
 // The looks at whole lines in the block read ahead, many bytes at a time:
-// the batching of the fast form of the reader (value_reader_fast.cc), which
-// alone includes this header; every other reading of lines takes them byte
-// by byte (line_reading.h).
+// the batching of the fast forms of the readers of values (value_reader_fast.cc)
+// and of delimited text (records.h), which alone include this header; every
+// other reading of lines takes them byte by byte (line_reading.h).
 #pragma once
 
 #include <bit>

@@ -60,18 +60,30 @@ class ValueSelectionTest : public FakePlatformTest {
     return literal;
   }
 
-  // The values, their lines, the findings, the polls and the fault that a
-  // selection gives, by one form; the lines, the count read and left out
-  // stand in totals.
+  // The values, the counts and sums, the findings, the polls and the fault
+  // that a selection gives, by one form, into an array of upper elements;
+  // the values' lines, the count of lines read, of those left out and
+  // whether the name was missing follow the totals.
   ReadingOutcome selectionOutcome(std::string_view bytes, const ValueSelection& selection,
-                                  ReaderForm form, size_t most = 32768) {
+                                  ReaderForm form, int16_t upper = 16383) {
     using reading_outcome::watch;
+    Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
+           positiveSum = 0;
+    SingleArray values;
+    values.allocate(upper);
     SelectedValues kept;
     ReadingOutcome out = outcomeOf(fake, run(), bytes, [&](reading_outcome::Log& polls) {
-      kept = readSelectedValues(run().channels, 1, selection, DecimalComma::kEndsNumber, most,
-                                {watch.line, watch.text, watch.step}, polls, polls, form);
+      kept = readSelectedValues(
+          run().channels, 1, selection, DecimalComma::kEndsNumber,
+          {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values},
+          {watch.line, watch.text, watch.step}, polls, polls, form);
     });
-    for (const Single v : kept.values) out.values.push_back(std::bit_cast<uint32_t>(v));
+    for (int i = 1; i <= elementCount(count) && i <= values.upper(); ++i) {
+      out.values.push_back(std::bit_cast<uint32_t>(values[i]));
+    }
+    for (const Single t : {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum}) {
+      out.totals.push_back(std::bit_cast<uint32_t>(t));
+    }
     for (const long l : kept.lines) out.totals.push_back(static_cast<uint32_t>(l));
     out.totals.push_back(static_cast<uint32_t>(kept.linesRead));
     out.totals.push_back(static_cast<uint32_t>(kept.leftOut));
@@ -79,9 +91,10 @@ class ValueSelectionTest : public FakePlatformTest {
     return out;
   }
 
-  ReadingOutcome expectSameSelection(std::string_view bytes, const ValueSelection& selection) {
-    const ReadingOutcome literal = selectionOutcome(bytes, selection, ReaderForm::kLiteral);
-    const ReadingOutcome fast = selectionOutcome(bytes, selection, ReaderForm::kFast);
+  ReadingOutcome expectSameSelection(std::string_view bytes, const ValueSelection& selection,
+                                     int16_t upper = 16383) {
+    const ReadingOutcome literal = selectionOutcome(bytes, selection, ReaderForm::kLiteral, upper);
+    const ReadingOutcome fast = selectionOutcome(bytes, selection, ReaderForm::kFast, upper);
     EXPECT_EQ(firstDifference(literal, fast), "") << "literal against fast over " << shown(bytes);
     return literal;
   }
@@ -284,25 +297,30 @@ TEST_F(ValueSelectionTest, LinesLeftOutByKind) {
                           "left out 3 1 ''", "left out 4 2 'NA'", "left out 5 4 '1 2'",
                           "left out 6 5 '7x'", "left out 7 6 '6'", "note 8 3 0x1.dee7a4ad4b81fp-167 '1E-50'",
                           "left out 10 7 '3'"}));
-  // The lines of the values, then the lines read and those left out.
-  EXPECT_EQ(f.totals, (std::vector<uint32_t>{2, 8, 9, 10, 6, 0}));
+  // After the counts and sums: the lines of the values, then the lines read
+  // and those left out.
+  EXPECT_EQ(std::vector<uint32_t>(f.totals.begin() + 7, f.totals.end()),
+            (std::vector<uint32_t>{2, 8, 9, 10, 6, 0}));
 
   ValueSelection whole;
   whole.skipInvalid = true;
   const ReadingOutcome w = expectSameSelection("Wert\r\n1\r\n\r\n2,5\r\n&H10\r\n", whole);
   EXPECT_EQ(w.values, (std::vector<uint32_t>{std::bit_cast<uint32_t>(1.0f),
                                              std::bit_cast<uint32_t>(16.0f)}));
-  EXPECT_EQ(w.totals, (std::vector<uint32_t>{2, 5, 5, 3, 0}));
+  EXPECT_EQ(std::vector<uint32_t>(w.totals.begin() + 7, w.totals.end()),
+            (std::vector<uint32_t>{2, 5, 5, 3, 0}));
 
   ValueSelection header;
   header.header = true;
   const ReadingOutcome h = expectSameSelection("name\r\n1\r\nx\r\n", header);
   EXPECT_EQ(h.values, (std::vector<uint32_t>{std::bit_cast<uint32_t>(1.0f), 0u}));
-  EXPECT_EQ(h.totals, (std::vector<uint32_t>{2, 3, 3, 0, 0}));
+  EXPECT_EQ(std::vector<uint32_t>(h.totals.begin() + 7, h.totals.end()),
+            (std::vector<uint32_t>{2, 3, 3, 0, 0}));
 }
 
 // A field by its name; a name the header does not hold reads no value and
-// gives the header's names; no more values than asked for are read.
+// gives the header's names; a value beyond the array is error 9 at its
+// line.
 TEST_F(ValueSelectionTest, NamedFieldsAndTheMostValues) {
   ValueSelection named;
   named.fieldName = "v";
@@ -317,9 +335,13 @@ TEST_F(ValueSelectionTest, NamedFieldsAndTheMostValues) {
 
   ValueSelection first;
   first.field = 1;
+  first.skipInvalid = true;
   for (const ReaderForm form : {ReaderForm::kLiteral, ReaderForm::kFast}) {
-    const ReadingOutcome two = selectionOutcome("1\r\n2\r\n3\r\n4\r\n", first, form, 2);
+    const ReadingOutcome two = selectionOutcome("1\r\nNA\r\n2\r\n3\r\n4\r\n", first, form, 2);
     EXPECT_EQ(two.values.size(), 2u);
+    EXPECT_EQ(two.error, 9);
+    EXPECT_EQ(two.line, 4);
+    EXPECT_EQ(two.step, "");
   }
 }
 
@@ -350,7 +372,7 @@ TEST_F(ValueSelectionTest, RandomRecordsAsTheLiteralReading) {
     selection.header = file % 2 == 0;
     selection.skipInvalid = file % 5 < 3;
     if (file % 7 == 0) selection.fieldName = "1";
-    expectSameSelection(bytes, selection);
+    expectSameSelection(bytes, selection, static_cast<int16_t>(file % 9 == 0 ? rng() % 50 : 16383));
     if (HasFailure()) return;
   }
 }
