@@ -21,17 +21,23 @@ inline std::string benchValues(int count) {
   return file;
 }
 
-// The same values as the second field of CSV records with a header: a
-// number before them and a text behind, every seventh quoted with a comma
-// in it.
-inline std::string benchCsv(int count) {
+// The same values as the second field of CSV records with a header: with a
+// date before them (columns 2, as a measuring station writes them), or with
+// a longer number before them and a text behind, every seventh quoted with a
+// comma in it (columns 3).
+inline std::string benchCsv(int count, int columns) {
   const std::string column = benchValues(count);
-  std::string file = "time,value,note\r\n";
+  std::string file = columns == 2 ? "date,value\r\n" : "time,value,note\r\n";
   size_t from = 0;
   for (int line = 1; from < column.size(); ++line) {
     const size_t end = column.find("\r\n", from);
-    file += std::to_string(1700000000 + line) + "," + column.substr(from, end - from) +
-            (line % 7 == 0 ? ",\"checked, ok\"\r\n" : ",ok\r\n");
+    const std::string value = column.substr(from, end - from);
+    if (columns == 2) {
+      file += std::to_string(19580000 + line) + "," + value + "\r\n";
+    } else {
+      file += std::to_string(1700000000 + line) + "," + value +
+              (line % 7 == 0 ? ",\"checked, ok\"\r\n" : ",ok\r\n");
+    }
     from = end + 2;
   }
   return file;

@@ -31,12 +31,12 @@ void completeRun(benchmark::State& state) {
 }
 BENCHMARK(completeRun)->Arg(1000)->Arg(16383)->Unit(benchmark::kMillisecond);
 
-// The same 16,383 values as the second field of a CSV file (csv 1,
-// benchCsv), against the one-column file (csv 0): a field costs what its
+// The same 16,383 values as the second field of a CSV file of 2 or 3
+// columns (benchCsv), against the one-column file (columns 0): a field costs what its
 // record takes to split.
 void runOfAField(benchmark::State& state) {
-  const bool csv = state.range(0) != 0;
-  const std::string values = csv ? benchCsv(16383) : benchValues(16383);
+  const bool csv = state.range(0) != 0;  // the columns of the CSV file; 0: one-column file
+  const std::string values = csv ? benchCsv(16383, static_cast<int>(state.range(0))) : benchValues(16383);
   RunOptions options;
   options.resultFiles = false;
   if (csv) options.selection.fieldName = "value", options.selection.header = true;
@@ -54,7 +54,7 @@ void runOfAField(benchmark::State& state) {
     benchmark::DoNotOptimize(fake.files);
   }
 }
-BENCHMARK(runOfAField)->ArgName("csv")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(runOfAField)->ArgName("columns")->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvanex

@@ -46,12 +46,12 @@ void readingForm(benchmark::State& state) {
 BENCHMARK(readingForm)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The reading of 16,383 values, counted and read into the totals, from the
-// one-column file (csv 0) and as the second field of CSV records with a
-// header (csv 1, bench_values.h), each in its fast form.
+// one-column file (columns 0) and as the second field of CSV records with a
+// header (columns 2 or 3, benchCsv), each in its fast form.
 void readingOfAField(benchmark::State& state) {
-  const bool csv = state.range(0) != 0;
+  const bool csv = state.range(0) != 0;  // the columns of the CSV file; 0: one-column file
   FakePlatform fake;
-  fake.files[fake.directory + "/KORVANEX.WRT"] = csv ? benchCsv(16383) : benchValues(16383);
+  fake.files[fake.directory + "/KORVANEX.WRT"] = csv ? benchCsv(16383, static_cast<int>(state.range(0))) : benchValues(16383);
   Run run(fake);
   NoFindings none;
   ValueSelection selection;
@@ -85,7 +85,7 @@ void readingOfAField(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(readingOfAField)->ArgName("csv")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(readingOfAField)->ArgName("columns")->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvanex

@@ -23,9 +23,9 @@ namespace korvanex {
 inline constexpr size_t kAllFields = static_cast<size_t>(-1);
 
 // Two forms that split every record alike: the literal one takes each
-// line byte by byte (readLineByteByByte) and copies its fields; the fast one
-// splits a line without a quote where it stands whole in the block read
-// ahead (whole_lines.h), its fields left in place.
+// line byte by byte (readLineByteByByte); the fast one takes its lines as
+// readLine does, and takeInBlock takes most records where they stand whole
+// in the block read ahead (whole_lines.h), their fields left in place.
 class RecordReader {
  public:
   RecordReader(Channels& channels, int channel, char delimiter,
@@ -45,6 +45,7 @@ class RecordReader {
   bool takeInBlock(size_t k, std::string_view* field, bool* present, size_t* readable);
 
   long firstLine() const { return firstLine_; }  // of the record, from 1
+  // The fields of the record that next took.
   size_t fieldCount() const { return fields_.size(); }
   std::string_view field(size_t k) const { return fields_[k]; }
   // How many bytes from the field's start may be read, at least its length.
@@ -60,10 +61,9 @@ class RecordReader {
   long linesRead() const { return lines_; }
 
  private:
-  bool splitInBlock(size_t last);
-  bool quotedInBlock(const WholeLine& whole, size_t k, std::string_view* field, bool* present,
-                     size_t* readable);
-  void takeInPlace(const WholeLine& whole, bool found, size_t start, size_t size,
+  bool quotedInBlock(Channel& c, const WholeLine& whole, size_t k, std::string_view* field,
+                     bool* present, size_t* readable);
+  void takeInPlace(Channel& c, const WholeLine& whole, bool found, size_t start, size_t size,
                    std::string_view* field, bool* present, size_t* readable);
   void readLine();
 
@@ -71,6 +71,7 @@ class RecordReader {
   int channel_;
   char delimiter_;
   ReaderForm form_;
+  Channel* block_ = nullptr;  // the channel, for the fast form's looks at its block
   long lines_ = 0;  // lines read so far
   long firstLine_ = 0;
   std::string line_;

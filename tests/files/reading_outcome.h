@@ -133,6 +133,38 @@ inline ReadingOutcome readingOutcome(FakePlatform& fake, Run& run, std::string_v
   return out;
 }
 
+// The values, the counts and sums, the findings, the polls and the fault
+// that a selection gives, by one form, into an array of upper elements;
+// the values' lines, the count of lines read, of those left out and
+// whether the name was missing follow the totals.
+inline ReadingOutcome selectionOutcome(FakePlatform& fake, Run& run, std::string_view bytes,
+                                     const ValueSelection& selection, ReaderForm form,
+                                     int16_t upper = 16383) {
+  using reading_outcome::watch;
+  Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
+         positiveSum = 0;
+  SingleArray values;
+  values.allocate(upper);
+  SelectedValues kept;
+  ReadingOutcome out = outcomeOf(fake, run, bytes, [&](reading_outcome::Log& polls) {
+    kept = readSelectedValues(
+        run.channels, 1, selection, DecimalComma::kEndsNumber,
+        {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values},
+        {watch.line, watch.text, watch.step}, polls, polls, form);
+  });
+  for (int i = 1; i <= elementCount(count) && i <= values.upper(); ++i) {
+    out.values.push_back(std::bit_cast<uint32_t>(values[i]));
+  }
+  for (const Single t : {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum}) {
+    out.totals.push_back(std::bit_cast<uint32_t>(t));
+  }
+  for (const long l : kept.lines) out.totals.push_back(static_cast<uint32_t>(l));
+  out.totals.push_back(static_cast<uint32_t>(kept.linesRead));
+  out.totals.push_back(static_cast<uint32_t>(kept.leftOut));
+  out.totals.push_back(kept.nameMissing ? 1 : 0);
+  return out;
+}
+
 // The count of the lines by the form over bytes as the values file, as an
 // outcome with the count as its one total.
 inline ReadingOutcome countingOutcome(FakePlatform& fake, Run& run, std::string_view bytes,

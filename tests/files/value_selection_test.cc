@@ -60,35 +60,9 @@ class ValueSelectionTest : public FakePlatformTest {
     return literal;
   }
 
-  // The values, the counts and sums, the findings, the polls and the fault
-  // that a selection gives, by one form, into an array of upper elements;
-  // the values' lines, the count of lines read, of those left out and
-  // whether the name was missing follow the totals.
   ReadingOutcome selectionOutcome(std::string_view bytes, const ValueSelection& selection,
                                   ReaderForm form, int16_t upper = 16383) {
-    using reading_outcome::watch;
-    Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
-           positiveSum = 0;
-    SingleArray values;
-    values.allocate(upper);
-    SelectedValues kept;
-    ReadingOutcome out = outcomeOf(fake, run(), bytes, [&](reading_outcome::Log& polls) {
-      kept = readSelectedValues(
-          run().channels, 1, selection, DecimalComma::kEndsNumber,
-          {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values},
-          {watch.line, watch.text, watch.step}, polls, polls, form);
-    });
-    for (int i = 1; i <= elementCount(count) && i <= values.upper(); ++i) {
-      out.values.push_back(std::bit_cast<uint32_t>(values[i]));
-    }
-    for (const Single t : {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum}) {
-      out.totals.push_back(std::bit_cast<uint32_t>(t));
-    }
-    for (const long l : kept.lines) out.totals.push_back(static_cast<uint32_t>(l));
-    out.totals.push_back(static_cast<uint32_t>(kept.linesRead));
-    out.totals.push_back(static_cast<uint32_t>(kept.leftOut));
-    out.totals.push_back(kept.nameMissing ? 1 : 0);
-    return out;
+    return korvanex::selectionOutcome(fake, run(), bytes, selection, form, upper);
   }
 
   ReadingOutcome expectSameSelection(std::string_view bytes, const ValueSelection& selection,
