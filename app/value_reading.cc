@@ -42,9 +42,8 @@ class RunFindings final : public SelectionFindings {
   const InputStage& r_;
 };
 
-// A selection is read in one pass, each value kept into an array that
-// holds as many as there may be: the count is that of the values it keeps.
-bool selectValues(const InputStage& r) {
+// The counts start at 0, each step polled.
+void clearCounts(const InputStage& r) {
   RunState& s = r.state;
   r.poll();
   s.valueCount = 0;
@@ -53,6 +52,13 @@ bool selectValues(const InputStage& r) {
   r.poll();
   s.positiveCount = 0;
   r.poll();
+}
+
+// A selection is read in one pass, each value kept into an array that
+// holds as many as there may be: the count is that of the values it keeps.
+bool selectValues(const InputStage& r) {
+  RunState& s = r.state;
+  clearCounts(r);
   s.values.allocate(kMostValues);
   r.poll();
   openValues(r, "I");
@@ -125,13 +131,7 @@ void readValues(const InputStage& r) {
     r.report.valuesRead(s.valueCount, r.poll);
     return;
   }
-  r.poll();
-  s.valueCount = 0;
-  r.poll();
-  s.nonZeroCount = 0;
-  r.poll();
-  s.positiveCount = 0;
-  r.poll();
+  clearCounts(r);
   if (!r.channels.isOpen(1)) openValues(r, "I");
   Activity& a = r.activity;
   a.file = valuesName(r);

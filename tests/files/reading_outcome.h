@@ -108,6 +108,26 @@ ReadingOutcome outcomeOf(FakePlatform& fake, Run& run, std::string_view bytes, R
   return out;
 }
 
+// The totals a reading fills, from 0, with a values array of upper
+// elements, and what they hold, into an outcome.
+struct TotalsUnderTest {
+  explicit TotalsUnderTest(int16_t upper) { values.allocate(upper); }
+  ValueTotals totals() {
+    return {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values};
+  }
+  void into(ReadingOutcome& out) {
+    for (int i = 1; i <= elementCount(count) && i <= values.upper(); ++i) {
+      out.values.push_back(std::bit_cast<uint32_t>(values[i]));
+    }
+    for (const Single t : {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum}) {
+      out.totals.push_back(std::bit_cast<uint32_t>(t));
+    }
+  }
+  Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
+         positiveSum = 0;
+  SingleArray values;
+};
+
 // The form over bytes as the values file, with a values array of upper
 // elements.
 inline ReadingOutcome readingOutcome(FakePlatform& fake, Run& run, std::string_view bytes,
@@ -115,21 +135,12 @@ inline ReadingOutcome readingOutcome(FakePlatform& fake, Run& run, std::string_v
                                      DecimalComma comma = DecimalComma::kEndsNumber,
                                      int16_t upper = 16383) {
   using reading_outcome::watch;
-  Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
-         positiveSum = 0;
-  SingleArray values;
-  values.allocate(upper);
+  TotalsUnderTest t(upper);
   ReadingOutcome out = outcomeOf(fake, run, bytes, [&](reading_outcome::Log& polls) {
-    readValueLines(run.channels, 1, comma,
-                   {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values},
-                   {watch.line, watch.text, watch.step}, polls, polls, form);
+    readValueLines(run.channels, 1, comma, t.totals(), {watch.line, watch.text, watch.step},
+                   polls, polls, form);
   });
-  for (int i = 1; i <= elementCount(count) && i <= values.upper(); ++i) {
-    out.values.push_back(std::bit_cast<uint32_t>(values[i]));
-  }
-  for (const Single t : {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum}) {
-    out.totals.push_back(std::bit_cast<uint32_t>(t));
-  }
+  t.into(out);
   return out;
 }
 
@@ -141,23 +152,13 @@ inline ReadingOutcome selectionOutcome(FakePlatform& fake, Run& run, std::string
                                      const ValueSelection& selection, ReaderForm form,
                                      int16_t upper = 16383) {
   using reading_outcome::watch;
-  Single count = 0, nonZero = 0, positive = 0, sum = 0, arithmetic = 0, reciprocal = 0,
-         positiveSum = 0;
-  SingleArray values;
-  values.allocate(upper);
+  TotalsUnderTest t(upper);
   SelectedValues kept;
   ReadingOutcome out = outcomeOf(fake, run, bytes, [&](reading_outcome::Log& polls) {
-    kept = readSelectedValues(
-        run.channels, 1, selection, DecimalComma::kEndsNumber,
-        {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum, values},
-        {watch.line, watch.text, watch.step}, polls, polls, form);
+    kept = readSelectedValues(run.channels, 1, selection, DecimalComma::kEndsNumber, t.totals(),
+                              {watch.line, watch.text, watch.step}, polls, polls, form);
   });
-  for (int i = 1; i <= elementCount(count) && i <= values.upper(); ++i) {
-    out.values.push_back(std::bit_cast<uint32_t>(values[i]));
-  }
-  for (const Single t : {count, nonZero, positive, sum, arithmetic, reciprocal, positiveSum}) {
-    out.totals.push_back(std::bit_cast<uint32_t>(t));
-  }
+  t.into(out);
   for (const long l : kept.lines) out.totals.push_back(static_cast<uint32_t>(l));
   out.totals.push_back(static_cast<uint32_t>(kept.linesRead));
   out.totals.push_back(static_cast<uint32_t>(kept.leftOut));
