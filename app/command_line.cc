@@ -34,6 +34,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kExtraOption,
     kPercentilesOption,
     kPlotOption,
+    kLangOption,
+    kEncodingOption,
+    kKeepScreenOption,
+    kClearScreenOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -50,6 +54,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"extra", no_argument, nullptr, kExtraOption},
       {"percentiles", required_argument, nullptr, kPercentilesOption},
       {"plot", no_argument, nullptr, kPlotOption},
+      {"lang", required_argument, nullptr, kLangOption},
+      {"encoding", required_argument, nullptr, kEncodingOption},
+      {"keep-screen", no_argument, nullptr, kKeepScreenOption},
+      {"clear-screen", no_argument, nullptr, kClearScreenOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -57,6 +65,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
   args.push_back(nullptr);
   CommandLine c;
+  // The console's choices follow the language unless given.
+  std::optional<Encoding> encoding;
+  std::optional<bool> keepScreen;
+  bool languageGiven = false;
   opterr = 0;  // the messages are the program's own
   optind = 0;  // from the start, also when called again
   // The option just read, as the user wrote it: a long one whole, a short
@@ -117,6 +129,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         }
         break;
       }
+      case kLangOption: {
+        const std::string_view l = optarg;
+        if (l != "de" && l != "en") {
+          return usageError("'--lang' takes de or en, not '" + std::string(l) + "'");
+        }
+        c.language = l;
+        languageGiven = true;
+        break;
+      }
+      case kEncodingOption: {
+        const std::string_view e = optarg;
+        if (e == "utf-8" || e == "UTF-8" || e == "utf8") {
+          encoding = Encoding::kUtf8;
+        } else if (e == "cp437" || e == "CP437") {
+          encoding = Encoding::kCp437;
+        } else {
+          return usageError("'--encoding' takes utf-8 or cp437, not '" + std::string(e) + "'");
+        }
+        break;
+      }
+      case kKeepScreenOption: keepScreen = true; break;
+      case kClearScreenOption: keepScreen = false; break;
       case kFormatOption: {
         const std::string_view f = optarg;
         if (f != "report" && f != "json" && f != "tsv") {
@@ -132,6 +166,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            : optopt == kValuesOption ? "a file name"
                            : optopt == kFormatOption ? "a format"
                            : optopt == kPercentilesOption ? "a list of percentiles"
+                           : optopt == kLangOption ? "a language"
+                           : optopt == kEncodingOption ? "an encoding"
                                                      : "a number"));
       default: {
         // getopt_long takes any unique abbreviation of a long option; one
@@ -168,6 +204,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         {c.run.extra, "--extra", "more lines of the report"},
         {c.run.plot, "--plot", "a picture"},
         {!c.run.percentiles.empty(), "--percentiles", "percentiles"},
+        {languageGiven, "--lang", "the report in a language"},
     };
     for (const Shown& s : shown) {
       if (s.given) {
@@ -176,6 +213,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
     }
   }
+  if (languageGiven && c.format != "report") {
+    return usageError("'--lang' chooses the language of the report, not of --format=" + c.format);
+  }
+  const bool english = c.language == "en";
+  c.run.console.encoding = encoding.value_or(english ? Encoding::kUtf8 : Encoding::kCp437);
+  c.run.console.keepScreen = keepScreen.value_or(english);
   if (c.run.plot && c.format == "tsv") {
     return usageError("'--plot' draws in the report or the JSON document, not in --format=tsv");
   }
@@ -199,7 +242,8 @@ std::string usageText() {
   }
   return "Usage: korvanex [OPTION]...\n"
          "Summarises the column of values in KORVANEX.WRT in a German report on\n"
-         "standard output and writes each result into a file of its own.\n"
+         "standard output (in English with --lang=en) and writes each result into\n"
+         "a file of its own.\n"
          "\n"
          "Reads    KORVANEX.DAT (the expected number of values; optional)\n"
          "         KORVANEX.WRT (one value per line)\n" +
@@ -223,6 +267,15 @@ std::string usageText() {
          "                       the document\n"
          "      --plot           draw the distribution of the values under the report;\n"
          "                       in the JSON document, its bins\n"
+         "      --lang=LANG      de (the German report, the default) or en: the report\n"
+         "                       in English, in UTF-8 and with the screen kept\n"
+         "      --encoding=ENC   cp437 (the default in German) or utf-8 (with LF line\n"
+         "                       ends): the report where it goes to no terminal\n"
+         "      --keep-screen    on a terminal, print the report where the cursor stands\n"
+         "                       and wait for no key after an error (the default in\n"
+         "                       English)\n"
+         "      --clear-screen   clear the terminal's screen first, wait for a key after\n"
+         "                       an error (the default in German)\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

@@ -192,7 +192,7 @@ void Run::finish(bool awaitsKey) {
     exitStatus_ = fileErrorOf(FileCall::kTransfer, output);
   }
   if (lastError_ != 0 && awaitsKey && report_->awaitsKey() && platform.stdinIsConsole() &&
-      platform.stdoutIsConsole()) {
+      console.drawsScreen()) {
     // What standard error said while the screen was drawn on its terminal
     // is shown on the screen before the wait, not after the key.
     std::string held = platform.takeHeldMessages();

@@ -127,6 +127,19 @@ void appendCell(std::string& out, uint8_t byte, Charset charset) {
   }
 }
 
+const char* spelledOut(uint8_t byte) {
+  switch (byte) {
+    case 0x84: return "ae";
+    case 0x8E: return "Ae";
+    case 0x94: return "oe";
+    case 0x99: return "Oe";
+    case 0x81: return "ue";
+    case 0x9A: return "Ue";
+    case 0xE1: return "ss";
+    default: return nullptr;
+  }
+}
+
 void appendStreamed(std::string& out, uint8_t byte, Charset charset) {
   if (byte < 0x20) {
     out += static_cast<char>(byte);
