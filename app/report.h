@@ -135,6 +135,8 @@ using MakeReport = std::unique_ptr<Report> (*)(const ReportSetup& setup);
 // The German report on the run's console (german_report.cc, over the
 // report of lines, line_report.h).
 std::unique_ptr<Report> makeGermanReport(const ReportSetup& setup);
+// The same report in English, --lang=en (english_report.cc).
+std::unique_ptr<Report> makeEnglishReport(const ReportSetup& setup);
 // No report at all, -q (quiet_report.cc).
 std::unique_ptr<Report> makeQuietReport(const ReportSetup& setup);
 // One document for programs on standard output, --format=json and tsv
