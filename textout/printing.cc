@@ -76,7 +76,8 @@ Console::Console(Platform& platform, ConsoleChoice choice) : platform_(platform)
   spelled_ = terminal == Charset::kAscii;
   lf_ = !console_ && choice.encoding == Encoding::kUtf8;
   utf8_ = lf_ && !terminal;
-  keptScreen_ = choice.keepScreen && terminal;
+  keepScreen_ = choice.keepScreen;
+  keptScreen_ = keepScreen_ && terminal;
   width_ = platform.consoleWidth();
   lines_ = platform.consoleLines();
   platform.cursorPosition(&cursorLine_, &cursorColumn_);
@@ -195,6 +196,7 @@ void Console::newLine() {
 }
 
 void Console::clearScreen() {
+  if (keepScreen_) return;
   platform_.blankLines(1, windowBottom());
   if (lines_ > 1) platform_.blankLines(lines_, lines_);
   cursorLine_ = 1;

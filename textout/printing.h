@@ -119,7 +119,7 @@ class Console final : public PrintTarget {
   void newLine() override;
 
   // Blanks the whole console and homes the cursor; writes nothing to a
-  // redirected standard output.
+  // redirected standard output, and does nothing where the screen is kept.
   void clearScreen();
   // The lines of the print window (the console's lines less the last one).
   int windowLines() const { return windowBottom(); }
@@ -155,6 +155,7 @@ class Console final : public PrintTarget {
   bool spelled_ = false;  // a terminal that cannot show the German letters
   bool utf8_ = false;     // a stream in UTF-8 with LF, not to a terminal
   bool lf_ = false;       // a stream with LF line ends
+  bool keepScreen_ = false;  // the screen is never cleared
   bool keptScreen_ = false;  // a stream on a terminal whose screen is kept
   int width_ = 80;
   int lines_ = 25;
