@@ -205,6 +205,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         {c.run.plot, "--plot", "a picture"},
         {!c.run.percentiles.empty(), "--percentiles", "percentiles"},
         {languageGiven, "--lang", "the report in a language"},
+        {encoding.has_value(), "--encoding", "the report in an encoding"},
+        {keepScreen.has_value(), keepScreen.value_or(false) ? "--keep-screen" : "--clear-screen",
+         "the report on a terminal"},
     };
     for (const Shown& s : shown) {
       if (s.given) {
@@ -215,6 +218,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   if (languageGiven && c.format != "report") {
     return usageError("'--lang' chooses the language of the report, not of --format=" + c.format);
+  }
+  if (encoding && c.format != "report") {
+    return usageError("'--encoding' chooses the encoding of the report; --format=" + c.format +
+                      " is always UTF-8");
   }
   const bool english = c.language == "en";
   c.run.console.encoding = encoding.value_or(english ? Encoding::kUtf8 : Encoding::kCp437);

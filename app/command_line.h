@@ -42,8 +42,9 @@ struct CommandLine {
 //   unless given)
 //   anything else, an operand included -> usage error; so are options that
 //   cancel each other (-q with what it would show: --format, --extra,
-//   --plot, --percentiles, --lang; --plot with --format=tsv; --lang with
-//   a document)
+//   --plot, --percentiles, --lang, --encoding, --keep-screen or
+//   --clear-screen; --plot with --format=tsv; --lang or --encoding with a
+//   document)
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help.

@@ -110,6 +110,9 @@ myvalues.txt|unexpected operand 'myvalues.txt'
 --encoding|option '--encoding' needs an encoding
 -q --lang=en|'-q' prints nothing on standard output, where '--lang' asks for the report in a language; leave out one of them
 --lang=en --format=json|'--lang' chooses the language of the report, not of --format=json
+--encoding=cp437 --format=tsv|'--encoding' chooses the encoding of the report; --format=tsv is always UTF-8
+-q --encoding=utf-8|'-q' prints nothing on standard output, where '--encoding' asks for the report in an encoding; leave out one of them
+--keep-screen -q|'-q' prints nothing on standard output, where '--keep-screen' asks for the report on a terminal; leave out one of them
 -- KORVANEX.WRT|unexpected operand 'KORVANEX.WRT'
 CASES
 

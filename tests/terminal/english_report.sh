@@ -2,9 +2,9 @@
 # The English report on the terminal, in a UTF-8 and in the C locale: the
 # screen is kept (a line printed before the run stays), the report goes
 # where the cursor stands, standard error says its words where they come,
-# and an error waits for no key. The worked example and two errors, cell
-# for cell; with --clear-screen the screen is drawn on as the German
-# report's is, and the English key prompt waits.
+# and an error or a break waits for no key. The worked example and two
+# errors, cell for cell, and a break; with --clear-screen the screen is
+# drawn on as the German report's is, and the English key prompt waits.
 source "$(dirname "$0")/lib.sh"
 
 pane_setup="echo 'Before the run.'"
@@ -27,7 +27,21 @@ for locale in C.UTF-8 C; do
   done
 done
 
+# Ctrl+C as the run starts: "*Interrupted*" where the output stands, then
+# the line is ended for the shell's prompt; no key is awaited.
 pane_env="LANG=C.UTF-8"
+new_run break
+start_run 80 25 ahead
+tmux -S "$socket" send-keys C-c
+release_run
+wait_for_file "$run/status" || fail "break: the run waited"
+{ echo "Before the run."; echo "*Interrupted*"; for i in $(seq 3 25); do echo; done; } \
+  >"$run/expected"
+expect_screen "$run/expected"
+expect_status 130
+expect_cursor 3 1
+expect_terminal_restored 25
+
 pane_args="--lang=en --clear-screen"
 new_run clear_screen
 printf '1\r\n1E39\r\n' >"$run/work/KORVANEX.WRT"
