@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/line_report.h"
+#include "platform/charset.h"
 
 namespace korvanex {
 namespace {
@@ -59,7 +60,8 @@ void writeEnglishMessageLine(Console& console, const RunError& e, const char*, u
     if (e.line > 0) m += ", line " + std::to_string(e.line);
   }
   if (const std::string words = e.words(); !words.empty()) m += ": " + words;
-  console.writeRaw(m);
+  // The name and the words are UTF-8; the console takes code page 437.
+  console.writeRaw(cp437FromUtf8(m));
 }
 
 constexpr ReportWords kEnglish = {
