@@ -38,6 +38,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kDelimiterOption,
     kHeaderOption,
     kSkipInvalidOption,
+    kLangOption,
+    kEncodingOption,
+    kKeepScreenOption,
+    kClearScreenOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -58,6 +62,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"delimiter", required_argument, nullptr, kDelimiterOption},
       {"header", no_argument, nullptr, kHeaderOption},
       {"skip-invalid", no_argument, nullptr, kSkipInvalidOption},
+      {"lang", required_argument, nullptr, kLangOption},
+      {"encoding", required_argument, nullptr, kEncodingOption},
+      {"keep-screen", no_argument, nullptr, kKeepScreenOption},
+      {"clear-screen", no_argument, nullptr, kClearScreenOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -67,6 +75,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine c;
   ValueSelection& selection = c.run.selection;
   bool delimiterGiven = false;
+  // The console's choices follow the language unless given.
+  std::optional<Encoding> encoding;
+  std::optional<bool> keepScreen;
+  bool languageGiven = false;
   opterr = 0;  // the messages are the program's own
   optind = 0;  // from the start, also when called again
   // The option just read, as the user wrote it: a long one whole, a short
@@ -160,6 +172,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         }
         break;
       }
+      case kLangOption: {
+        const std::string_view l = optarg;
+        if (l != "de" && l != "en") {
+          return usageError("'--lang' takes de or en, not '" + std::string(l) + "'");
+        }
+        c.language = l;
+        languageGiven = true;
+        break;
+      }
+      case kEncodingOption: {
+        const std::string_view e = optarg;
+        if (e == "utf-8" || e == "UTF-8" || e == "utf8") {
+          encoding = Encoding::kUtf8;
+        } else if (e == "cp437" || e == "CP437") {
+          encoding = Encoding::kCp437;
+        } else {
+          return usageError("'--encoding' takes utf-8 or cp437, not '" + std::string(e) + "'");
+        }
+        break;
+      }
+      case kKeepScreenOption: keepScreen = true; break;
+      case kClearScreenOption: keepScreen = false; break;
       case kFormatOption: {
         const std::string_view f = optarg;
         if (f != "report" && f != "json" && f != "tsv") {
@@ -177,6 +211,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            : optopt == kPercentilesOption ? "a list of percentiles"
                            : optopt == kFieldOption ? "a field number or name"
                            : optopt == kDelimiterOption ? "a delimiter"
+                           : optopt == kLangOption ? "a language"
+                           : optopt == kEncodingOption ? "an encoding"
                                                      : "a number"));
       default: {
         // getopt_long takes any unique abbreviation of a long option; one
@@ -235,6 +271,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         {c.run.extra, "--extra", "more lines of the report"},
         {c.run.plot, "--plot", "a picture"},
         {!c.run.percentiles.empty(), "--percentiles", "percentiles"},
+        {languageGiven, "--lang", "the report in a language"},
+        {encoding.has_value(), "--encoding", "the report in an encoding"},
+        {keepScreen.has_value(), keepScreen.value_or(false) ? "--keep-screen" : "--clear-screen",
+         "the report on a terminal"},
     };
     for (const Shown& s : shown) {
       if (s.given) {
@@ -243,6 +283,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
     }
   }
+  if (languageGiven && c.format != "report") {
+    return usageError("'--lang' chooses the language of the report, not of --format=" + c.format);
+  }
+  if (encoding && c.format != "report") {
+    return usageError("'--encoding' chooses the encoding of the report; --format=" + c.format +
+                      " is always UTF-8");
+  }
+  const bool english = c.language == "en";
+  c.run.console.encoding = encoding.value_or(english ? Encoding::kUtf8 : Encoding::kCp437);
+  c.run.console.keepScreen = keepScreen.value_or(english);
   if (c.run.plot && c.format == "tsv") {
     return usageError("'--plot' draws in the report or the JSON document, not in --format=tsv");
   }
@@ -266,7 +316,8 @@ std::string usageText() {
   }
   return "Usage: korvanex [OPTION]... [FILE]\n"
          "Summarises the column of values in KORVANEX.WRT (or FILE) in a German report\n"
-         "on standard output and writes each result into a file of its own.\n"
+         "on standard output (in English with --lang=en) and writes each result into\n"
+         "a file of its own.\n"
          "\n"
          "Reads    KORVANEX.DAT (the expected number of values; optional)\n"
          "         KORVANEX.WRT (one value per line)\n" +
@@ -298,6 +349,15 @@ std::string usageText() {
          "                       the document\n"
          "      --plot           draw the distribution of the values under the report;\n"
          "                       in the JSON document, its bins\n"
+         "      --lang=LANG      de (the German report, the default) or en: the report\n"
+         "                       in English, in UTF-8 and with the screen kept\n"
+         "      --encoding=ENC   cp437 (the default in German) or utf-8 (with LF line\n"
+         "                       ends): the report where it goes to no terminal\n"
+         "      --keep-screen    on a terminal, print the report where the cursor stands\n"
+         "                       and wait for no key after an error (the default in\n"
+         "                       English)\n"
+         "      --clear-screen   clear the terminal's screen first, wait for a key after\n"
+         "                       an error (the default in German)\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

@@ -19,12 +19,14 @@ struct CommandLine {
   std::vector<std::string> directories;
   // What the options chose for the run: where the values and the expected
   // total come from (--values, --total), --no-result-files, --check or
-  // --strict, --decimal-comma, --extra, --percentiles, --plot. A --values file
+  // --strict, --decimal-comma, --extra, --percentiles, --plot, and the
+  // console's --encoding and --keep-screen or --clear-screen. A --values file
   // stands as given; main makes it count from the starting directory.
   RunOptions run;
   bool quiet = false;             // -q, --quiet: no report on standard output
   std::string format = "report";  // --format: report, json or tsv
   bool formatGiven = false;       // --format was given
+  std::string language = "de";    // --lang: de or en, the report's
   std::string error;           // for kUsageError: what was wrong, one line
 };
 
@@ -35,10 +37,14 @@ struct CommandLine {
 //   -C DIR, -CDIR, --directory=DIR, --directory DIR -> run in DIR
 //   --values=FILE, --total=N, --no-result-files, -q, --quiet, --check,
 //   --strict, --decimal-comma, --format=report|json|tsv, --extra,
-//   --percentiles=P,..., --plot
+//   --percentiles=P,..., --plot, --lang=de|en, --encoding=cp437|utf-8,
+//   --keep-screen, --clear-screen (--lang=en: utf-8 and --keep-screen
+//   unless given)
 //   anything else, an operand included -> usage error; so are options that
 //   cancel each other (-q with what it would show: --format, --extra,
-//   --plot, --percentiles; --plot with --format=tsv)
+//   --plot, --percentiles, --lang, --encoding, --keep-screen or
+//   --clear-screen; --plot with --format=tsv; --lang or --encoding with a
+//   document)
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help.

@@ -8,13 +8,13 @@
 #include "textout/number_text.h"
 
 namespace korvanex {
-void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& bins,
-                      const Results& r, Poll& step) {
+void drawDistribution(PrintTarget& target, TextStorage& texts, const PictureWords& words,
+                      const Histogram& bins, const Results& r, Poll& step) {
   step();
   printTextLine(target, "");
   if (!(bins.min < bins.max)) {
     step();
-    printText(target, "Keine Streuung, alle Werte gleich:");
+    printText(target, words.noSpread);
     step();
     printNumberLine(target, texts, bins.min);
     return;
@@ -22,7 +22,7 @@ void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& 
   const int cells = std::max(target.width() - 1, 2);
   const size_t count = bins.counts.size();
   step();
-  printTextLine(target, "H\x84ufigkeiten (Klasse ab, Anzahl):");
+  printTextLine(target, words.title);
 
   // The rows: the bounds left-aligned after their sign position, the
   // counts right-aligned, the bars in the room that is left.
@@ -75,10 +75,10 @@ void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& 
   const Mark marks[] = {
       {kMinMark, 0, "Min " + trimmedNumberText(texts, bins.min)},
       {kMaxMark, static_cast<size_t>(cells - 1), "Max " + trimmedNumberText(texts, bins.max)},
-      {kFirstQuartileMark, first, "1. Quartil"},
-      {kThirdQuartileMark, third, "3. Quartil"},
-      {kMeanMark, column(r.arithmeticMean), "Mittel"},
-      {kMedianMark, column(r.median), "Median"},
+      {kFirstQuartileMark, first, words.firstQuartile},
+      {kThirdQuartileMark, third, words.thirdQuartile},
+      {kMeanMark, column(r.arithmeticMean), words.mean},
+      {kMedianMark, column(r.median), words.median},
   };
   for (const Mark& m : marks) line[m.column] = m.glyph;
   step();
@@ -94,7 +94,7 @@ void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& 
     item += m.glyph;
     item += ' ';
     item += m.name;
-    if (line[m.column] != m.glyph) item += " (verdeckt)";
+    if (line[m.column] != m.glyph) item += words.covered;
     step();
     if (i == 1) {
       printTextLine(target, item);

@@ -33,12 +33,24 @@ inline constexpr char kHalfBlock = '\xDD';
 inline int pictureBinsRoom(int windowLines) { return windowLines - 5; }
 inline constexpr int kRedirectedWindowLines = 24;
 
+// The words of the picture, in the report's language (code page 437).
+struct PictureWords {
+  const char* noSpread;  // the line of equal values: "Keine Streuung, alle Werte gleich:"
+  const char* title;     // over the rows: "H\x84ufigkeiten (Klasse ab, Anzahl):"
+  // The names of the marks under the box line.
+  const char* firstQuartile;
+  const char* thirdQuartile;
+  const char* mean;
+  const char* median;
+  const char* covered;  // behind a name whose mark another hides: " (verdeckt)"
+};
+
 // Prints the picture of bins on target within its width less one column,
 // polling before each item. All values equal: one line that says so.
 //   A bar has round(2 * room * count / largest count) half cells, and at
 //   least one when the count is not 0, so no value goes unseen; a value x
 //   is marked at column round((x - min) / (max - min) * (cells - 1)).
-void drawDistribution(PrintTarget& target, TextStorage& texts, const Histogram& bins,
-                      const Results& r, Poll& step);
+void drawDistribution(PrintTarget& target, TextStorage& texts, const PictureWords& words,
+                      const Histogram& bins, const Results& r, Poll& step);
 
 }  // namespace korvanex

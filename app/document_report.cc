@@ -97,19 +97,6 @@ std::string jsonNumber(std::optional<double> x) {
 
 }  // namespace
 
-namespace {
-
-// The words of standard error without the program's and the file's name.
-std::string errorReason(const FirstError& e) {
-  std::string where = "korvanex: ";
-  if (!e.file.empty()) {
-    where += quotedName(e.file) + (e.line > 0 ? ":" + std::to_string(e.line) : "") + ": ";
-  }
-  return e.reason.compare(0, where.size(), where) == 0 ? e.reason.substr(where.size()) : e.reason;
-}
-
-}  // namespace
-
 std::unique_ptr<Report> makeJsonReport(const ReportSetup& setup) {
   return std::make_unique<DocumentReport>(setup, DocumentFormat::kJson);
 }
@@ -282,7 +269,7 @@ std::string DocumentReport::json(const RunEnd& end) const {
   }
   j += ",\n  \"status\": " + std::to_string(status) +
        ",\n  \"error\": ";
-  const FirstError& e = end.error;
+  const RunError& e = end.error;
   if (const std::optional<ReadingFindings::Stop>& stop = end.findings.stop()) {
     // --strict: the line that ended the run.
     j += "{\"number\": null, \"message\": ";
@@ -305,7 +292,7 @@ std::string DocumentReport::json(const RunEnd& end) const {
     if (e.reason.empty()) {
       j += "null";
     } else {
-      appendJsonString(j, errorReason(e));
+      appendJsonString(j, e.words());
     }
     j += ", \"file\": ";
     if (e.file.empty()) {
@@ -439,7 +426,7 @@ void DocumentReport::appendTsvEnd(std::string& t, const RunEnd& end) const {
     if (f.leftOut) row(name + "leftOut", "true");
   }
   row("status", std::to_string(status));
-  const FirstError& e = end.error;
+  const RunError& e = end.error;
   if (const std::optional<ReadingFindings::Stop>& stop = end.findings.stop()) {
     row("error.number", "");
     row("error.message", kStrictMessage);
@@ -456,7 +443,7 @@ void DocumentReport::appendTsvEnd(std::string& t, const RunEnd& end) const {
   } else {
     row("error.number", std::to_string(e.error));
     row("error.message", tsvField(utf8Of(errorText(messageIdOf(e.error)))));
-    row("error.reason", tsvField(errorReason(e)));
+    row("error.reason", tsvField(e.words()));
     row("error.file", tsvField(e.file));
     row("error.line", e.line > 0 ? std::to_string(e.line) : "");
   }

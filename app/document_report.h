@@ -43,7 +43,7 @@ class DocumentReport : public Report {
     accurateKnown_ = true;
   }
   bool wantsResultTexts() const override { return true; }
-  void runFails(uint16_t, const char*, unsigned) override {}
+  void runFails(const RunError&, const char*, unsigned) override {}
   void runBroken() override {}
   bool awaitsKey() const override { return false; }
   void keyAwaited() override {}

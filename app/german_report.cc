@@ -1,146 +1,82 @@
-#include "app/german_report.h"
-
+// The report of the program's own: German lines on the console, the
+// statistics labelled as the table of statistics has them, and the message
+// line of an error in the words of the message table.
+#include <array>
 #include <memory>
 #include <string>
 
-#include "app/projected_total.h"
+#include "app/line_report.h"
 #include "app/run_end.h"
-#include "textout/number_text.h"
 
 namespace korvanex {
 namespace {
-
-constexpr const char* kBannerTitle = "Korvanex - Einen Mittelwert bestimmen.";
-constexpr const char* kBannerNotice = "Geschrieben von den Korvanex-Entwicklern, Version ";
-constexpr const char* kBannerDate = " vom 19. Juli 2007.";
-constexpr const char* kBannerSeeAlso = "Siehe auch ";
-constexpr const char* kBannerAddress = "https://korvanex.example/";
 
 constexpr char kModuleName[] = "KORVANEX";
 constexpr uint16_t kStartupIds = 0x9800;
 constexpr uint16_t kLineNumberIds = 0x9400;
 
+// Writes the text of the error and, unless it is a start-up error, where it
+// was found: "Überlauf in Zeile Keine Zeilennummer in Modul KORVANEX an
+// Adresse 28FC:00C7".
+void writeGermanMessageLine(Console& console, const RunError& e, const char* file,
+                            unsigned line) {
+  console.writeRaw(errorText(messageIdOf(e.error)));
+  if (e.error < kStartupIds) {
+    if (e.error < kLineNumberIds) {
+      console.writeRaw(errorText(0x8008));
+      console.writeRaw(errorText(0x800A));
+      console.writeRaw(errorText(0x9400));
+    }
+    console.writeRaw(errorText(0x800B));
+    console.writeRaw(kModuleName);
+    console.writeRaw(errorText(0x800C));
+    char location[10];
+    formatLocation(file, line, location);
+    console.writeRaw(location);
+  }
+}
+
+constexpr ReportWords kGerman = {
+    .title = "Korvanex - Einen Mittelwert bestimmen.",
+    .notice = "Geschrieben von den Korvanex-Entwicklern, Version ",
+    .date = " vom 19. Juli 2007.",
+    .seeAlso = "Siehe auch ",
+    .address = "https://korvanex.example/",
+    .expectedTotal = "Gesamtwerte:",
+    .noValues = "Keine Werte vorhanden.",
+    .valuesRead = "Messwerte:",
+    .statistics = [] {
+      std::array<const char*, kStatisticCount> labels{};
+      for (size_t i = 0; i < kStatisticCount; ++i) labels[i] = statistics[i].label;
+      return labels;
+    }(),
+    .sum = "Normale Summe:",
+    .smallest = "Kleinster Wert:",
+    .largest = "Gr\x94\xE1ter Wert:",
+    .range = "Spannweite:",
+    .populationSd = "Standardabweichung:",
+    .sampleSd = "Stichproben-Standardabweichung:",
+    .standardError = "Standardfehler des Mittels:",
+    .interpolatedMedian = "Median (interpoliert):",
+    .interpolatedFirstQuartile = "1. Quartil (interpoliert):",
+    .interpolatedThirdQuartile = "3. Quartil (interpoliert):",
+    .percentile = "Perzentil ",
+    .picture = {.noSpread = "Keine Streuung, alle Werte gleich:",
+                .title = "H\x84ufigkeiten (Klasse ab, Anzahl):",
+                .firstQuartile = "1. Quartil",
+                .thirdQuartile = "3. Quartil",
+                .mean = "Mittel",
+                .median = "Median",
+                .covered = " (verdeckt)"},
+    .writeMessageLine = writeGermanMessageLine,
+    .breakText = [] { return errorText(kMessageBreak); },
+    .keyPrompt = [] { return errorText(kMessageKeyPrompt); },
+};
+
 }  // namespace
 
 std::unique_ptr<Report> makeGermanReport(const ReportSetup& setup) {
-  return std::make_unique<GermanReport>(setup.console, setup.texts, setup.options.extra,
-                                        setup.options.percentiles);
+  return makeLineReport(setup, kGerman);
 }
-
-void GermanReport::runBegins(Poll& step) {
-  step();
-  console_.clearScreen();
-  step();
-  printTextLine(console_, kBannerTitle);
-  step();
-  std::string versionText;
-  assignText(versionText, kVersion);
-  step();
-  printTextLine(console_,
-                joinText(texts_, joinText(texts_, kBannerNotice, versionText), kBannerDate));
-  step();
-  printTextLine(console_, joinText(texts_, kBannerSeeAlso, kBannerAddress));
-}
-
-void GermanReport::plainLine(const char* label, Single number, Poll& step) {
-  step();
-  printText(console_, label);
-  step();
-  printNumberLine(console_, texts_, number);
-}
-
-void GermanReport::expectedTotal(Single expectedCount, Poll& step) {
-  plainLine("Gesamtwerte:", expectedCount, step);
-}
-
-void GermanReport::noValues() { printTextLine(console_, "Keine Werte vorhanden."); }
-
-void GermanReport::valuesRead(Single valueCount, Poll& step) {
-  plainLine("Messwerte:", valueCount, step);
-}
-
-void GermanReport::statistic(Statistic which, Single value, Poll& step) {
-  step();
-  printText(console_, rowOf(which).label);
-  step();
-  printNumber(console_, texts_, value);
-}
-
-void GermanReport::projectedTotal(Statistic, Single total) {
-  printTextLine(console_, joinText(texts_, joinText(texts_, "(", totalText(texts_, total)), ")"));
-}
-
-void GermanReport::sum(Single valueSum, Poll& step) {
-  plainLine("Normale Summe:", valueSum, step);
-  if (!othersKnown_) return;
-  // The statistics of other tools, in binary64 from the values, each
-  // rounded once by the rule of the number text.
-  const AccurateStats& a = others_.stats;
-  const auto line = [&](const char* label, double x) {
-    step();
-    printText(console_, label);
-    step();
-    printAccurateNumberLine(console_, texts_, x);
-  };
-  if (extra_) {
-    line("Kleinster Wert:", a.min);
-    line("Gr\x94\xE1ter Wert:", a.max);
-    line("Spannweite:", a.range);
-    line("Standardabweichung:", a.populationSd);
-    if (a.sampleSd) line("Stichproben-Standardabweichung:", *a.sampleSd);
-    if (a.standardError) line("Standardfehler des Mittels:", *a.standardError);
-    line("Median (interpoliert):", a.median);
-    line("1. Quartil (interpoliert):", a.firstQuartile);
-    line("3. Quartil (interpoliert):", a.thirdQuartile);
-  }
-  // "Perzentil 90:", "Perzentil 99.9:", the percentage in its digits.
-  for (size_t i = 0; i < percentiles_.size(); ++i) {
-    const Percentage& p = percentiles_[i];
-    std::string label = "Perzentil ";
-    const size_t whole = p.digits.size() - static_cast<size_t>(p.scale);
-    label += whole == 0 ? "0" : p.digits.substr(0, whole);
-    if (p.scale > 0) label += "." + p.digits.substr(whole);
-    label += ":";
-    line(label.c_str(), others_.percentiles[i]);
-  }
-}
-
-void GermanReport::distribution(const Histogram& bins, const Results& r, Poll& step) {
-  drawDistribution(console_, texts_, bins, r, step);
-}
-
-// A line end, the text of the error and, unless it is a start-up error,
-// where it was found, then a line end.
-void GermanReport::runFails(uint16_t error, const char* file, unsigned line) {
-  ended_ = true;
-  console_.writeRaw("\r\n");
-  console_.writeRaw(errorText(messageIdOf(error)));
-  if (error < kStartupIds) {
-    if (error < kLineNumberIds) {
-      console_.writeRaw(errorText(0x8008));
-      console_.writeRaw(errorText(0x800A));
-      console_.writeRaw(errorText(0x9400));
-    }
-    console_.writeRaw(errorText(0x800B));
-    console_.writeRaw(kModuleName);
-    console_.writeRaw(errorText(0x800C));
-    char location[10];
-    formatLocation(file, line, location);
-    console_.writeRaw(location);
-  }
-  console_.writeRaw("\r\n");
-}
-
-void GermanReport::runBroken() {
-  ended_ = true;
-  console_.writeRaw(errorText(kMessageBreak));
-}
-
-void GermanReport::keyAwaited() {
-  console_.writeRaw("\r\n");
-  console_.writeRaw(errorText(kMessageKeyPrompt));
-}
-
-void GermanReport::keyTaken() { console_.writeRaw("\r\n"); }
 
 }  // namespace korvanex

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   const korvanex::MakeReport report = command.quiet              ? korvanex::makeQuietReport
                                       : command.format == "json" ? korvanex::makeJsonReport
                                       : command.format == "tsv"  ? korvanex::makeTsvReport
+                                      : command.language == "en" ? korvanex::makeEnglishReport
                                                                  : korvanex::makeGermanReport;
   // The run from malloc, as even a thrown bad_alloc needs memory; the run
   // installs its own handler of a failed allocation.

@@ -16,7 +16,7 @@ class QuietReport : public Report {
   void statistic(Statistic, Single, Poll&) override {}
   void projectedTotal(Statistic, Single) override {}
   void sum(Single, Poll&) override {}
-  void runFails(uint16_t, const char*, unsigned) override {}
+  void runFails(const RunError&, const char*, unsigned) override {}
   void runBroken() override {}
   bool awaitsKey() const override { return false; }
   void keyAwaited() override {}

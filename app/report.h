@@ -24,13 +24,25 @@ namespace korvanex {
 // The version that the banner, the documents and --version name.
 inline constexpr const char* kVersion = "1.04";
 
-// The error that ended the run first: its number (0: none), the English
-// words said of it on standard error, and the file and line it met.
-struct FirstError {
+// An error that ends the run: its number (0: none), the English words
+// said of it on standard error (a file's fault in the system's words),
+// and the file and line it met.
+struct RunError {
   uint16_t error = 0;
   std::string reason;
   std::string file;
   long line = 0;
+
+  // The words without the program's name and the file and line before
+  // them: "korvanex: KORVANEX.WRT:2: '1E39' is beyond ..." -> "'1E39' is
+  // beyond ...".
+  std::string words() const {
+    std::string where = "korvanex: ";
+    if (!file.empty()) {
+      where += quotedName(file) + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+    }
+    return reason.compare(0, where.size(), where) == 0 ? reason.substr(where.size()) : reason;
+  }
 };
 
 // What the end of a run tells its report: the status, the error that
@@ -41,7 +53,7 @@ struct FirstError {
 // (app/result_files.h); empty otherwise.
 struct RunEnd {
   int status;
-  const FirstError& error;
+  const RunError& error;  // the first
   const ReadingFindings& findings;
   const RunState& state;
   std::span<const std::string> resultTexts;
@@ -83,7 +95,7 @@ class Report {
   // The run ends by the error (1..255, or a message id) found at the place
   // in the source; an error that follows while the files are closed is
   // told too.
-  virtual void runFails(uint16_t error, const char* file, unsigned line) = 0;
+  virtual void runFails(const RunError& error, const char* file, unsigned line) = 0;
   // The run is broken off from the keyboard.
   virtual void runBroken() = 0;
   // Whether the run waits for a key after an error when it runs at the
@@ -120,8 +132,11 @@ struct ReportSetup {
 // the output is chosen is app/main.cc. Each maker stands in the file of
 // its report.
 using MakeReport = std::unique_ptr<Report> (*)(const ReportSetup& setup);
-// The German report on the run's console (german_report.cc).
+// The German report on the run's console (german_report.cc, over the
+// report of lines, line_report.h).
 std::unique_ptr<Report> makeGermanReport(const ReportSetup& setup);
+// The same report in English, --lang=en (english_report.cc).
+std::unique_ptr<Report> makeEnglishReport(const ReportSetup& setup);
 // No report at all, -q (quiet_report.cc).
 std::unique_ptr<Report> makeQuietReport(const ReportSetup& setup);
 // One document for programs on standard output, --format=json and tsv

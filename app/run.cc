@@ -21,7 +21,7 @@ Run* Run::active_ = nullptr;
 Run::Run(Platform& p, MakeReport make, RunOptions o)
     : platform(p),
       options(std::move(o)),
-      console(p),
+      console(p, options.console),
       channels(p),
       report_(make(ReportSetup{platform, console, texts, options})) {
   channels.setReadPoll(&keyboard);

@@ -92,8 +92,7 @@ class Run {
 
   Report& report() { return *report_; }
   // The error that ended the run first.
-  using FirstError = korvanex::FirstError;
-  const FirstError& firstError() const { return firstError_; }
+  const RunError& firstError() const { return firstError_; }
   // The run that faults and a failed allocation end; none before the
   // first run is made and after it is gone.
   static Run* active() { return active_; }
@@ -112,7 +111,7 @@ class Run {
   [[noreturn]] void finish(bool awaitsKey = true);
 
   std::unique_ptr<Report> report_;
-  FirstError firstError_;
+  RunError firstError_;
   uint16_t lastError_ = 0;
   int exitStatus_ = -1;  // fixed by the first ending
   bool keyboardStarted_ = false;

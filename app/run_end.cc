@@ -192,7 +192,7 @@ void Run::finish(bool awaitsKey) {
     exitStatus_ = fileErrorOf(FileCall::kTransfer, output);
   }
   if (lastError_ != 0 && awaitsKey && report_->awaitsKey() && platform.stdinIsConsole() &&
-      platform.stdoutIsConsole()) {
+      console.drawsScreen()) {
     // What standard error said while the screen was drawn on its terminal
     // is shown on the screen before the wait, not after the key.
     std::string held = platform.takeHeldMessages();
@@ -297,23 +297,24 @@ std::string englishReason(uint16_t error, const Activity& a) {
 }  // namespace
 
 void Run::fail(uint16_t error, const char* file, unsigned line) {
-  // The words are said once, for the error that ends the run first.
-  if (lastError_ == 0 && exitStatus_ < 0) {
-    const std::string reason = englishReason(error, activity);
-    if (!reason.empty()) platform.writeStderr(reason);
-    firstError_ = {error, reason.empty() ? "" : reason.substr(0, reason.size() - 1), activity.file,
-                   activity.line};
-    // A file's fault has said its file and the system's words already.
-    if (Channels::FileFaultSaid said = channels.takeFileFaultSaid(); !said.name.empty()) {
-      firstError_.reason = std::move(said.reason);
-      if (firstError_.file != said.name) {
-        firstError_.file = std::move(said.name);
-        firstError_.line = 0;
-      }
+  const std::string reason = englishReason(error, activity);
+  RunError met{error, reason.empty() ? "" : reason.substr(0, reason.size() - 1), activity.file,
+               activity.line};
+  // A file's fault has said its file and the system's words already.
+  if (Channels::FileFaultSaid said = channels.takeFileFaultSaid(); !said.name.empty()) {
+    met.reason = std::move(said.reason);
+    if (met.file != said.name) {
+      met.file = std::move(said.name);
+      met.line = 0;
     }
   }
+  // The words are said once, for the error that ends the run first.
+  if (lastError_ == 0 && exitStatus_ < 0) {
+    if (!reason.empty()) platform.writeStderr(reason);
+    firstError_ = met;
+  }
   beginEnding(error, error >= 1 && error <= 255 ? error : 255);
-  report_->runFails(error, file, line);
+  report_->runFails(met, file, line);
   finish();
 }
 

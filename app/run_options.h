@@ -10,6 +10,7 @@
 #include "files/number_parsing.h"
 #include "files/value_selection.h"
 #include "stats/accurate_stats.h"
+#include "textout/printing.h"
 
 namespace korvanex {
 
@@ -29,6 +30,7 @@ struct RunOptions {
   bool extra = false;  // --extra: the statistics of other tools in the report
   std::vector<Percentage> percentiles;  // --percentiles, in the report or the document
   bool plot = false;  // --plot: the values in bins after the report
+  ConsoleChoice console;  // --encoding, --keep-screen or --clear-screen
 };
 
 }  // namespace korvanex

@@ -127,6 +127,51 @@ void appendCell(std::string& out, uint8_t byte, Charset charset) {
   }
 }
 
+std::string cp437FromUtf8(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // The length of the sequence and its code point; a malformed one is
+    // one byte of '?'.
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    char32_t c = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : lead & 0x1F;
+    bool formed = length > 0 && i + length <= text.size();
+    for (size_t k = 1; formed && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + k]);
+      formed = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    char shown = '?';
+    for (int b = 0x80; formed && b < 0x100; ++b) {
+      if (kCp437[b].unicode == c) {
+        shown = static_cast<char>(b);
+        break;
+      }
+    }
+    out += shown;
+    i += formed ? length : 1;
+  }
+  return out;
+}
+
+const char* spelledOut(uint8_t byte) {
+  switch (byte) {
+    case 0x84: return "ae";
+    case 0x8E: return "Ae";
+    case 0x94: return "oe";
+    case 0x99: return "Oe";
+    case 0x81: return "ue";
+    case 0x9A: return "Ue";
+    case 0xE1: return "ss";
+    default: return nullptr;
+  }
+}
+
 void appendStreamed(std::string& out, uint8_t byte, Charset charset) {
   if (byte < 0x20) {
     out += static_cast<char>(byte);

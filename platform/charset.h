@@ -1,11 +1,12 @@
 // The program's texts are code page 437 bytes; a terminal shows UTF-8 or,
-// when its locale names no UTF-8, plain ASCII. Files and a redirected
-// standard output keep the code page 437 bytes: only what a person reads on
-// the terminal (or the printer) is converted.
+// when its locale names no UTF-8, plain ASCII. Files keep the code page 437
+// bytes, and so does a redirected standard output unless the console is
+// asked for UTF-8: only what a person reads is converted.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvanex {
 
@@ -27,5 +28,15 @@ void appendCell(std::string& out, uint8_t byte, Charset charset);
 // Appends the byte for a stream of lines: as appendCell, except that control
 // bytes (CR, LF and the others below 0x20) pass unchanged.
 void appendStreamed(std::string& out, uint8_t byte, Charset charset);
+
+// UTF-8 text (a file's name, the system's words) as code page 437 bytes,
+// for a report of such bytes: "Größe.txt" -> "Gr\x94\xE1" "e.txt"; a
+// character code page 437 has not, and a byte that is no UTF-8, becomes '?'.
+std::string cp437FromUtf8(std::string_view text);
+
+// The German letters spelled in ASCII, for a terminal that cannot show
+// them: 0x94 (ö) -> "oe", 0x9A (Ü) -> "Ue", 0xE1 (ß) -> "ss"; null for any
+// other byte, which stays as it is.
+const char* spelledOut(uint8_t byte);
 
 }  // namespace korvanex

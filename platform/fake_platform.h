@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,9 @@ class FakePlatform : public Platform {
   std::string stdinBytes;  // what standard input holds, read by readFile
   bool stdinPipe = false;
   bool stdoutConsole = false;
+  // The character set of the terminal standard output is; unset, UTF-8
+  // for the console and none (no terminal) otherwise.
+  std::optional<Charset> terminalCharset;
   bool holdsMessages = false;
   std::string heldMessages;  // standard error while holdsMessages
   int startLine = 1;
@@ -120,6 +124,10 @@ class FakePlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override { return stdinConsole; }
   bool stdoutIsConsole() override { return stdoutConsole; }
+  std::optional<Charset> stdoutCharset() override {
+    if (terminalCharset) return terminalCharset;
+    return stdoutConsole ? std::optional(Charset::kUtf8) : std::nullopt;
+  }
   bool stdinBringsData() override { return stdinPipe; }
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
   // With holdsMessages, as the terminal of a drawn screen: standard error

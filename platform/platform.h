@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/charset.h"
 
 namespace korvanex {
 
@@ -114,6 +117,11 @@ class Platform {
   // Standard input and output.
   virtual bool stdinIsConsole() = 0;
   virtual bool stdoutIsConsole() = 0;
+  // The character set of the terminal that standard output is, which the
+  // platform shows the code page 437 bytes in, whether it draws the screen
+  // or is written to as a stream; none where standard output is no
+  // terminal (a file, a pipe), which takes the bytes as they are.
+  virtual std::optional<Charset> stdoutCharset() = 0;
   // Whether standard input brings data other than from the terminal: a
   // pipe or FIFO (another program writes to it), or a file that is not
   // empty (korvanex < data.txt).

@@ -551,6 +551,10 @@ void PosixPlatform::takeKeysFromTerminal() {
   stdinTerminal_ = true;
 }
 bool PosixPlatform::stdoutIsConsole() { return stdoutTerminal_; }
+std::optional<Charset> PosixPlatform::stdoutCharset() {
+  if (!stdoutTty_) return std::nullopt;
+  return terminalCharset_;
+}
 
 // A terminal that cannot place the cursor still shows characters, not code
 // page 437 bytes; a file or pipe receives the bytes unchanged.

@@ -40,6 +40,7 @@ class PosixPlatform : public Platform {
   void blankLines(int top, int bottom) override;
   bool stdinIsConsole() override;
   bool stdoutIsConsole() override;
+  std::optional<Charset> stdoutCharset() override;
   bool stdinBringsData() override;
   // Where the values come from, told before the run: "-" standard input,
   // or the file the user named. Values through standard input that is no

@@ -1,5 +1,7 @@
 #include "tests/test_support.h"
 
+#include <utility>
+
 #include "stats/fault.h"
 
 namespace korvanex {
@@ -43,9 +45,9 @@ FakePlatformTest::FakePlatformTest() { restart(); }
 
 FakePlatformTest::~FakePlatformTest() = default;
 
-void FakePlatformTest::restart() {
+void FakePlatformTest::restart(RunOptions options) {
   run_.reset();
-  run_ = std::make_unique<::korvanex::Run>(fake);
+  run_ = std::make_unique<::korvanex::Run>(fake, makeGermanReport, std::move(options));
 }
 
 }  // namespace korvanex

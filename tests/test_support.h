@@ -35,7 +35,7 @@ class FakePlatformTest : public ::testing::Test {
   ~FakePlatformTest() override;
   // A fresh run on fake: after a run has ended, or after a change of the
   // console settings of fake (size, console flags).
-  void restart();
+  void restart(RunOptions options = {});
 
   ::korvanex::Run& run() { return *run_; }
   Channels& channels() { return run_->channels; }

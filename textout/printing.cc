@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/charset.h"
 #include "stats/allocation.h"
 #include "stats/fault.h"
 
@@ -59,7 +60,7 @@ TempText joinText(TextStorage& storage, TextArg a, TextArg b) {
 void assignText(std::string& variable, TextArg text) { variable = text.take(); }
 
 void printItem(PrintTarget& target, std::string_view bytes, bool newLine) {
-  const auto length = static_cast<long>(bytes.size());
+  const auto length = static_cast<long>(target.shownLength(bytes));
   const long column = target.outputColumn();
   if (column > 0 && column + length > target.width()) target.newLine();
   if (!bytes.empty()) target.putBytes(bytes);
@@ -69,8 +70,14 @@ void printItem(PrintTarget& target, std::string_view bytes, bool newLine) {
 void printText(PrintTarget& target, TextArg text) { printItem(target, text.view(), false); }
 void printTextLine(PrintTarget& target, TextArg text) { printItem(target, text.view(), true); }
 
-Console::Console(Platform& platform) : platform_(platform) {
-  console_ = platform.stdoutIsConsole();
+Console::Console(Platform& platform, ConsoleChoice choice) : platform_(platform) {
+  console_ = platform.stdoutIsConsole() && !choice.keepScreen;
+  const std::optional<Charset> terminal = platform.stdoutCharset();
+  spelled_ = terminal == Charset::kAscii;
+  lf_ = !console_ && choice.encoding == Encoding::kUtf8;
+  utf8_ = lf_ && !terminal;
+  keepScreen_ = choice.keepScreen;
+  keptScreen_ = keepScreen_ && terminal;
   width_ = platform.consoleWidth();
   lines_ = platform.consoleLines();
   platform.cursorPosition(&cursorLine_, &cursorColumn_);
@@ -89,6 +96,9 @@ void Console::stdoutWrite(const uint8_t* bytes, size_t n) {
 
 void Console::flush() {
   if (console_ || stdoutFault_ != FileFault::kNone) return;
+  // A kept screen ends its last line (after a break), so that the shell's
+  // prompt starts on a line of its own.
+  if (keptScreen_ && stdoutColumn_ > 1) newLine();
   stdoutFault_ = platform_.flushStdout().fault;
 }
 
@@ -121,13 +131,53 @@ void Console::consoleWrite(const uint8_t* bytes, size_t n) {
 
 int Console::outputColumn() { return console_ ? cursorColumn_ - 1 : stdoutColumn_ - 1; }
 
-void Console::putBytes(std::string_view bytes) {
+std::string_view Console::shown(std::string_view bytes, std::string& scratch) const {
+  if (!spelled_) return bytes;
+  for (const char c : bytes) {
+    const char* spelling = spelledOut(static_cast<uint8_t>(c));
+    if (spelling != nullptr) {
+      scratch += spelling;
+    } else {
+      scratch += c;
+    }
+  }
+  return scratch;
+}
+
+size_t Console::shownLength(std::string_view bytes) {
+  if (!spelled_) return bytes.size();
+  size_t n = bytes.size();
+  for (const char c : bytes) n += spelledOut(static_cast<uint8_t>(c)) != nullptr;
+  return n;
+}
+
+void Console::streamWrite(std::string_view bytes) {
+  if (!lf_) {
+    stdoutWrite(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return;
+  }
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (utf8_) {
+      appendStreamed(out, b, Charset::kUtf8);
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  stdoutWrite(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+}
+
+void Console::putBytes(std::string_view text) {
+  std::string scratch;
+  const std::string_view bytes = shown(text, scratch);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   platform_.echoToPrinter(data, bytes.size());
   if (console_) {
     consoleWrite(data, bytes.size());
   } else {
-    stdoutWrite(data, bytes.size());
+    streamWrite(bytes);
     stdoutColumn_ += static_cast<int>(bytes.size());
   }
 }
@@ -140,12 +190,13 @@ void Console::newLine() {
     cursorColumn_ = 1;
     platform_.moveCursor(cursorLine_, 1);
   } else {
-    stdoutWrite(kCrLf, 2);
+    stdoutWrite(kCrLf + (lf_ ? 1 : 0), lf_ ? 1 : 2);
     stdoutColumn_ = 1;
   }
 }
 
 void Console::clearScreen() {
+  if (keepScreen_) return;
   platform_.blankLines(1, windowBottom());
   if (lines_ > 1) platform_.blankLines(lines_, lines_);
   cursorLine_ = 1;
@@ -153,9 +204,11 @@ void Console::clearScreen() {
   platform_.moveCursor(1, 1);
 }
 
-void Console::writeRaw(std::string_view bytes) {
+void Console::writeRaw(std::string_view text) {
+  std::string scratch;
+  const std::string_view bytes = shown(text, scratch);
   if (!console_) {
-    stdoutWrite(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    streamWrite(bytes);
     for (char c : bytes) {
       if (c == '\r') stdoutColumn_ = 1;
       else if (static_cast<uint8_t>(c) >= 32) ++stdoutColumn_;

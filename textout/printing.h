@@ -1,8 +1,9 @@
 // The console is where the report goes: a text screen with a print window
-// (lines 1 to lines-1; the last line is never scrolled), or plain CR LF
-// lines when standard output is redirected. The platform decides which,
-// once, when the console is made. A print statement goes to the console or
-// to a file channel, whichever target it is given.
+// (lines 1 to lines-1; the last line is never scrolled), or plain lines
+// when standard output is redirected or the screen is kept. The platform
+// and the command line decide which, once, when the console is made. A
+// print statement goes to the console or to a file channel, whichever
+// target it is given.
 #pragma once
 
 #include <cstdint>
@@ -86,25 +87,45 @@ void printText(PrintTarget& target, TextArg text);
 // As printText, then the new line that ends the print statement.
 void printTextLine(PrintTarget& target, TextArg text);
 
-// The console of a run: the screen and its print window, or the redirected
-// standard output.
+// How the console writes its lines where standard output is no terminal:
+// code page 437 with CR LF line ends, or UTF-8 with LF. A terminal shows
+// the letters in its own character set whatever the encoding.
+enum class Encoding : uint8_t { kCp437, kUtf8 };
+
+// What the command line chose for the console: the encoding, and whether
+// the screen of a terminal is kept, the report written where the cursor
+// stands and scrolling as any command's output, instead of cleared and
+// drawn on.
+struct ConsoleChoice {
+  Encoding encoding = Encoding::kCp437;
+  bool keepScreen = false;
+};
+
+// The console of a run: the screen and its print window, or a stream of
+// lines (the redirected standard output, or a terminal whose screen is
+// kept). On a terminal that cannot show them the German letters are
+// spelled in ASCII ("Groesster"), for the fit rule as well.
 class Console final : public PrintTarget {
  public:
   // Asks the platform about the console, once.
-  explicit Console(Platform& platform);
+  explicit Console(Platform& platform, ConsoleChoice choice = {});
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   int outputColumn() override;
   int width() override { return width_; }
+  size_t shownLength(std::string_view bytes) override;
   void putBytes(std::string_view bytes) override;
   void newLine() override;
 
   // Blanks the whole console and homes the cursor; writes nothing to a
-  // redirected standard output.
+  // redirected standard output, and does nothing where the screen is kept.
   void clearScreen();
   // The lines of the print window (the console's lines less the last one).
   int windowLines() const { return windowBottom(); }
+  // Whether the console draws on the screen of a terminal; false for a
+  // stream of lines.
+  bool drawsScreen() const { return console_; }
   // Bytes written straight to the console output, not formatted: CR goes to
   // column 1, LF to the next line. Used by the messages of the run's end.
   void writeRaw(std::string_view bytes);
@@ -113,7 +134,8 @@ class Console final : public PrintTarget {
   // failure of the run).
   FileFault stdoutFault() const { return stdoutFault_; }
   // Has the platform write out what it holds back of a redirected standard
-  // output, so that stdoutFault tells how all of it fared.
+  // output, so that stdoutFault tells how all of it fared; on a kept
+  // screen, ends the line the output stands on first.
   void flush();
 
  private:
@@ -121,9 +143,20 @@ class Console final : public PrintTarget {
   void stdoutWrite(const uint8_t* bytes, size_t n);
   void consoleNewLine();
   void consoleWrite(const uint8_t* bytes, size_t n);
+  // The bytes as the console writes them: the German letters spelled out
+  // where the terminal cannot show them (into scratch); else bytes.
+  std::string_view shown(std::string_view bytes, std::string& scratch) const;
+  // A stream's bytes in its encoding: UTF-8 where asked and standard output
+  // is no terminal, and then LF for each CR LF.
+  void streamWrite(std::string_view bytes);
 
   Platform& platform_;
-  bool console_ = false;  // standard output is the console
+  bool console_ = false;  // the console draws on the screen
+  bool spelled_ = false;  // a terminal that cannot show the German letters
+  bool utf8_ = false;     // a stream in UTF-8 with LF, not to a terminal
+  bool lf_ = false;       // a stream with LF line ends
+  bool keepScreen_ = false;  // the screen is never cleared
+  bool keptScreen_ = false;  // a stream on a terminal whose screen is kept
   int width_ = 80;
   int lines_ = 25;
   int cursorLine_ = 1;

@@ -1,5 +1,5 @@
 // The outputs tell the same run: whichever report is chosen (the German
-// one, -q, the JSON or TSV document), the run computes the same projected
+// one, the English one, -q, the JSON or TSV document), the run computes the same projected
 // totals at the same points, so that it ends with the same status, the same
 // words on standard error and the same result files; without result files
 // only the files stay as they were.
@@ -25,7 +25,10 @@ struct Outcome {
   std::string stderrBytes;
   std::map<std::string, std::string> files;
   std::string reason;  // the English words of the error that ended the run
+  std::string words;   // the same without the program's and the file's name
   RunState state;
+  std::string stdoutBytes;
+  long polls = 0;
 };
 
 struct Input {
@@ -33,12 +36,12 @@ struct Input {
   std::string values;
 };
 
-Outcome runOn(const Input& in, MakeReport make, bool writesFiles = true) {
+Outcome runOn(const Input& in, MakeReport make, bool writesFiles = true,
+              RunOptions options = {}) {
   FakePlatform fake;
   if (!in.totals.empty()) fake.files["/data/KORVANEX.DAT"] = in.totals;
   fake.files["/data/KORVANEX.WRT"] = in.values;
   for (const ResultFile& file : resultFiles) fake.files[std::string("/data/") + file.name] = "old\r\n";
-  RunOptions options;
   options.resultFiles = writesFiles;
   Outcome out;
   Run run(fake, make, options);
@@ -46,7 +49,10 @@ Outcome runOn(const Input& in, MakeReport make, bool writesFiles = true) {
   out.stderrBytes = fake.stderrBytes;
   out.files = fake.files;
   out.reason = run.firstError().reason;
+  out.words = run.firstError().words();
   out.state = run.state;
+  out.stdoutBytes = fake.stdoutBytes;
+  out.polls = fake.keyTakes;
   return out;
 }
 
@@ -122,7 +128,8 @@ TEST(EveryOutputTest, EachReportEndsTheRunAsThePlainOneDoes) {
     const Outcome plain = runOn(in, makeGermanReport);
     const std::string name = "case " + std::to_string(i) + ": totals '" + in.totals +
                              "', values '" + in.values + "'";
-    for (const MakeReport make : {makeQuietReport, makeJsonReport, makeTsvReport}) {
+    for (const MakeReport make :
+         {makeQuietReport, makeJsonReport, makeTsvReport, makeEnglishReport}) {
       const Outcome other = runOn(in, make);
       ASSERT_EQ(other.status, plain.status) << name;
       ASSERT_EQ(other.stderrBytes, plain.stderrBytes) << name;
@@ -152,6 +159,77 @@ TEST(EveryOutputTest, EachReportEndsTheRunAsThePlainOneDoes) {
                                " is beyond the range of a single-precision number";
     EXPECT_TRUE(faultsMet.count(reason)) << reason;
   }
+}
+
+
+// What the lines of a report show, whatever their language: the numbers
+// after each label, which ends with the line's last colon (a line without
+// one, a row of the picture, whole), after the three lines of the banner.
+// The names under the picture's box line (which begin with the smallest
+// value's mark and end the report) show the smallest and the largest value. A run that failed
+// ends with its message line, which is left out.
+std::vector<std::string> shownNumbers(std::string report, bool failed) {
+  if (failed) report.erase(report.rfind('\n', report.size() - 2) + 1);
+  std::vector<std::string> shown;
+  size_t at = 0;
+  for (int banner = 0; banner < 3; ++banner) at = report.find('\n', at) + 1;
+  while (at < report.size()) {
+    const size_t end = report.find('\n', at);
+    std::string line = report.substr(at, end - at);
+    at = end == std::string::npos ? report.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("\xC3 Min ")) {
+      // The last lines, which the fit rule breaks where the names' words
+      // make them too long.
+      const std::string names = report.substr(at - line.size() - 2);
+      const size_t max = names.find(" Max ") + 5;
+      shown.push_back(line.substr(6, line.find(' ', 6) - 6) + " " +
+                      names.substr(max, names.find_first_of(" \r\n", max) - max));
+      break;
+    }
+    const size_t colon = line.rfind(':');
+    shown.push_back(colon == std::string::npos ? line : line.substr(colon + 1));
+  }
+  return shown;
+}
+
+TEST(EveryOutputTest, EnglishReportShowsTheGermanNumbersInTheirOrder) {
+  // The same cases with --extra, percentiles and, every other case, --plot:
+  // the same numbers in the same places, the same polls between them, the
+  // same status, words and files; the English message line says the
+  // error's number and its words.
+  std::mt19937 g(20270105);
+  static constexpr std::array<const char*, 5> kTotals = {"", "0\r\n", "3E38\r\n", "40\r\n",
+                                                         "1\r\n"};
+  int failed = 0;
+  for (int i = 0; i < 600; ++i) {
+    const Input in{kTotals[static_cast<size_t>(i) % kTotals.size()], randomValues(g)};
+    RunOptions options;
+    options.extra = true;
+    options.percentiles = {*percentageOf("50"), *percentageOf("99.5")};
+    options.plot = i % 2 == 0;
+    const Outcome german = runOn(in, makeGermanReport, true, options);
+    const Outcome english = runOn(in, makeEnglishReport, true, options);
+    const std::string name = "case " + std::to_string(i) + ": totals '" + in.totals +
+                             "', values '" + in.values + "'";
+    ASSERT_EQ(english.status, german.status) << name;
+    ASSERT_EQ(english.stderrBytes, german.stderrBytes) << name;
+    ASSERT_EQ(english.files, german.files) << name;
+    ASSERT_EQ(english.polls, german.polls) << name;
+    const std::vector<std::string> shown = shownNumbers(german.stdoutBytes, german.status != 0);
+    ASSERT_GT(shown.size(), 2u) << name;
+    ASSERT_EQ(shownNumbers(english.stdoutBytes, english.status != 0), shown) << name;
+    if (german.status != 0) {
+      ++failed;
+      const std::string& out = english.stdoutBytes;
+      const size_t message = out.rfind('\n', out.size() - 2) + 1;
+      ASSERT_EQ(out.substr(message, 6 + std::to_string(german.status).size()),
+                "Error " + std::to_string(german.status))
+          << name << "\n" << out;
+      ASSERT_TRUE(out.ends_with(": " + german.words + "\r\n")) << name << "\n" << out;
+    }
+  }
+  EXPECT_GT(failed, 20);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ class RecordingReport : public Report {
     recorded->back() += " (" + text(total) + ")";
   }
   void sum(Single s, Poll& step) override { note("sum " + text(s), step); }
-  void runFails(uint16_t error, const char*, unsigned) override {
-    recorded->push_back("fails " + std::to_string(error));
+  void runFails(const RunError& error, const char*, unsigned) override {
+    recorded->push_back("fails " + std::to_string(error.error));
   }
   void runBroken() override { recorded->push_back("broken"); }
   void keyAwaited() override { recorded->push_back("key awaited"); }
@@ -216,7 +216,7 @@ TEST_F(ReportSeamTest, OnlyAReportThatShowsThemAsksForTheAccurateStatistics) {
     const std::unique_ptr<Report> report =
         c.make({fake, run().console, run().texts, options});
     EXPECT_EQ(report->wantsAccurate(), c.wants);
-    report->runFails(6, __FILE__, __LINE__);
+    report->runFails({6, "", "", 0}, __FILE__, __LINE__);
     EXPECT_EQ(report->wantsAccurate(), c.wants && c.make != makeGermanReport);
   }
 }

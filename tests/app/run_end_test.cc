@@ -44,18 +44,22 @@ TEST(LocationTest, NamesTheSourceFileAndLineWhateverTheDirectory) {
   EXPECT_STREQ(c + 4, ":0013");
 }
 
-TEST_F(FakePlatformTest, KeyPromptOnlyWhenInputAndOutputAreTheConsole) {
+TEST_F(FakePlatformTest, KeyPromptOnlyWhenInputAndOutputAreTheConsoleAndTheScreenIsDrawn) {
   struct Case {
     bool in, out;
     int waits;
-  } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}, {false, false, 0}};
+    bool keepScreen;
+  } cases[] = {{true, true, 1, false},  {true, false, 0, false}, {false, true, 0, false},
+               {false, false, 0, false}, {true, true, 0, true}};
   for (const Case& c : cases) {
     fake.stdinConsole = c.in;
     fake.stdoutConsole = c.out;
     fake.keyWaits = 0;
-    restart();
+    RunOptions options;
+    options.console.keepScreen = c.keepScreen;  // the report scrolls as any command's
+    restart(options);
     EXPECT_EQ(runEndsWith([] { failRun(6); }), 6);
-    EXPECT_EQ(fake.keyWaits, c.waits) << c.in << c.out;
+    EXPECT_EQ(fake.keyWaits, c.waits) << c.in << c.out << c.keepScreen;
   }
 }
 

@@ -89,6 +89,37 @@ TEST(Cp437Test, StreamedLinesKeepTheirLineEnds) {
   EXPECT_EQ(streamed("\x9A\r\n", Charset::kAscii), "U\r\n");
 }
 
+TEST(Cp437Test, GermanLettersSpelledInAscii) {
+  const std::string letters = "\x84\x8E\x94\x99\x81\x9A\xE1";
+  std::string spelled;
+  for (const char c : letters) spelled += spelledOut(static_cast<uint8_t>(c));
+  EXPECT_EQ(spelled, "aeAeoeOeueUess");
+  for (const uint8_t other : {uint8_t{'a'}, uint8_t{0x80}, uint8_t{0xC4}, uint8_t{0xDB}}) {
+    EXPECT_EQ(spelledOut(other), nullptr) << int{other};
+  }
+}
+
+TEST(Cp437Test, Utf8TextBecomesCodePage437) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {"KORVANEX.WRT", "KORVANEX.WRT"},
+      {"Gr\u00F6\u00DFe \u00DCberlauf", "Gr\x94\xE1" "e \x9A" "berlauf"},
+      {"\u2500\u2588", "\xC4\xDB"},  // line and block characters
+      {"\u20AC \U0001F600", "? ?"},    // characters code page 437 has not
+      {"a\xFF" "b\xC3", "a?b?"},      // bytes that are no UTF-8
+      {"\xE2\x82", "??"},             // a sequence cut short
+  };
+  for (const Case& c : cases) EXPECT_EQ(cp437FromUtf8(c.utf8), c.cp437) << c.utf8;
+  // Every character of code page 437 above 0x7F comes back as its byte.
+  for (int b = 0x80; b < 0x100; ++b) {
+    std::string utf8;
+    appendCell(utf8, static_cast<uint8_t>(b), Charset::kUtf8);
+    EXPECT_EQ(cp437FromUtf8(utf8), std::string(1, static_cast<char>(b))) << b;
+  }
+}
+
 TEST(CharsetTest, FirstLocaleVariableThatIsSetDecides) {
   struct Case {
     const char* lcAll;

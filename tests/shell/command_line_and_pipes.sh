@@ -110,6 +110,15 @@ a.txt b.txt|unexpected operand 'b.txt': the values come from one file
 -q --plot|'-q' prints nothing on standard output, where '--plot' asks for a picture; leave out one of them
 --percentiles=50 -q|'-q' prints nothing on standard output, where '--percentiles' asks for percentiles; leave out one of them
 --plot --format=tsv|'--plot' draws in the report or the JSON document, not in --format=tsv
+--lang=fr|'--lang' takes de or en, not 'fr'
+--lang|option '--lang' needs a language
+--encoding=latin1|'--encoding' takes utf-8 or cp437, not 'latin1'
+--encoding|option '--encoding' needs an encoding
+-q --lang=en|'-q' prints nothing on standard output, where '--lang' asks for the report in a language; leave out one of them
+--lang=en --format=json|'--lang' chooses the language of the report, not of --format=json
+--encoding=cp437 --format=tsv|'--encoding' chooses the encoding of the report; --format=tsv is always UTF-8
+-q --encoding=utf-8|'-q' prints nothing on standard output, where '--encoding' asks for the report in an encoding; leave out one of them
+--keep-screen -q|'-q' prints nothing on standard output, where '--keep-screen' asks for the report on a terminal; leave out one of them
 -- a.txt b.txt|unexpected operand 'b.txt': the values come from one file
 CASES
 

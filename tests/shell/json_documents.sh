@@ -59,6 +59,8 @@ grep -qx $'status\t0\t\t\t\t' "$scratch/tsv.out" || fail "tsv: the status row"
 plots=0
 for case_dir in "$source_dir"/tests/cases/*plot*/; do
   name=$(basename "$case_dir")
+  # The picture is read back from a German report in code page 437.
+  grep -qE -- '^--(lang|encoding)' "$case_dir/args" && continue
   work=$scratch/plot-$name
   mkdir -p "$work"
   [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/"

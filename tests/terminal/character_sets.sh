@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Code page 437 letters on the terminal: a sum that overflows gives
 # "Überlauf" (0x9A in the program), shown in UTF-8 where the locale names it
-# and as the nearest ASCII letter where not. A terminal that cannot place
+# and spelled in ASCII where not ("Ueberlauf", "druecken"). A terminal that cannot place
 # the cursor (TERM=dumb) gets the plain lines of a redirected output, in its
 # character set, and no key prompt.
 source "$(dirname "$0")/lib.sh"
@@ -28,7 +28,7 @@ expected_screen() {  # first letter of the message, prompt line or none, "said" 
   local i; for i in $(seq $((used + 1)) 25); do echo; done
 }
 
-for setting in "LANG=C.UTF-8:Ü:drücken" "LANG=C:U:drucken" "LANG=de_DE.utf8:Ü:drücken"; do
+for setting in "LANG=C.UTF-8:Ü:drücken" "LANG=C:Ue:druecken" "LANG=de_DE.utf8:Ü:drücken"; do
   IFS=: read -r pane_env letter word <<<"$setting"
   overflowing_run "console_${pane_env#LANG=}"
   start_run 80 25
@@ -39,7 +39,7 @@ for setting in "LANG=C.UTF-8:Ü:drücken" "LANG=C:U:drucken" "LANG=de_DE.utf8:Ü
   expect_status 6
 done
 
-for locale in C.UTF-8:Ü C:U; do
+for locale in C.UTF-8:Ü C:Ue; do
   pane_env="TERM=dumb LANG=${locale%:*}"
   overflowing_run "dumb_${locale%:*}"
   start_run 80 25

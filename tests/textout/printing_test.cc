@@ -1,6 +1,8 @@
 #include "textout/printing.h"
 
 #include <climits>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,89 @@ TEST_F(ConsolePrintingTest, ClearScreenBlanksEveryLineAndHomesTheCursor) {
   EXPECT_EQ(fake.screenText(), "\n\n\n\n");
   EXPECT_EQ(fake.cursorLine, 1);
   EXPECT_TRUE(fake.stdoutBytes.empty());
+}
+
+// The console as the command line and the terminal make it: the letters
+// of the redirected stream in the encoding asked for, a terminal's in its
+// own character set (the platform converts code page 437 for it), the
+// German letters spelled in ASCII where the terminal has no others, the
+// screen drawn on or kept.
+TEST(ConsoleTest, EncodingScreenAndTheTerminalsLetters) {
+  constexpr auto kUtf8 = Charset::kUtf8;
+  constexpr auto kAscii = Charset::kAscii;
+  struct Case {
+    const char* name;
+    bool drawable;                    // a terminal that can place the cursor
+    std::optional<Charset> terminal;  // none: a file or pipe
+    ConsoleChoice choice;
+    const char* stdoutBytes;
+    const char* screen;  // the drawn screen's first lines; none: not drawn
+  } cases[] = {
+      {"file, cp437", false, std::nullopt, {Encoding::kCp437, false},
+       "Gr\x94\xE1ter: 4 \r\n\r\n\x9A" "berlauf\r\n", nullptr},
+      {"file, utf-8", false, std::nullopt, {Encoding::kUtf8, false},
+       "Gr\u00F6\u00DFter: 4 \n\n\u00DC" "berlauf\n", nullptr},
+      {"file, utf-8, keep-screen", false, std::nullopt, {Encoding::kUtf8, true},
+       "Gr\u00F6\u00DFter: 4 \n\n\u00DC" "berlauf\n", nullptr},
+      {"screen kept, cp437", true, kUtf8, {Encoding::kCp437, true},
+       "Gr\x94\xE1ter: 4 \r\n\r\n\x9A" "berlauf\r\n", nullptr},
+      {"screen kept, utf-8", true, kUtf8, {Encoding::kUtf8, true},
+       "Gr\x94\xE1ter: 4 \n\n\x9A" "berlauf\n", nullptr},
+      {"screen kept, ASCII terminal", true, kAscii, {Encoding::kUtf8, true},
+       "Groesster: 4 \n\nUeberlauf\n", nullptr},
+      {"terminal without cursor, ASCII", false, kAscii, {Encoding::kCp437, false},
+       "Groesster: 4 \r\n\r\nUeberlauf\r\n", nullptr},
+      {"drawn, UTF-8 terminal", true, kUtf8, {Encoding::kUtf8, false}, "",
+       "Gr\x94\xE1ter: 4\n\n\x9A" "berlauf"},
+      {"drawn, ASCII terminal", true, kAscii, {Encoding::kCp437, false}, "",
+       "Groesster: 4\n\nUeberlauf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.stdoutConsole = c.drawable;
+    fake.terminalCharset = c.terminal;
+    TextStorage texts;
+    Console console(fake, c.choice);
+    EXPECT_EQ(console.drawsScreen(), c.screen != nullptr);
+    console.clearScreen();
+    printText(console, "Gr\x94\xE1ter:");
+    printNumberLine(console, texts, 4);
+    console.writeRaw("\r\n\x9A" "berlauf\r\n");
+    console.flush();
+    EXPECT_EQ(fake.stdoutBytes, c.stdoutBytes);
+    if (c.screen != nullptr) {
+      EXPECT_EQ(fake.screenText().substr(0, std::string_view(c.screen).size()), c.screen);
+    }
+  }
+}
+
+TEST(ConsoleTest, SpelledLettersCountForTheFitRule) {
+  // "Gr\x94\xE1" takes six columns on an ASCII terminal: after five it no
+  // longer fits on a line of ten, where its four bytes would.
+  for (const Charset charset : {Charset::kUtf8, Charset::kAscii}) {
+    FakePlatform fake(10, 25);
+    fake.stdoutConsole = true;
+    fake.terminalCharset = charset;
+    Console console(fake, {Encoding::kCp437, true});
+    printText(console, "12345");
+    printTextLine(console, "Gr\x94\xE1");
+    EXPECT_EQ(fake.stdoutBytes, charset == Charset::kAscii ? "12345\r\nGroess\r\n"
+                                                           : "12345Gr\x94\xE1\r\n");
+  }
+}
+
+TEST(ConsoleTest, AKeptScreenEndsItsLastLineAtTheEnd) {
+  // After a break the output stands behind "*Unterbrochen*": on a terminal
+  // the shell's prompt gets a line of its own, a file keeps its bytes.
+  for (const bool terminal : {true, false}) {
+    FakePlatform fake;
+    fake.stdoutConsole = terminal;
+    Console console(fake, {Encoding::kCp437, true});
+    console.writeRaw("*Unterbrochen*");
+    console.flush();
+    EXPECT_EQ(fake.stdoutBytes, terminal ? "*Unterbrochen*\r\n" : "*Unterbrochen*");
+  }
 }
 
 TEST_F(FakePlatformTest, TextLimits) {
