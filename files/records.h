@@ -38,20 +38,33 @@ class RecordReader {
   bool next(size_t last, long& line);
 
   // The fast form's look at the next record where it stands whole in the
-  // block read ahead and holds no quote: true, with the record taken as
-  // next would take it and *field its field at index k, or *present false
-  // when it has fewer fields; *readable: the bytes readable from the
-  // field's start. False, with nothing taken, for any other record.
+  // block read ahead, its quotes (if any) closed on its line: true, with
+  // the record taken as next would take it and *field its field at index k
+  // where that stands as it is in the block, or *present false when it has
+  // fewer fields; *readable: the bytes readable from the field's start.
+  // False, with nothing taken, for any other record.
   bool takeInBlock(size_t k, std::string_view* field, bool* present, size_t* readable);
+
+  // A record that takeRecordsInBlock took: its line, and its field at k
+  // as takeInBlock gives it.
+  struct InPlace {
+    std::string_view line;
+    std::string_view field;
+    uint32_t readable;
+    bool present;
+  };
+  // Many records at once, each as takeInBlock takes it, up to most: those
+  // that stand whole in a stretch of the block without a NUL, a Ctrl-Z or
+  // three line-end bytes in a row, up to the first quote. How many it took,
+  // into out; the first one's line is linesRead() before, plus 1.
+  int takeRecordsInBlock(size_t k, InPlace* out, int most);
 
   long firstLine() const { return firstLine_; }  // of the record, from 1
   // The fields of the record that next took.
   size_t fieldCount() const { return fields_.size(); }
   std::string_view field(size_t k) const { return fields_[k]; }
-  // How many bytes from the field's start may be read, at least its length.
-  size_t readable(size_t k) const {
-    return inBlock_ ? static_cast<size_t>(blockEnd_ - fields_[k].data()) : fields_[k].size();
-  }
+  // How many bytes from the field's start may be read: its length.
+  size_t readable(size_t k) const { return fields_[k].size(); }
   // The record's last quoted field was not closed before the data ended:
   // it holds everything from its quote on.
   bool quoteOpen() const { return quoteOpen_; }
@@ -78,9 +91,8 @@ class RecordReader {
   std::string copied_;        // the fields of a record split in copies
   std::vector<size_t> ends_;  // where each field ends in copied_
   std::vector<std::string_view> fields_;
-  bool inBlock_ = false;  // the fields stand in the block, up to blockEnd_
+  bool inBlock_ = false;  // the record was taken in the block, on blockLine_
   std::string_view blockLine_;
-  const char* blockEnd_ = nullptr;
   bool quoteOpen_ = false;
 };
 

@@ -176,6 +176,21 @@ SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSe
     }
   }
   Batch batch(taker, place);
+  RecordReader::InPlace inPlace[kLinesPerPoll];
+  // A record the fast form took in the block: a short plain number into
+  // the batch, anything else to the taker.
+  const auto takeInPlace = [&](long line, std::string_view text, bool present, size_t readable,
+                               std::string_view shown) {
+    uint64_t digits;
+    uint8_t magnitude;
+    if (present && readable >= 32 && shortPlainDigits(text.data(), text.size(), &digits, &magnitude)) {
+      batch.add(line, text, digits, magnitude);
+      return;
+    }
+    batch.flush();
+    place.line = line;
+    taker.take(line, present ? std::optional(text) : std::nullopt, readable, shown, std::nullopt);
+  };
   for (;;) {
     if (records % kLinesPerPoll == 0) batch.flush();
     pollNow();
@@ -185,23 +200,25 @@ SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSe
       // Most records stand whole in the block with a short plain number:
       // taken in place, their numbers scaled and added many at once.
       // Against every record taken by next and read by the Taker, this
-      // saves 0.74 ms of a whole run of a field of 16,383 records (1.63 ms,
-      // bench runOfAField/columns:2): 45%.
+      // saves 0.84 ms of a whole run of a field of 16,383 records (1.63 ms,
+      // bench runOfAField/columns:2): 51%. Of that, taking the records many
+      // at a time up to the next poll (takeRecordsInBlock) rather than one
+      // by one (takeInBlock) saves 0.066 ms (0.86 ms): 8%.
+      const int most = static_cast<int>(kLinesPerPoll - (records - 1) % kLinesPerPoll);
+      const long first = reader.linesRead() + 1;
+      if (const int n = reader.takeRecordsInBlock(field, inPlace, most); n != 0) {
+        for (int i = 0; i < n; ++i) {
+          const RecordReader::InPlace& r = inPlace[i];
+          takeInPlace(first + i, r.field, r.present, r.readable, r.line);
+        }
+        records += n - 1;
+        continue;
+      }
       std::string_view text;
       bool present = false;
       size_t readable = 0;
       if (reader.takeInBlock(field, &text, &present, &readable)) {
-        uint64_t digits;
-        uint8_t magnitude;
-        if (present && readable >= 32 &&
-            shortPlainDigits(text.data(), text.size(), &digits, &magnitude)) {
-          batch.add(reader.firstLine(), text, digits, magnitude);
-          continue;
-        }
-        batch.flush();
-        place.line = reader.firstLine();
-        taker.take(place.line, present ? std::optional(text) : std::nullopt, readable,
-                   reader.lastLine(), std::nullopt);
+        takeInPlace(reader.firstLine(), text, present, readable, reader.lastLine());
         continue;
       }
     }
