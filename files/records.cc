@@ -97,6 +97,7 @@ int RecordReader::takeRecordsInBlock(size_t k, InPlace* out, int most) {
   // line-end bytes stand in a row, a line-end byte ends a line unless the
   // byte before it is its partner and ends one. The records' fields come
   // from the delimiters between their line ends, in order.
+  int quotedTaken = 0;  // of them, taken by quotedInBlock
   for (uint32_t chunk = start; taken < most && chunk + 66 <= count && start <= chunk + 1 &&
                                chunk + 64 - start <= kLongestLine;
        chunk += 64) {
@@ -151,11 +152,30 @@ int RecordReader::takeRecordsInBlock(size_t k, InPlace* out, int most) {
       fieldStart = k == 0 ? start : kNone;
       fieldEnd = kNone;
     }
-    if (quoted != 0) break;
+    if (quoted == 0) continue;
+    // The record that holds the quote, as takeInBlock takes it where its
+    // quotes close on its line; the chunks go on behind it.
+    if (taken == most) break;
+    c.position = start;
+    WholeLine whole;
+    std::string_view quotedField;
+    bool present = false;
+    size_t readable = 0;
+    if (!peekWholeLine(c, &whole) ||
+        !quotedInBlock(c, whole, k, &quotedField, &present, &readable)) {
+      break;
+    }
+    out[taken++] = {whole.text, quotedField, static_cast<uint32_t>(readable), present};
+    ++quotedTaken;
+    start = c.position;
+    delimiters = 0;
+    fieldStart = k == 0 ? start : kNone;
+    fieldEnd = kNone;
+    chunk = start - 64;  // the next chunk begins at start
   }
   if (taken == 0) return 0;
   c.position = start;
-  lines_ += taken;
+  lines_ += taken - quotedTaken;
   firstLine_ = lines_;
   inBlock_ = true;
   quoteOpen_ = false;

@@ -200,10 +200,10 @@ SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSe
       // Most records stand whole in the block with a short plain number:
       // taken in place, their numbers scaled and added many at once.
       // Against every record taken by next and read by the Taker, this
-      // saves 0.84 ms of a whole run of a field of 16,383 records (1.63 ms,
-      // bench runOfAField/columns:2): 51%. Of that, taking the records many
+      // saves 0.82 ms of a whole run of a field of 16,383 records (1.63 ms,
+      // bench runOfAField/columns:2): 50%. Of that, taking the records many
       // at a time up to the next poll (takeRecordsInBlock) rather than one
-      // by one (takeInBlock) saves 0.066 ms (0.86 ms): 8%.
+      // by one (takeInBlock) saves 0.05 ms (0.86 ms): 6%.
       const int most = static_cast<int>(kLinesPerPoll - (records - 1) % kLinesPerPoll);
       const long first = reader.linesRead() + 1;
       if (const int n = reader.takeRecordsInBlock(field, inPlace, most); n != 0) {
