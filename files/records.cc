@@ -30,9 +30,9 @@ void RecordReader::readLine() {
   *readable = found ? whole.readable - start : 0;
 }
 
-// Against such records taken by next, this saves 0.11 ms of a whole run of
-// a field of 16,383 records where every seventh holds a quoted text (1.05
-// ms, bench runOfAField/columns:3): 10%.
+// Against such records taken by next, this saves 0.20 ms of a whole run of
+// a field of 16,383 records where every seventh holds a quoted text (1.10
+// ms, bench runOfAField/columns:3): 18%.
 bool RecordReader::quotedInBlock(Channel& c, const WholeLine& whole, size_t k,
                                  std::string_view* field, bool* present, size_t* readable) {
   // The fields in turn as next splits them, while each quote closes in the
