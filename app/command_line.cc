@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/result_files.h"
@@ -17,6 +18,28 @@ CommandLine usageError(std::string error) {
   c.action = CommandLine::Action::kUsageError;
   c.error = std::move(error);
   return c;
+}
+
+// A file named by an option as the system spells it, and as messages name
+// it ("-": standard input); false for an empty name.
+bool takeFileName(const char* arg, std::string& file, std::string& name) {
+  if (*arg == '\0') return false;
+  file = arg;
+  name = file == "-" ? "standard input" : file;
+  return true;
+}
+
+// Whether p lies from 80 to 99.9, decided on its digits: 99.90 is, 99.901
+// is not.
+bool isConfidenceLevel(const Percentage& p) {
+  const size_t point = p.digits.size() - static_cast<size_t>(p.scale);
+  const std::string whole = p.digits.substr(0, point);
+  const std::string fraction = p.digits.substr(point);
+  const int w = whole.empty() ? 0 : std::stoi(whole);  // at most 100
+  if (w < 80 || w > 99) return false;
+  const size_t last = fraction.find_last_not_of('0');
+  const std::string_view f = last == std::string::npos ? "" : std::string_view(fraction).substr(0, last + 1);
+  return w < 99 || f.empty() || f[0] < '9' || f == "9";
 }
 
 }  // namespace
@@ -34,6 +57,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kExtraOption,
     kPercentilesOption,
     kPlotOption,
+    kOutliersOption,
+    kCompareOption,
+    kConfidenceOption,
+    kPooledOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -50,6 +77,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"extra", no_argument, nullptr, kExtraOption},
       {"percentiles", required_argument, nullptr, kPercentilesOption},
       {"plot", no_argument, nullptr, kPlotOption},
+      {"outliers", no_argument, nullptr, kOutliersOption},
+      {"compare", required_argument, nullptr, kCompareOption},
+      {"confidence", required_argument, nullptr, kConfidenceOption},
+      {"pooled", no_argument, nullptr, kPooledOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -57,6 +88,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
   args.push_back(nullptr);
   CommandLine c;
+  bool confidenceGiven = false;
   opterr = 0;  // the messages are the program's own
   optind = 0;  // from the start, also when called again
   // The option just read, as the user wrote it: a long one whole, a short
@@ -74,9 +106,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case 'h': c.action = CommandLine::Action::kHelp; return c;
       case kVersionOption: c.action = CommandLine::Action::kVersion; return c;
       case kValuesOption:
-        if (*optarg == '\0') return usageError("an empty file name for '--values'");
-        c.run.valuesFile = optarg;
-        c.run.valuesName = c.run.valuesFile == "-" ? "standard input" : c.run.valuesFile;
+        if (!takeFileName(optarg, c.run.valuesFile, c.run.valuesName)) {
+          return usageError("an empty file name for '--values'");
+        }
         break;
       case kTotalOption: {
         // A whole number of any length, as long as a Single holds it.
@@ -101,6 +133,24 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kDecimalCommaOption: c.run.comma = DecimalComma::kBetweenDigits; break;
       case kExtraOption: c.run.extra = true; break;
       case kPlotOption: c.run.plot = true; break;
+      case kOutliersOption: c.run.outliers = true; break;
+      case kPooledOption: c.run.pooled = true; break;
+      case kCompareOption:
+        if (!takeFileName(optarg, c.run.compareFile, c.run.compareName)) {
+          return usageError("an empty file name for '--compare'");
+        }
+        break;
+      case kConfidenceOption: {
+        // A level in percent from 80 to 99.9, decided on the digits.
+        const std::optional<Percentage> p = percentageOf(optarg);
+        if (!p || !isConfidenceLevel(*p)) {
+          return usageError("'--confidence' takes a level in percent from 80 to 99.9, not '" +
+                            std::string(optarg) + "'");
+        }
+        c.run.confidence = *p;
+        confidenceGiven = true;
+        break;
+      }
       case kPercentilesOption: {
         // Numbers from 0 to 100 in plain decimals, separated by commas.
         std::string_view list = optarg;
@@ -132,6 +182,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            : optopt == kValuesOption ? "a file name"
                            : optopt == kFormatOption ? "a format"
                            : optopt == kPercentilesOption ? "a list of percentiles"
+                           : optopt == kCompareOption     ? "a file name"
+                           : optopt == kConfidenceOption  ? "a level in percent"
                                                      : "a number"));
       default: {
         // getopt_long takes any unique abbreviation of a long option; one
@@ -168,6 +220,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         {c.run.extra, "--extra", "more lines of the report"},
         {c.run.plot, "--plot", "a picture"},
         {!c.run.percentiles.empty(), "--percentiles", "percentiles"},
+        {c.run.outliers, "--outliers", "the outliers"},
+        {!c.run.compareFile.empty(), "--compare", "a comparison"},
     };
     for (const Shown& s : shown) {
       if (s.given) {
@@ -175,6 +229,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                           s.option + "' asks for " + s.what + "; leave out one of them");
       }
     }
+  }
+  // The comparison's settings without a comparison, and standard input
+  // asked to give both sets of values.
+  if (c.run.compareFile.empty()) {
+    if (c.run.pooled) return usageError("'--pooled' sets the comparison of '--compare=FILE'; give one");
+    if (confidenceGiven) {
+      return usageError("'--confidence' sets the comparison of '--compare=FILE'; give one");
+    }
+  }
+  if (c.run.compareFile == "-" && c.run.valuesFile == "-") {
+    return usageError("'--values=-' and '--compare=-' cannot both read standard input");
   }
   if (c.run.plot && c.format == "tsv") {
     return usageError("'--plot' draws in the report or the JSON document, not in --format=tsv");
@@ -223,6 +288,12 @@ std::string usageText() {
          "                       the document\n"
          "      --plot           draw the distribution of the values under the report;\n"
          "                       in the JSON document, its bins\n"
+         "      --outliers       name the values beyond 1.5 and 3 interquartile ranges\n"
+         "                       from the quartiles, with their lines\n"
+         "      --compare=FILE   compare the mean of the values with that of FILE (read\n"
+         "                       as the values are; - is standard input): Welch's t-test\n"
+         "      --confidence=P   the level of the comparison, 80 to 99.9 (default 95)\n"
+         "      --pooled         also Student's t-test with the pooled variance\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

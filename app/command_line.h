@@ -35,10 +35,12 @@ struct CommandLine {
 //   -C DIR, -CDIR, --directory=DIR, --directory DIR -> run in DIR
 //   --values=FILE, --total=N, --no-result-files, -q, --quiet, --check,
 //   --strict, --decimal-comma, --format=report|json|tsv, --extra,
-//   --percentiles=P,..., --plot
+//   --percentiles=P,..., --plot, --outliers, --compare=FILE,
+//   --confidence=P (80 to 99.9; with --compare), --pooled (with --compare)
 //   anything else, an operand included -> usage error; so are options that
 //   cancel each other (-q with what it would show: --format, --extra,
-//   --plot, --percentiles; --plot with --format=tsv)
+//   --plot, --percentiles, --outliers, --compare; --plot with --format=tsv;
+//   --values=- with --compare=-)
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help.

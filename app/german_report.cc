@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/comparison_lines.h"
 #include "app/projected_total.h"
 #include "app/run_end.h"
 #include "textout/number_text.h"
@@ -24,7 +25,7 @@ constexpr uint16_t kLineNumberIds = 0x9400;
 
 std::unique_ptr<Report> makeGermanReport(const ReportSetup& setup) {
   return std::make_unique<GermanReport>(setup.console, setup.texts, setup.options.extra,
-                                        setup.options.percentiles);
+                                        setup.options.percentiles, setup.options.plot);
 }
 
 void GermanReport::runBegins(Poll& step) {
@@ -92,21 +93,26 @@ void GermanReport::sum(Single valueSum, Poll& step) {
     line("Median (interpoliert):", a.median);
     line("1. Quartil (interpoliert):", a.firstQuartile);
     line("3. Quartil (interpoliert):", a.thirdQuartile);
+    if (others_.mad) printMad(console_, texts_, *others_.mad, kGermanComparisonWords, step);
   }
   // "Perzentil 90:", "Perzentil 99.9:", the percentage in its digits.
   for (size_t i = 0; i < percentiles_.size(); ++i) {
-    const Percentage& p = percentiles_[i];
-    std::string label = "Perzentil ";
-    const size_t whole = p.digits.size() - static_cast<size_t>(p.scale);
-    label += whole == 0 ? "0" : p.digits.substr(0, whole);
-    if (p.scale > 0) label += "." + p.digits.substr(whole);
-    label += ":";
+    const std::string label = "Perzentil " + percentageText(percentiles_[i]) + ":";
     line(label.c_str(), others_.percentiles[i]);
   }
 }
 
 void GermanReport::distribution(const Histogram& bins, const Results& r, Poll& step) {
   drawDistribution(console_, texts_, bins, r, step);
+}
+
+void GermanReport::outliers(const OutlierFindings& o, Poll& step) {
+  // The list fits a screen with the lines around it.
+  printOutliers(console_, texts_, o, console_.windowLines() - 8, kGermanComparisonWords, step);
+}
+
+void GermanReport::comparison(const Comparison& c, Poll& step) {
+  printComparison(console_, texts_, c, plot_, kGermanComparisonWords, step);
 }
 
 // A line end, the text of the error and, unless it is a start-up error,

@@ -19,12 +19,14 @@ class GermanReport : public Report {
   // With extra (--extra), the statistics other tools show follow the sum
   // line, and the percentiles asked for (--percentiles, with or without
   // --extra) after them, from the accurate statistics the run tells.
+  // With plot (--plot), the comparison of --compare draws its samples too.
   GermanReport(Console& console, TextStorage& texts, bool extra = false,
-               std::vector<Percentage> percentiles = {})
+               std::vector<Percentage> percentiles = {}, bool plot = false)
       : console_(console),
         texts_(texts),
         extra_(extra),
-        percentiles_(std::move(percentiles)) {}
+        percentiles_(std::move(percentiles)),
+        plot_(plot) {}
 
   void runBegins(Poll& step) override;
   void expectedTotal(Single expectedCount, Poll& step) override;
@@ -35,6 +37,8 @@ class GermanReport : public Report {
   void sum(Single valueSum, Poll& step) override;
   int binsRoom() const override { return pictureBinsRoom(console_.windowLines()); }
   void distribution(const Histogram& bins, const Results& r, Poll& step) override;
+  void outliers(const OutlierFindings& o, Poll& step) override;
+  void comparison(const Comparison& c, Poll& step) override;
   // Only with --extra or --percentiles, while the run goes on: the lines
   // come after the sum, which a run that ends earlier never reaches.
   bool wantsAccurate() const override { return (extra_ || !percentiles_.empty()) && !ended_; }
@@ -56,6 +60,7 @@ class GermanReport : public Report {
   TextStorage& texts_;
   bool extra_;
   std::vector<Percentage> percentiles_;
+  bool plot_;
   bool ended_ = false;        // the run fails or is broken off
   AccurateStatistics others_;
   bool othersKnown_ = false;

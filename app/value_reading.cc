@@ -10,15 +10,14 @@
 namespace korvanex {
 namespace {
 
-// The most values the array holds.
-constexpr long kMostValues = 16383;
-
 // The values file as messages name it.
-std::string valuesName(const InputStage& r) {
-  return r.options.valuesFile.empty() ? kValuesFile : r.options.valuesName;
-}
+std::string valuesName(const InputStage& r) { return valuesFileName(r.options); }
 
 }  // namespace
+
+std::string valuesFileName(const RunOptions& options) {
+  return options.valuesFile.empty() ? kValuesFile : options.valuesName;
+}
 
 void countValueLines(const InputStage& r) {
   RunState& s = r.state;
@@ -37,7 +36,7 @@ void countValueLines(const InputStage& r) {
   if (!r.channels.rewind(1)) r.channels.close({1});
   r.poll();
   // The first line that does not fit the array, should there be one.
-  r.activity.line = kMostValues + 1;
+  r.activity.line = kMostValueLines + 1;
   s.values.allocate(roundToInt16(widen(s.valueCount)));
   r.activity = {};
 }
@@ -69,6 +68,13 @@ void addValue(RunState& s, Single value, Activity* a) {
   addToTotals(t, value, a != nullptr ? &a->step : nullptr);
 }
 
+void readValueFile(const InputStage& r, ValueTotals totals) {
+  Activity& a = r.activity;
+  RunFindings findings(r);
+  readValueLines(r.channels, 1, r.options.comma, totals, {a.line, a.text, a.step}, r.poll,
+                 findings);
+}
+
 void readValues(const InputStage& r) {
   RunState& s = r.state;
   r.poll();
@@ -79,12 +85,9 @@ void readValues(const InputStage& r) {
   s.positiveCount = 0;
   r.poll();
   if (!r.channels.isOpen(1)) openValues(r, "I");
-  Activity& a = r.activity;
-  a.file = valuesName(r);
-  RunFindings findings(r);
-  readValueLines(r.channels, 1, r.options.comma, totalsOf(s), {a.line, a.text, a.step},
-                 r.poll, findings);
-  a = {};
+  r.activity.file = valuesName(r);
+  readValueFile(r, totalsOf(s));
+  r.activity = {};
   r.findings.summarize();
   r.poll();
   r.channels.close({1});

@@ -91,7 +91,7 @@ myvalues.txt|unexpected operand 'myvalues.txt'
 --total=2.5|'--total' takes a whole number of 0 or more, not '2.5'
 -qx|unknown option '-x'
 --frob=1|unknown option '--frob'
---p|option '--p' is ambiguous: --percentiles, --plot
+--p|option '--p' is ambiguous: --percentiles, --plot, --pooled
 --format=xml|'--format' takes report, json or tsv, not 'xml'
 --percentiles=50,101|'--percentiles' takes numbers from 0 to 100 with commas between, not '50,101'
 --percentiles=0x10|'--percentiles' takes numbers from 0 to 100 with commas between, not '0x10'
