@@ -80,7 +80,7 @@ void takeFurtherStatistics(const StatisticsStage& run, const RunOptions& options
     Comparison c;
     c.files[0] = valuesFileName(options);
     c.files[1] = options.compareName;
-    c.samples[0] = summaryOf(sorted);
+    c.samples[0] = summaryOfSorted(sorted);
     c.samples[1] = summaryOf(elementsOf(s.compared.values, s.compared.valueCount));
     c.confidence = options.confidence;
     c.welch = welchTest(c.samples[0], c.samples[1], options.confidence.value);

@@ -5,14 +5,11 @@
 # is const and lies in read-only data. Function-local statics (made once,
 # on first use, and const) are not at namespace scope, nor are the names
 # that a compiler's instrumentation adds (they begin with two underscores).
-# std::__ioinit is the C++ runtime's own, which <iostream> puts into every
-# file that includes it (the root finders of Boost.Math do): it holds no
-# state of a run.
 # Usage: check-globals.sh LIBRARY
 set -u
 library=${1:?the core library}
 command -v objdump >/dev/null 2>&1 || { echo "objdump is not installed; skipping"; exit 77; }
-allowed='^korvanex::Run::active_$|^korvanex::\(anonymous namespace\)::handler_$|^std::__ioinit$'
+allowed='^korvanex::Run::active_$|^korvanex::\(anonymous namespace\)::handler_$'
 symbols=$(objdump -t -C "$library" 2>/dev/null) ||
   { echo "objdump cannot read $library; skipping"; exit 77; }
 found=$(printf '%s\n' "$symbols" |

@@ -25,8 +25,10 @@ struct SampleSummary {
   double meanResidual = 0;
   double sd = 0;  // 0 for one value
 };
-// Of values in any order (at least one).
+// Of values in any order (at least one), and of values already ascending
+// without a sort of their own.
 SampleSummary summaryOf(std::span<const float> values);
+SampleSummary summaryOfSorted(std::span<const float> ascending);
 
 // The difference of the second mean from the first, second - first, with
 // its two-sided confidence interval and the test of equal means.

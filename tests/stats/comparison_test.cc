@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,6 +70,13 @@ TEST(MeanDifference, WelchAndPooledAgainstTheReference) {
     SCOPED_TRACE(c.name);
     const SampleSummary a = summaryOf(c.first);
     const SampleSummary b = summaryOf(c.second);
+    std::vector<float> ascending = c.first;
+    std::sort(ascending.begin(), ascending.end());
+    const SampleSummary sorted = summaryOfSorted(ascending);
+    EXPECT_EQ(sorted.mean, a.mean);
+    EXPECT_EQ(sorted.meanResidual, a.meanResidual);
+    EXPECT_EQ(sorted.sd, a.sd);
+    EXPECT_EQ(sorted.median, a.median);
     const MeanDifference d = c.pooled ? pooledTest(a, b, c.confidence) : welchTest(a, b, c.confidence);
     expectNear(d.difference, c.difference, "difference");
     expectNear(d.standardError, c.standardError, "standard error");
