@@ -51,12 +51,12 @@ for entry in "${refusals[@]}"; do
     [ -e "$scratch/run/KORVANEX.DAT" ] && fail "$args: KORVANEX.DAT was made"
   fi
 done
-for level in 80 99.9 99.90 .999e2; do
+for level in 80 080 99.9 99.90 99.90000000000000000001 .999e2 100; do
   (cd "$scratch" && "$binary" --no-result-files --compare=four.txt --confidence=$level \
      --values=values </dev/null >"$scratch/out" 2>&1)
   got=$?
   case $level in
-    .999e2) [ "$got" = 2 ] || fail "--confidence=$level: status $got, expected 2" ;;
+    .999e2 | 99.90000000000000000001 | 100) [ "$got" = 2 ] || fail "--confidence=$level: status $got, expected 2" ;;
     *) [ "$got" = 0 ] || fail "--confidence=$level: status $got: $(cat "$scratch/out")" ;;
   esac
 done
