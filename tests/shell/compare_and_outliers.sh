@@ -86,5 +86,23 @@ got=$?
 grep -qx 'korvanex: long.txt:16384: more than 16,383 values' "$scratch/long.err" ||
   fail "--compare of 16,384 values: $(cat "$scratch/long.err")"
 
+# A selection of the values is a selection of the second file too: its
+# header must name the field, and the limit counts the values it keeps.
+printf 'a,b\n1,2\n3,4\n' >"$scratch/fields.csv"
+printf 'a,c\n5,6\n7,8\n' >"$scratch/other.csv"
+(cd "$scratch" && "$binary" --no-result-files --field=b --compare=other.csv fields.csv </dev/null \
+   >/dev/null 2>"$scratch/field.err")
+got=$?
+[ "$got" = 2 ] || fail "--compare without the field: status $got, expected 2"
+[ "$(head -n 1 "$scratch/field.err")" = "korvanex: other.csv:1: no field is named 'b'; the header names 'a', 'c'" ] ||
+  fail "--compare without the field: $(cat "$scratch/field.err")"
+(echo Wert; seq 1 16384) >"$scratch/long-with-a-header.txt"
+(cd "$scratch" && "$binary" --values=values --compare=long-with-a-header.txt --skip-invalid \
+   --no-result-files </dev/null >/dev/null 2>"$scratch/long.err")
+got=$?
+[ "$got" = 9 ] || fail "--compare --skip-invalid of 16,384 values: status $got, expected 9"
+grep -qx 'korvanex: long-with-a-header.txt:16385: more than 16,383 values' "$scratch/long.err" ||
+  fail "--compare --skip-invalid of 16,384 values: $(cat "$scratch/long.err")"
+
 [ "$failures" = 0 ] || exit 1
 echo "--compare and --outliers under a shell: passed"
