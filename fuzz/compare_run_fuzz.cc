@@ -3,8 +3,10 @@
 // status 65 (a set of fewer than two values, a line --strict stops at);
 // it never crashes and touches no file but its own. The first byte picks
 // the options (its bits: --pooled, --plot, the JSON document, --strict,
-// --decimal-comma), the second splits the rest: that many bytes (up to
-// 255) are the compared file, the rest the values file.
+// --decimal-comma, --confidence=99.9, --skip-invalid or with --strict
+// --header, the second field of CSV records), the second splits the rest:
+// that many bytes (up to 255) are the compared file, the rest the values
+// file; both are read by the same selection.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -33,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((pick & 8) != 0) options.findings = FindingsMode::kStrict;
   if ((pick & 16) != 0) options.comma = DecimalComma::kBetweenDigits;
   if ((pick & 32) != 0) options.confidence = {"999", 1, 99.9};
+  if ((pick & 64) != 0) {
+    // --strict and --skip-invalid refuse each other.
+    (options.findings == FindingsMode::kStrict ? options.selection.header
+                                               : options.selection.skipInvalid) = true;
+  }
+  if ((pick & 128) != 0) options.selection.field = 2;
   const bool json = (pick & 4) != 0;
   Run& run = freshRun(json ? makeJsonReport : makeGermanReport, options);
   FakePlatform& fake = static_cast<FakePlatform&>(run.platform);
