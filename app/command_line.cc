@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/result_files.h"
@@ -17,6 +18,28 @@ CommandLine usageError(std::string error) {
   c.action = CommandLine::Action::kUsageError;
   c.error = std::move(error);
   return c;
+}
+
+// A file named by an option as the system spells it, and as messages name
+// it ("-": standard input); false for an empty name.
+bool takeFileName(const char* arg, std::string& file, std::string& name) {
+  if (*arg == '\0') return false;
+  file = arg;
+  name = file == "-" ? "standard input" : file;
+  return true;
+}
+
+// Whether p lies from 80 to 99.9, decided on its digits: 99.90 is, 99.901
+// is not.
+bool isConfidenceLevel(const Percentage& p) {
+  const size_t point = p.digits.size() - static_cast<size_t>(p.scale);
+  const std::string whole = p.digits.substr(0, point);
+  const std::string fraction = p.digits.substr(point);
+  const int w = whole.empty() ? 0 : std::stoi(whole);  // at most 100
+  if (w < 80 || w > 99) return false;
+  const size_t last = fraction.find_last_not_of('0');
+  const std::string_view f = last == std::string::npos ? "" : std::string_view(fraction).substr(0, last + 1);
+  return w < 99 || f.empty() || f[0] < '9' || f == "9";
 }
 
 }  // namespace
@@ -42,6 +65,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kEncodingOption,
     kKeepScreenOption,
     kClearScreenOption,
+    kOutliersOption,
+    kCompareOption,
+    kConfidenceOption,
+    kPooledOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -66,6 +93,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"encoding", required_argument, nullptr, kEncodingOption},
       {"keep-screen", no_argument, nullptr, kKeepScreenOption},
       {"clear-screen", no_argument, nullptr, kClearScreenOption},
+      {"outliers", no_argument, nullptr, kOutliersOption},
+      {"compare", required_argument, nullptr, kCompareOption},
+      {"confidence", required_argument, nullptr, kConfidenceOption},
+      {"pooled", no_argument, nullptr, kPooledOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -79,6 +110,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   std::optional<Encoding> encoding;
   std::optional<bool> keepScreen;
   bool languageGiven = false;
+  bool confidenceGiven = false;
+  bool valuesOperand = false;  // the values file named by the operand
   opterr = 0;  // the messages are the program's own
   optind = 0;  // from the start, also when called again
   // The option just read, as the user wrote it: a long one whole, a short
@@ -96,9 +129,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case 'h': c.action = CommandLine::Action::kHelp; return c;
       case kVersionOption: c.action = CommandLine::Action::kVersion; return c;
       case kValuesOption:
-        if (*optarg == '\0') return usageError("an empty file name for '--values'");
-        c.run.valuesFile = optarg;
-        c.run.valuesName = c.run.valuesFile == "-" ? "standard input" : c.run.valuesFile;
+        if (!takeFileName(optarg, c.run.valuesFile, c.run.valuesName)) {
+          return usageError("an empty file name for '--values'");
+        }
         break;
       case kTotalOption: {
         // A whole number of any length, as long as a Single holds it.
@@ -154,6 +187,24 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                             std::string(d) + "'");
         }
         delimiterGiven = true;
+        break;
+      }
+      case kOutliersOption: c.run.outliers = true; break;
+      case kPooledOption: c.run.pooled = true; break;
+      case kCompareOption:
+        if (!takeFileName(optarg, c.run.compareFile, c.run.compareName)) {
+          return usageError("an empty file name for '--compare'");
+        }
+        break;
+      case kConfidenceOption: {
+        // A level in percent from 80 to 99.9, decided on the digits.
+        const std::optional<Percentage> p = percentageOf(optarg);
+        if (!p || !isConfidenceLevel(*p)) {
+          return usageError("'--confidence' takes a level in percent from 80 to 99.9, not '" +
+                            std::string(optarg) + "'");
+        }
+        c.run.confidence = *p;
+        confidenceGiven = true;
         break;
       }
       case kPercentilesOption: {
@@ -213,6 +264,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            : optopt == kDelimiterOption ? "a delimiter"
                            : optopt == kLangOption ? "a language"
                            : optopt == kEncodingOption ? "an encoding"
+                           : optopt == kCompareOption ? "a file name"
+                           : optopt == kConfidenceOption ? "a level in percent"
                                                      : "a number"));
       default: {
         // getopt_long takes any unique abbreviation of a long option; one
@@ -247,6 +300,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (operand.empty()) return usageError("an empty file name as the values file");
     c.run.valuesFile = operand;
     c.run.valuesName = operand == "-" ? "standard input" : operand;
+    valuesOperand = true;
   }
   if (delimiterGiven && !selection.records()) {
     return usageError("'--delimiter' splits records into fields: give '--field' as well");
@@ -275,6 +329,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         {encoding.has_value(), "--encoding", "the report in an encoding"},
         {keepScreen.has_value(), keepScreen.value_or(false) ? "--keep-screen" : "--clear-screen",
          "the report on a terminal"},
+        {c.run.outliers, "--outliers", "the outliers"},
+        {!c.run.compareFile.empty(), "--compare", "a comparison"},
     };
     for (const Shown& s : shown) {
       if (s.given) {
@@ -293,6 +349,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   const bool english = c.language == "en";
   c.run.console.encoding = encoding.value_or(english ? Encoding::kUtf8 : Encoding::kCp437);
   c.run.console.keepScreen = keepScreen.value_or(english);
+  // The comparison's settings without a comparison, and standard input
+  // asked to give both sets of values.
+  if (c.run.compareFile.empty()) {
+    if (c.run.pooled) return usageError("'--pooled' sets the comparison of '--compare=FILE'; give one");
+    if (confidenceGiven) {
+      return usageError("'--confidence' sets the comparison of '--compare=FILE'; give one");
+    }
+  }
+  if (c.run.compareFile == "-" && c.run.valuesFile == "-") {
+    return usageError(std::string(valuesOperand ? "the operand '-'" : "'--values=-'") +
+                      " and '--compare=-' cannot both read standard input");
+  }
   if (c.run.plot && c.format == "tsv") {
     return usageError("'--plot' draws in the report or the JSON document, not in --format=tsv");
   }
@@ -358,6 +426,12 @@ std::string usageText() {
          "                       English)\n"
          "      --clear-screen   clear the terminal's screen first, wait for a key after\n"
          "                       an error (the default in German)\n"
+         "      --outliers       name the values beyond 1.5 and 3 interquartile ranges\n"
+         "                       from the quartiles, with their lines\n"
+         "      --compare=FILE   compare the mean of the values with that of FILE (read\n"
+         "                       as the values are; - is standard input): Welch's t-test\n"
+         "      --confidence=P   the level of the comparison, 80 to 99.9 (default 95)\n"
+         "      --pooled         also Student's t-test with the pooled variance\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

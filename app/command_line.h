@@ -39,12 +39,14 @@ struct CommandLine {
 //   --strict, --decimal-comma, --format=report|json|tsv, --extra,
 //   --percentiles=P,..., --plot, --lang=de|en, --encoding=cp437|utf-8,
 //   --keep-screen, --clear-screen (--lang=en: utf-8 and --keep-screen
-//   unless given)
+//   unless given), --outliers, --compare=FILE, --confidence=P (80 to 99.9;
+//   with --compare), --pooled (with --compare)
 //   anything else, an operand included -> usage error; so are options that
 //   cancel each other (-q with what it would show: --format, --extra,
-//   --plot, --percentiles, --lang, --encoding, --keep-screen or
-//   --clear-screen; --plot with --format=tsv; --lang or --encoding with a
-//   document)
+//   --plot, --percentiles, --lang, --encoding, --keep-screen,
+//   --clear-screen, --outliers or --compare; --plot with --format=tsv;
+//   --lang or --encoding with a document; the values and --compare both
+//   from standard input)
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help.

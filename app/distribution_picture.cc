@@ -104,4 +104,44 @@ void drawDistribution(PrintTarget& target, TextStorage& texts, const PictureWord
   }
 }
 
+void drawSampleBoxes(PrintTarget& target, std::span<const SampleSummary> samples, const char* scaleFrom,
+                     const char* scaleTo, const char* legend, Poll& step) {
+  double lowest = samples.front().min;
+  double highest = samples.front().max;
+  for (const SampleSummary& s : samples) {
+    lowest = std::min(lowest, s.min);
+    highest = std::max(highest, s.max);
+  }
+  step();
+  printTextLine(target, "");
+  step();
+  printTextLine(target, std::string(scaleFrom) + " " + accurateNumberText(lowest) + " " +
+                            scaleTo + " " + accurateNumberText(highest) + ":");
+  // After the sample's number and a blank.
+  const int cells = std::max(target.width() - 3, 2);
+  const double span = highest - lowest;
+  const auto column = [&](double x) {
+    const double c = span > 0 ? std::round((x - lowest) / span * (cells - 1)) : 0;
+    return static_cast<size_t>(std::clamp(c, 0.0, static_cast<double>(cells - 1)));
+  };
+  for (size_t k = 0; k < samples.size(); ++k) {
+    const SampleSummary& s = samples[k];
+    std::string line(static_cast<size_t>(cells), ' ');
+    for (size_t i = column(s.min); i <= column(s.max); ++i) line[i] = kWhisker;
+    for (size_t i = column(s.firstQuartile); i <= column(s.thirdQuartile); ++i) line[i] = kBoxFill;
+    // A later mark covers an earlier one, the median last.
+    line[column(s.min)] = kMinMark;
+    line[column(s.max)] = kMaxMark;
+    line[column(s.firstQuartile)] = kFirstQuartileMark;
+    line[column(s.thirdQuartile)] = kThirdQuartileMark;
+    line[column(s.mean)] = kMeanMark;
+    line[column(s.median)] = kMedianMark;
+    line.erase(line.find_last_not_of(' ') + 1);
+    step();
+    printTextLine(target, std::to_string(k + 1) + " " + line);
+  }
+  step();
+  printTextLine(target, std::string("  ") + legend);
+}
+
 }  // namespace korvanex

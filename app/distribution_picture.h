@@ -6,7 +6,10 @@
 // the console shows in the terminal's character set.
 #pragma once
 
+#include <span>
+
 #include "app/run_state.h"
+#include "stats/comparison.h"
 #include "stats/histogram.h"
 #include "stats/poll.h"
 #include "textout/printing.h"
@@ -52,5 +55,14 @@ struct PictureWords {
 //   is marked at column round((x - min) / (max - min) * (cells - 1)).
 void drawDistribution(PrintTarget& target, TextStorage& texts, const PictureWords& words,
                       const Histogram& bins, const Results& r, Poll& step);
+
+// Samples side by side on one scale from the smallest to the largest
+// value of them all: a title (scaleFrom, the smallest, scaleTo, the
+// largest), then for each sample its number and a box line from its own
+// smallest to its largest value with its interpolated quartiles, median
+// and mean marked as drawDistribution marks them, then the legend; within
+// the target's width less one column, one poll before each line.
+void drawSampleBoxes(PrintTarget& target, std::span<const SampleSummary> samples, const char* scaleFrom,
+                     const char* scaleTo, const char* legend, Poll& step);
 
 }  // namespace korvanex

@@ -10,6 +10,7 @@
 #include "app/input_files.h"
 #include "app/result_files.h"
 #include "app/run_end.h"
+#include "app/value_reading.h"
 #include "files/line_findings.h"
 #include "platform/charset.h"
 #include "textout/number_text.h"
@@ -95,7 +96,128 @@ std::string jsonNumber(std::optional<double> x) {
   return std::string(buf, static_cast<size_t>(end - buf));
 }
 
+// The leaves and branches of a document part.
+using Part = DocumentPart;
+Part leaf(std::string name, std::string json, std::string text) {
+  return {Part::Kind::kLeaf, std::move(name), std::move(json), std::move(text), {}};
+}
+Part numberLeaf(std::string name, std::optional<double> x) {
+  const std::string j = jsonNumber(x);
+  return leaf(std::move(name), j, j == "null" ? "" : j);
+}
+Part singleLeaf(std::string name, Single x) {
+  const std::string j = shortestText(x);
+  return leaf(std::move(name), j, j);
+}
+Part integerLeaf(std::string name, long x) {
+  return leaf(std::move(name), std::to_string(x), std::to_string(x));
+}
+Part stringLeaf(std::string name, std::string_view x) {
+  std::string j;
+  appendJsonString(j, x);
+  return leaf(std::move(name), j, tsvField(x));
+}
+Part booleanLeaf(std::string name, bool x) {
+  return leaf(std::move(name), x ? "true" : "false", x ? "true" : "false");
+}
+Part branch(Part::Kind kind, std::string name, std::vector<Part> parts) {
+  return {kind, std::move(name), "", "", std::move(parts)};
+}
+
+// --outliers: the quartiles, the fences and each value beyond them.
+Part outliersPart(const OutlierFindings& o) {
+  const Fences& f = o.fences;
+  std::vector<Part> found;
+  long far = 0;
+  for (const OutlierFindings::Found& x : o.found) {
+    far += x.far ? 1 : 0;
+    found.push_back(branch(Part::Kind::kObject, "",
+                           {stringLeaf("file", o.file), integerLeaf("line", x.line),
+                            singleLeaf("value", x.value), booleanLeaf("far", x.far)}));
+  }
+  return branch(Part::Kind::kObject, "outliers",
+                {stringLeaf("file", o.file), numberLeaf("firstQuartile", f.firstQuartile),
+                 numberLeaf("thirdQuartile", f.thirdQuartile), numberLeaf("iqr", f.iqr),
+                 numberLeaf("lowerInner", f.lowerInner), numberLeaf("upperInner", f.upperInner),
+                 numberLeaf("lowerOuter", f.lowerOuter), numberLeaf("upperOuter", f.upperOuter),
+                 integerLeaf("count", static_cast<long>(o.found.size())),
+                 integerLeaf("far", far), branch(Part::Kind::kArray, "values", std::move(found))});
+}
+
+// --compare: both samples, Welch's test and, with --pooled, Student's.
+Part comparisonPart(const Comparison& c) {
+  std::vector<Part> samples;
+  for (int i = 0; i < 2; ++i) {
+    const SampleSummary& s = c.samples[i];
+    samples.push_back(branch(
+        Part::Kind::kObject, "",
+        {stringLeaf("file", c.files[i]), integerLeaf("count", s.count), numberLeaf("min", s.min),
+         numberLeaf("max", s.max), numberLeaf("firstQuartile", s.firstQuartile),
+         numberLeaf("median", s.median), numberLeaf("thirdQuartile", s.thirdQuartile),
+         numberLeaf("mean", s.mean), numberLeaf("sd", s.sd)}));
+  }
+  const auto test = [](const char* name, const MeanDifference& d) {
+    std::vector<Part> parts = {
+        numberLeaf("difference", d.difference), numberLeaf("standardError", d.standardError),
+        numberLeaf("degreesOfFreedom", d.degreesOfFreedom), numberLeaf("t", d.t),
+        numberLeaf("p", d.p), numberLeaf("halfWidth", d.halfWidth), numberLeaf("lower", d.lower),
+        numberLeaf("upper", d.upper), numberLeaf("percent", d.percent),
+        numberLeaf("percentHalfWidth", d.percentHalfWidth), booleanLeaf("proven", d.proven)};
+    if (d.pooledSd) parts.push_back(numberLeaf("pooledSd", d.pooledSd));
+    return branch(Part::Kind::kObject, name, std::move(parts));
+  };
+  std::vector<Part> parts = {numberLeaf("confidence", c.confidence.value),
+                             branch(Part::Kind::kArray, "samples", std::move(samples)),
+                             test("welch", c.welch)};
+  if (c.pooled) parts.push_back(test("pooled", *c.pooled));
+  return branch(Part::Kind::kObject, "comparison", std::move(parts));
+}
+
 }  // namespace
+
+void appendJsonPart(std::string& out, const DocumentPart& part, int indent) {
+  switch (part.kind) {
+    case Part::Kind::kLeaf: out += part.json; return;
+    case Part::Kind::kObject:
+      out += '{';
+      for (const Part& p : part.parts) {
+        if (&p != &part.parts.front()) out += ", ";
+        appendJsonString(out, p.name);
+        out += ": ";
+        appendJsonPart(out, p, indent);
+      }
+      out += '}';
+      return;
+    case Part::Kind::kArray:
+      out += '[';
+      for (const Part& p : part.parts) {
+        out += &p == &part.parts.front() ? "\n" : ",\n";
+        out.append(static_cast<size_t>(indent) + 2, ' ');
+        appendJsonPart(out, p, indent + 2);
+      }
+      if (!part.parts.empty()) out += "\n" + std::string(static_cast<size_t>(indent), ' ');
+      out += ']';
+      return;
+  }
+}
+
+void appendTsvPart(std::string& out, const DocumentPart& part, const std::string& prefix) {
+  const std::string path = prefix + part.name;
+  if (part.kind == Part::Kind::kLeaf) {
+    out += path + "\t" + part.text + "\t\t\t\t\n";
+    return;
+  }
+  for (size_t i = 0; i < part.parts.size(); ++i) {
+    const Part& p = part.parts[i];
+    if (part.kind == Part::Kind::kArray) {
+      Part named = p;
+      named.name = std::to_string(i + 1);
+      appendTsvPart(out, named, path + ".");
+    } else {
+      appendTsvPart(out, p, path + ".");
+    }
+  }
+}
 
 std::unique_ptr<Report> makeJsonReport(const ReportSetup& setup) {
   return std::make_unique<DocumentReport>(setup, DocumentFormat::kJson);
@@ -132,9 +254,7 @@ long DocumentReport::linesOf(const RunState& s, long values) const {
   return options_.selection.selects() ? s.selected.linesRead : values;
 }
 
-std::string DocumentReport::valuesFileName() const {
-  return options_.valuesFile.empty() ? std::string(kValuesFile) : options_.valuesName;
-}
+std::string DocumentReport::valuesFileName() const { return korvanex::valuesFileName(options_); }
 
 std::optional<double> DocumentReport::accurateOf(size_t i) const {
   if (!accurateKnown_ || rowAt(i).accurate == nullptr) return std::nullopt;
@@ -246,7 +366,11 @@ std::string DocumentReport::json(const RunEnd& end) const {
          jsonNumber(a.populationSd) + ", \"sampleSd\": " + jsonNumber(a.sampleSd) +
          ", \"standardError\": " + jsonNumber(a.standardError) + ", \"median\": " +
          jsonNumber(a.median) + ", \"firstQuartile\": " + jsonNumber(a.firstQuartile) +
-         ", \"thirdQuartile\": " + jsonNumber(a.thirdQuartile) + ", \"percentiles\": [";
+         ", \"thirdQuartile\": " + jsonNumber(a.thirdQuartile) + ", \"madRaw\": " +
+         jsonNumber(accurate_.mad ? std::optional<double>(accurate_.mad->raw) : std::nullopt) +
+         ", \"madScaled\": " +
+         jsonNumber(accurate_.mad ? std::optional<double>(accurate_.mad->scaled) : std::nullopt) +
+         ", \"percentiles\": [";
     const std::vector<double>& ps = accurate_.percentiles;
     for (size_t i = 0; i < ps.size(); ++i) {
       j += i == 0 ? "{\"p\": " : ", {\"p\": ";
@@ -266,6 +390,15 @@ std::string DocumentReport::json(const RunEnd& end) const {
            ", \"count\": " + std::to_string(bins_.counts[i]) + "}";
     }
     j += "\n  ]}";
+  }
+  for (const std::optional<Part>& part :
+       {outliers_ ? std::optional<Part>(outliersPart(*outliers_)) : std::nullopt,
+        comparison_ ? std::optional<Part>(comparisonPart(*comparison_)) : std::nullopt}) {
+    if (!part) continue;
+    j += ",\n  ";
+    appendJsonString(j, part->name);
+    j += ": ";
+    appendJsonPart(j, *part, 2);
   }
   j += ",\n  \"status\": " + std::to_string(status) +
        ",\n  \"error\": ";
@@ -359,10 +492,14 @@ std::string DocumentReport::tsv(const RunEnd& end) const {
     row("median", a.median);
     row("firstQuartile", a.firstQuartile);
     row("thirdQuartile", a.thirdQuartile);
+    row("madRaw", accurate_.mad ? std::optional<double>(accurate_.mad->raw) : std::nullopt);
+    row("madScaled", accurate_.mad ? std::optional<double>(accurate_.mad->scaled) : std::nullopt);
     for (size_t i = 0; i < accurate_.percentiles.size(); ++i) {
       row("percentile" + jsonNumber(options_.percentiles[i].value), accurate_.percentiles[i]);
     }
   }
+  if (outliers_) appendTsvPart(t, outliersPart(*outliers_), "");
+  if (comparison_) appendTsvPart(t, comparisonPart(*comparison_), "");
   appendTsvEnd(t, end);
   return t;
 }

@@ -35,6 +35,9 @@ class DocumentReport : public Report {
   // "plot", whatever the terminal.
   int binsRoom() const override { return pictureBinsRoom(kRedirectedWindowLines); }
   void distribution(const Histogram& bins, const Results&, Poll&) override { bins_ = bins; }
+  // --outliers and --compare: objects of their own, and rows in TSV.
+  void outliers(const OutlierFindings& o, Poll&) override { outliers_ = o; }
+  void comparison(const Comparison& c, Poll&) override { comparison_ = c; }
   // The accurate statistics and the result files' lines, whenever the
   // run has them.
   bool wantsAccurate() const override { return true; }
@@ -83,7 +86,27 @@ class DocumentReport : public Report {
   AccurateStatistics accurate_;
   FileFault outputFault_ = FileFault::kNone;
   Histogram bins_;  // of --plot; no bin without it
+  std::optional<OutlierFindings> outliers_;
+  std::optional<Comparison> comparison_;
 };
+
+// A part of the document that both forms show alike: a leaf (a JSON
+// number, string, true, false or null) or an object or array of parts. The
+// JSON document writes it as it stands, the TSV document one row per leaf,
+// named by its path: "comparison.samples.1.mean".
+struct DocumentPart {
+  enum class Kind : uint8_t { kLeaf, kObject, kArray };
+  Kind kind = Kind::kLeaf;
+  std::string name;   // in its object; none in an array
+  std::string json;   // a leaf's JSON text
+  std::string text;   // a leaf's text in a TSV field: a string unquoted, null empty
+  std::vector<DocumentPart> parts;
+};
+// Appends part as JSON: an object on one line, each item of an array on a
+// line of its own, indented by indent blanks.
+void appendJsonPart(std::string& out, const DocumentPart& part, int indent);
+// Appends a row per leaf of part, its name prefix + the path.
+void appendTsvPart(std::string& out, const DocumentPart& part, const std::string& prefix);
 
 // Appends text as a JSON string: quoted and escaped, valid UTF-8 passed
 // through, and each byte that begins no valid UTF-8 sequence as the escape

@@ -96,6 +96,7 @@ constexpr ReportWords kEnglish = {
                 .mean = "Mean",
                 .median = "Median",
                 .covered = " (hidden)"},
+    .comparison = kEnglishComparisonWords,
     .writeMessageLine = writeEnglishMessageLine,
     .breakText = [] { return std::string_view("*Interrupted*"); },
     .keyPrompt = [] { return std::string_view("Press any key to continue"); },

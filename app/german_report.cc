@@ -68,6 +68,7 @@ constexpr ReportWords kGerman = {
                 .mean = "Mittel",
                 .median = "Median",
                 .covered = " (verdeckt)"},
+    .comparison = kGermanComparisonWords,
     .writeMessageLine = writeGermanMessageLine,
     .breakText = [] { return errorText(kMessageBreak); },
     .keyPrompt = [] { return errorText(kMessageKeyPrompt); },

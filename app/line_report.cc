@@ -10,7 +10,7 @@ namespace korvanex {
 
 std::unique_ptr<Report> makeLineReport(const ReportSetup& setup, const ReportWords& words) {
   return std::make_unique<LineReport>(words, setup.console, setup.texts, setup.options.extra,
-                                      setup.options.percentiles);
+                                      setup.options.percentiles, setup.options.plot);
 }
 
 void LineReport::runBegins(Poll& step) {
@@ -78,21 +78,26 @@ void LineReport::sum(Single valueSum, Poll& step) {
     line(words_.interpolatedMedian, a.median);
     line(words_.interpolatedFirstQuartile, a.firstQuartile);
     line(words_.interpolatedThirdQuartile, a.thirdQuartile);
+    if (others_.mad) printMad(console_, texts_, *others_.mad, words_.comparison, step);
   }
   // "Perzentil 90:", "Perzentil 99.9:": the percentage in its digits.
   for (size_t i = 0; i < percentiles_.size(); ++i) {
-    const Percentage& p = percentiles_[i];
-    std::string label = words_.percentile;
-    const size_t whole = p.digits.size() - static_cast<size_t>(p.scale);
-    label += whole == 0 ? "0" : p.digits.substr(0, whole);
-    if (p.scale > 0) label += "." + p.digits.substr(whole);
-    label += ":";
+    const std::string label = words_.percentile + percentageText(percentiles_[i]) + ":";
     line(label.c_str(), others_.percentiles[i]);
   }
 }
 
 void LineReport::distribution(const Histogram& bins, const Results& r, Poll& step) {
   drawDistribution(console_, texts_, words_.picture, bins, r, step);
+}
+
+void LineReport::outliers(const OutlierFindings& o, Poll& step) {
+  // The list fits a screen with the lines around it.
+  printOutliers(console_, texts_, o, console_.windowLines() - 8, words_.comparison, step);
+}
+
+void LineReport::comparison(const Comparison& c, Poll& step) {
+  printComparison(console_, texts_, c, plot_, words_.comparison, step);
 }
 
 // A line end, the message line, a line end.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/comparison_lines.h"
 #include "app/distribution_picture.h"
 #include "app/report.h"
 #include "stats/accurate_stats.h"
@@ -46,6 +47,8 @@ struct ReportWords {
   // --percentiles: this, the percentage in its digits and a colon.
   const char* percentile;
   PictureWords picture;  // --plot
+  // --outliers, --compare and the median absolute deviation of --extra.
+  ComparisonWords comparison;
   // Writes the message line of an error on the console, without the line
   // ends before and after it; the text of a break, written where the
   // output stands; the key prompt after an error.
@@ -60,13 +63,15 @@ class LineReport : public Report {
   // With extra (--extra), the statistics other tools show follow the sum
   // line, and the percentiles asked for (--percentiles, with or without
   // --extra) after them, from the accurate statistics the run tells.
+  // With plot (--plot), the comparison of --compare draws its samples too.
   LineReport(const ReportWords& words, Console& console, TextStorage& texts, bool extra = false,
-             std::vector<Percentage> percentiles = {})
+             std::vector<Percentage> percentiles = {}, bool plot = false)
       : words_(words),
         console_(console),
         texts_(texts),
         extra_(extra),
-        percentiles_(std::move(percentiles)) {}
+        percentiles_(std::move(percentiles)),
+        plot_(plot) {}
 
   void runBegins(Poll& step) override;
   void expectedTotal(Single expectedCount, Poll& step) override;
@@ -77,6 +82,8 @@ class LineReport : public Report {
   void sum(Single valueSum, Poll& step) override;
   int binsRoom() const override { return pictureBinsRoom(console_.windowLines()); }
   void distribution(const Histogram& bins, const Results& r, Poll& step) override;
+  void outliers(const OutlierFindings& o, Poll& step) override;
+  void comparison(const Comparison& c, Poll& step) override;
   // Only with --extra or --percentiles, while the run goes on: the lines
   // come after the sum, which a run that ends earlier never reaches.
   bool wantsAccurate() const override { return (extra_ || !percentiles_.empty()) && !ended_; }
@@ -99,6 +106,7 @@ class LineReport : public Report {
   TextStorage& texts_;
   bool extra_;
   std::vector<Percentage> percentiles_;
+  bool plot_;
   bool ended_ = false;        // the run fails or is broken off
   AccurateStatistics others_;
   bool othersKnown_ = false;

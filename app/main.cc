@@ -63,10 +63,13 @@ int main(int argc, char** argv) {
   korvanex::RunOptions options = command.run;
   // A file named on the command line counts from the directory the
   // program was started in, also when -C runs it in another.
-  if (!options.valuesFile.empty() && options.valuesFile != "-" && options.valuesFile[0] != '/') {
-    options.valuesFile = startDirectory + "/" + options.valuesFile;
-  }
+  const auto fromStart = [&startDirectory](std::string& file) {
+    if (!file.empty() && file != "-" && file[0] != '/') file = startDirectory + "/" + file;
+  };
+  fromStart(options.valuesFile);
+  fromStart(options.compareFile);
   if (!options.valuesFile.empty()) platform.takeValuesFrom(options.valuesFile);
+  if (!options.compareFile.empty()) platform.takeValuesFrom(options.compareFile);
   const korvanex::MakeReport report = command.quiet              ? korvanex::makeQuietReport
                                       : command.format == "json" ? korvanex::makeJsonReport
                                       : command.format == "tsv"  ? korvanex::makeTsvReport

@@ -7,15 +7,19 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/reading_findings.h"
 #include "app/run_options.h"
 #include "app/run_state.h"
 #include "app/statistics.h"
 #include "platform/platform.h"
+#include "stats/comparison.h"
 #include "stats/histogram.h"
 #include "stats/numeric.h"
+#include "stats/outliers.h"
 #include "stats/poll.h"
 #include "textout/printing.h"
 
@@ -59,6 +63,30 @@ struct RunEnd {
   std::span<const std::string> resultTexts;
 };
 
+// With --outliers: the fences of the values and each value beyond the
+// inner ones, in the order of the file, with its line.
+struct OutlierFindings {
+  std::string file;  // the values file, as messages name it
+  Fences fences;
+  struct Found {
+    long line;
+    Single value;
+    bool far;  // beyond an outer fence too
+  };
+  std::vector<Found> found;
+};
+
+// With --compare: the values (first) and the second set of values, the
+// difference of their means by Welch's test and, with --pooled, by
+// Student's, at the confidence level.
+struct Comparison {
+  std::string files[2];  // as messages name them
+  SampleSummary samples[2];
+  Percentage confidence;
+  MeanDifference welch;
+  std::optional<MeanDifference> pooled;
+};
+
 // A call that shows something in several steps is handed the run's poll,
 // step, and calls it before each step, as the run polls before each of its
 // own. What the run computes for a report (a projected total) it computes
@@ -91,6 +119,12 @@ class Report {
   virtual void distribution(const Histogram& bins, const Results& r, Poll& step) {
     (void)bins, (void)r, (void)step;
   }
+
+  // With --outliers, after the sum and what follows it: the values beyond
+  // the fences.
+  virtual void outliers(const OutlierFindings& o, Poll& step) { (void)o, (void)step; }
+  // With --compare, after that: the comparison of the two sets of values.
+  virtual void comparison(const Comparison& c, Poll& step) { (void)c, (void)step; }
 
   // The run ends by the error (1..255, or a message id) found at the place
   // in the source; an error that follows while the files are closed is

@@ -1,9 +1,12 @@
 #include "app/run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <utility>
+#include <vector>
 
+#include "app/further_statistics.h"
 #include "app/input_files.h"
 #include "app/result_files.h"
 #include "app/run_end.h"
@@ -63,6 +66,8 @@ void Run::run() {
   LevelSumWorkers workers(s.valueCount, platform.processorsAvailable());
   readValues(input);
   valuesRead_ = true;
+  if (!options.compareFile.empty()) readComparedValues(input);
+  if (options.outliers) keepValuesAsRead(s);
   const StatisticsStage statistics{s, *report_, keyboard, activity};
   reportPlainMeans(statistics);
   sortValues(s.values, s.valueCount, s.weights, keyboard);
@@ -72,9 +77,12 @@ void Run::run() {
   reportTrimmedMeans(statistics);
   reportMediansAndQuartiles(statistics);
   if (options.plot) binValues(statistics);
+  FurtherStatistics further;
+  takeFurtherStatistics(statistics, options, further);
   reportGeometricMean(statistics);
   printSumLine(*report_, s, keyboard);
   if (options.plot) reportDistribution(statistics);
+  reportFurtherStatistics(statistics, further);
   adjustForMissingTotal(s, keyboard);
   if (options.resultFiles) writeResultFiles({channels, texts, s, keyboard, activity});
   poll();
@@ -90,6 +98,14 @@ void Run::tellAccurateStatistics(bool sorted) {
                    : accurateStats(values, options.percentiles, &a.percentiles);
   if (sorted && state.trimmedMinLevel >= 0) {
     a.trimmed = accurateTrimmedMeans(values, state.trimmedMinLevel, state.trimmedMaxLevel);
+  }
+  if (!values.empty()) {
+    std::vector<float> ascending;
+    if (!sorted) {
+      ascending.assign(values.begin(), values.end());
+      std::sort(ascending.begin(), ascending.end());
+    }
+    a.mad = medianAbsoluteDeviation(sorted ? values : std::span<const float>(ascending));
   }
   accurateTold_ = true;
   report_->accurateStatistics(a);

@@ -31,6 +31,17 @@ struct RunOptions {
   std::vector<Percentage> percentiles;  // --percentiles, in the report or the document
   bool plot = false;  // --plot: the values in bins after the report
   ConsoleChoice console;  // --encoding, --keep-screen or --clear-screen
+  // --outliers: the values beyond the fences, each with its line, after
+  // the report.
+  bool outliers = false;
+  // --compare: a second set of values from this file ("-" standard input),
+  // read as the values are, named in messages as compareName; the means
+  // compared at the confidence level (--confidence, 80 to 99.9), by
+  // Welch's test and with --pooled also by Student's.
+  std::string compareFile;
+  std::string compareName;
+  Percentage confidence{"95", 0, 95};
+  bool pooled = false;
 };
 
 }  // namespace korvanex

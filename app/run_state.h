@@ -3,6 +3,8 @@
 // files take. The numbers of the statistics are Singles and start at 0.
 #pragma once
 
+#include <vector>
+
 #include "files/value_selection.h"
 #include "stats/histogram.h"
 #include "stats/numeric.h"
@@ -28,6 +30,19 @@ struct Results {
   Single geometricMean = 0;  // 1 from the start of the run
 };
 
+// The second set of values of --compare, with the counts and running sums
+// that the reading keeps of it.
+struct ComparedValues {
+  Single valueCount = 0;
+  Single nonZeroCount = 0;
+  Single positiveCount = 0;
+  Single valueSum = 0;
+  Single arithmeticSum = 0;
+  Single reciprocalSum = 0;
+  Single positiveSum = 0;
+  SingleArray values;  // 1..valueCount
+};
+
 struct RunState {
   Single expectedCount = 0;  // from the totals file; 0: none known
   Single valueCount = 0;     // the values file's length, then its lines
@@ -51,6 +66,10 @@ struct RunState {
   // results.trimmedMin and trimmedMax; -1 until they are known.
   int trimmedMinLevel = -1;
   int trimmedMaxLevel = -1;
+  // With --outliers: the values in the order read, before the sort.
+  std::vector<Single> valuesAsRead;
+  // With --compare: the second set of values.
+  ComparedValues compared;
 };
 
 }  // namespace korvanex

@@ -11,6 +11,7 @@
 
 #include "app/run_state.h"
 #include "stats/accurate_stats.h"
+#include "stats/outliers.h"
 
 namespace korvanex {
 
@@ -34,12 +35,14 @@ inline constexpr size_t kStatisticCount = static_cast<size_t>(Statistic::kGeomet
 
 // The statistics of the stored values in binary64, as the run takes them
 // once for a report that asks for them: those of stats/accurate_stats.h,
-// the accurate trimmed means where the levels of the run's were known, and
-// the percentiles asked for, in their order.
+// the accurate trimmed means where the levels of the run's were known, the
+// percentiles asked for, in their order, and the median absolute deviation.
 struct AccurateStatistics {
   AccurateStats stats;
   std::optional<AccurateTrimmed> trimmed;
   std::vector<double> percentiles;
+  // The median absolute deviation, raw and scaled; none without values.
+  std::optional<Mad> mad;
 };
 
 struct StatisticRow {

@@ -13,13 +13,8 @@
 namespace korvanex {
 namespace {
 
-// The most values the array holds.
-constexpr long kMostValues = 16383;
-
 // The values file as messages name it.
-std::string valuesName(const InputStage& r) {
-  return r.options.valuesFile.empty() ? kValuesFile : r.options.valuesName;
-}
+std::string valuesName(const InputStage& r) { return valuesFileName(r.options); }
 
 // The run's state as the reader keeps its totals.
 ValueTotals totalsOf(RunState& s) {
@@ -59,27 +54,13 @@ void clearCounts(const InputStage& r) {
 bool selectValues(const InputStage& r) {
   RunState& s = r.state;
   clearCounts(r);
-  s.values.allocate(kMostValues);
+  s.values.allocate(kMostValueLines);
   r.poll();
   openValues(r, "I");
   Activity& a = r.activity;
   a.file = valuesName(r);
-  RunFindings findings(r);
-  s.selected = readSelectedValues(r.channels, 1, r.options.selection, r.options.comma,
-                                  totalsOf(s), {a.line, a.text, a.step}, r.poll, findings);
-  a.text = {};
-  r.findings.summarize();
-  r.poll();
-  r.channels.close({1});
+  s.selected = readSelection(r, totalsOf(s));
   const SelectedValues& kept = s.selected;
-  if (kept.nameMissing) {
-    std::string names;
-    for (const std::string& n : kept.names) names += (names.empty() ? "'" : ", '") + shownText(n) + "'";
-    r.findings.refuse("korvanex: " + quotedName(a.file) + ":1: no field is named '" +
-                          shownText(r.options.selection.fieldName) + "'; the header names " +
-                          (names.empty() ? "none" : names) + "\n" + kTryHelp,
-                      kExitUsage);
-  }
   if (kept.lines.empty()) {
     r.platform.writeStderr("korvanex: " + quotedName(a.file) + ": no values: " +
                            (kept.leftOut > 0 ? "every line was left out (--skip-invalid)"
@@ -94,6 +75,30 @@ bool selectValues(const InputStage& r) {
 }
 
 }  // namespace
+
+std::string valuesFileName(const RunOptions& options) {
+  return options.valuesFile.empty() ? kValuesFile : options.valuesName;
+}
+
+SelectedValues readSelection(const InputStage& r, ValueTotals totals) {
+  Activity& a = r.activity;
+  RunFindings findings(r);
+  SelectedValues kept = readSelectedValues(r.channels, 1, r.options.selection, r.options.comma,
+                                           totals, {a.line, a.text, a.step}, r.poll, findings);
+  a.text = {};
+  r.findings.summarize();
+  r.poll();
+  r.channels.close({1});
+  if (kept.nameMissing) {
+    std::string names;
+    for (const std::string& n : kept.names) names += (names.empty() ? "'" : ", '") + shownText(n) + "'";
+    r.findings.refuse("korvanex: " + quotedName(a.file) + ":1: no field is named '" +
+                          shownText(r.options.selection.fieldName) + "'; the header names " +
+                          (names.empty() ? "none" : names) + "\n" + kTryHelp,
+                      kExitUsage);
+  }
+  return kept;
+}
 
 bool countValueLines(const InputStage& r) {
   if (r.options.selection.selects()) return selectValues(r);
@@ -113,7 +118,7 @@ bool countValueLines(const InputStage& r) {
   if (!r.channels.rewind(1)) r.channels.close({1});
   r.poll();
   // The first line that does not fit the array, should there be one.
-  r.activity.line = kMostValues + 1;
+  r.activity.line = kMostValueLines + 1;
   s.values.allocate(roundToInt16(widen(s.valueCount)));
   r.activity = {};
   return true;
@@ -122,6 +127,13 @@ bool countValueLines(const InputStage& r) {
 void addValue(RunState& s, Single value, Activity* a) {
   ValueTotals t = totalsOf(s);
   addToTotals(t, value, a != nullptr ? &a->step : nullptr);
+}
+
+void readValueFile(const InputStage& r, ValueTotals totals) {
+  Activity& a = r.activity;
+  RunFindings findings(r);
+  readValueLines(r.channels, 1, r.options.comma, totals, {a.line, a.text, a.step}, r.poll,
+                 findings);
 }
 
 void readValues(const InputStage& r) {
@@ -133,12 +145,9 @@ void readValues(const InputStage& r) {
   }
   clearCounts(r);
   if (!r.channels.isOpen(1)) openValues(r, "I");
-  Activity& a = r.activity;
-  a.file = valuesName(r);
-  RunFindings findings(r);
-  readValueLines(r.channels, 1, r.options.comma, totalsOf(s), {a.line, a.text, a.step},
-                 r.poll, findings);
-  a = {};
+  r.activity.file = valuesName(r);
+  readValueFile(r, totalsOf(s));
+  r.activity = {};
   r.findings.summarize();
   r.poll();
   r.channels.close({1});

@@ -2,10 +2,22 @@
 // array, once to read the values and every running sum.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "app/input_files.h"
 #include "app/run_state.h"
+#include "files/value_reader.h"
+#include "files/value_selection.h"
 
 namespace korvanex {
+
+// The most values the array holds.
+inline constexpr long kMostValueLines = 16383;
+
+// The values file as messages name it: KORVANEX.WRT, or the name of
+// --values.
+std::string valuesFileName(const RunOptions& options);
 
 // valueCount = number of lines; values allocated 0..valueCount. 16,384 lines
 // or more: error 9; 32,768 or more: error 6. With a selection of the values
@@ -21,5 +33,24 @@ void readValues(const InputStage& r);
 // the array holds error 9).
 // a, when given, is told each step, for the words of an error.
 void addValue(RunState& s, Single value, Activity* a = nullptr);
+
+// Reads every line of the open channel 1 into totals by the run's options,
+// as the values are read, each line that is not one plain number told to
+// the findings as a line of r.activity.file.
+void readValueFile(const InputStage& r, ValueTotals totals);
+// Reads the selection of the run's options (--field, --header,
+// --skip-invalid) from the open channel 1 into totals, whose array holds
+// kMostValueLines, each line that is not one plain number told to the
+// findings as a line of r.activity.file; then summarizes the findings and
+// closes the channel. A field name that the header does not hold ends the
+// run (status 2) after a line on standard error.
+SelectedValues readSelection(const InputStage& r, ValueTotals totals);
+
+// The line of the values file that the value at index (from 0, in the
+// order read) came from: with a selection, the line the reading kept for
+// it; otherwise every line is a value, so index + 1.
+inline long lineOfValue(const RunState& s, size_t index) {
+  return index < s.selected.lines.size() ? s.selected.lines[index] : static_cast<long>(index) + 1;
+}
 
 }  // namespace korvanex

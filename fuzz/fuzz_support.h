@@ -9,8 +9,8 @@
 
 namespace korvanex {
 
-// A fresh fake platform with redirected output and a fresh run on it; both
-// live until the next call.
-Run& freshRun();
+// A fresh fake platform with redirected output and a fresh run on it, with
+// the report and options given; both live until the next call.
+Run& freshRun(MakeReport make = makeGermanReport, RunOptions options = {});
 
 }  // namespace korvanex

@@ -11,6 +11,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
+have_pkg libboost-math-dev || need+=(libboost-math-dev)  # Student's t, header-only
 if [ "${1:-}" != program ]; then
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
@@ -26,6 +27,11 @@ have_pkg python3-jsonschema || need+=(python3-jsonschema)
 # The fields of CSV files are checked against pandas on statsmodels' data.
 have_pkg python3-pandas || need+=(python3-pandas)
 have_pkg python3-statsmodels || need+=(python3-statsmodels)
+# The comparison of two samples and the outliers are checked against
+# scipy, mpmath and numpy.
+have_pkg python3-scipy || need+=(python3-scipy)
+have_pkg python3-mpmath || need+=(python3-mpmath)
+have_pkg python3-numpy || need+=(python3-numpy)
 # CI also builds for arm64 and runs that build under qemu
 # (scripts/cross-test-aarch64.sh); elsewhere the test is skipped unless
 # these are installed.

@@ -45,6 +45,8 @@ FakePlatformTest::FakePlatformTest() { restart(); }
 
 FakePlatformTest::~FakePlatformTest() = default;
 
+void FakePlatformTest::restart() { restart(RunOptions{}); }
+
 void FakePlatformTest::restart(RunOptions options) {
   run_.reset();
   run_ = std::make_unique<::korvanex::Run>(fake, makeGermanReport, std::move(options));

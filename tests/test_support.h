@@ -35,7 +35,10 @@ class FakePlatformTest : public ::testing::Test {
   ~FakePlatformTest() override;
   // A fresh run on fake: after a run has ended, or after a change of the
   // console settings of fake (size, console flags).
-  void restart(RunOptions options = {});
+  // (Two functions, not a default argument: GCC 12 for arm64 takes the
+  // strings of a temporary RunOptions, once moved from, for uninitialized.)
+  void restart();
+  void restart(RunOptions options);
 
   ::korvanex::Run& run() { return *run_; }
   Channels& channels() { return run_->channels; }

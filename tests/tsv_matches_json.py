@@ -4,7 +4,7 @@
 tsv_matches_json.py DOCUMENT.json DOCUMENT.tsv: every row of a statistic,
 of others and of a percentile carries the JSON document's values, in the
 same order, an empty field where the JSON document has null or nothing;
-then the rows of the inputs, the status and the error, each named by its
+then a row for each value of the outliers and of the comparison; then the rows of the inputs, the status and the error, each named by its
 place in the JSON document. Prints what differs; nothing when they agree.
 """
 import json
@@ -48,6 +48,21 @@ def main():
                 expected.append("\t".join(["others." + name, field(x), "", "", "", ""]))
         for p in others["percentiles"]:
             expected.append("\t".join(["others.percentile" + field(p["p"]), field(p["value"]), "", "", "", ""]))
+    # --outliers and --compare: a row per leaf, named by its path.
+    def flatten(name, x):
+        if isinstance(x, dict):
+            for key, y in x.items():
+                flatten(name + "." + key, y)
+        elif isinstance(x, list):
+            for i, y in enumerate(x, 1):
+                flatten(f"{name}.{i}", y)
+        else:
+            text = {True: "true", False: "false"}.get(x) if isinstance(x, bool) else field(x)
+            expected.append("\t".join([name, text, "", "", "", ""]))
+
+    for key in ("outliers", "comparison"):
+        if key in doc:
+            flatten(key, doc[key])
     # The numbers stay text; the strings of the inputs and the error are
     # read as the JSON document has them.
     with open(sys.argv[1], encoding="utf-8") as f:

@@ -135,4 +135,21 @@ void printAccurateNumberLine(PrintTarget& target, TextStorage& storage, double x
   printItem(target, printed.bytes(), true);
 }
 
+void printAccurateNumber(PrintTarget& target, TextStorage& storage, double x) {
+  const TempText printed = makeText(storage, numberBytes(x) + ' ');
+  printItem(target, printed.bytes(), false);
+}
+
+std::string percentageText(const Percentage& p) {
+  const size_t whole = p.digits.size() - static_cast<size_t>(p.scale);
+  std::string text = whole == 0 ? "0" : p.digits.substr(0, whole);
+  if (p.scale > 0) text += "." + p.digits.substr(whole);
+  return text;
+}
+
+std::string accurateNumberText(double x) {
+  const std::string text = numberBytes(x);
+  return text[0] == ' ' ? text.substr(1) : text;
+}
+
 }  // namespace korvanex

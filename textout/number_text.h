@@ -3,6 +3,9 @@
 // seven digits before and seven after the point, else with an exponent.
 #pragma once
 
+#include <string>
+
+#include "stats/accurate_stats.h"
 #include "stats/numeric.h"
 #include "textout/printing.h"
 
@@ -36,5 +39,13 @@ void printNumberLine(PrintTarget& target, TextStorage& storage, Single x);
 // to seven: 67.61500212550163 -> " 67.615 " (through a Single it would be
 // 67.61500549316406 and " 67.61501 "); then the new line.
 void printAccurateNumberLine(PrintTarget& target, TextStorage& storage, double x);
+// The same without the new line: the print statement goes on.
+void printAccurateNumber(PrintTarget& target, TextStorage& storage, double x);
+// A percentage in its digits as written, with a 0 before a point that
+// would begin it:   {"999", 1} -> "99.9"   {"5", 1} -> "0.5"   {"95", 0} -> "95"
+std::string percentageText(const Percentage& p);
+// Its text by that rule without the sign position's blank, as a number
+// stands on its own:   0.31532508 -> ".3153251"   -2.5 -> "-2.5"   2E7 -> "2E+07"
+std::string accurateNumberText(double x);
 
 }  // namespace korvanex

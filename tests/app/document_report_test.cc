@@ -34,5 +34,34 @@ TEST(DocumentTextTest, JsonStringsAndTsvFieldsKeepEveryByte) {
   }
 }
 
+// A part of the document: the JSON document writes it as it stands, an
+// array's items a line each, and TSV a row per leaf named by its path, an
+// array's items by their number from 1.
+TEST(DocumentPartTest, JsonAsItStandsAndTsvARowPerLeaf) {
+  using Kind = DocumentPart::Kind;
+  const DocumentPart part = {
+      Kind::kObject, "outliers", "", "",
+      {{Kind::kLeaf, "count", "2", "2", {}},
+       {Kind::kArray, "values", "", "",
+        {{Kind::kObject, "", "", "", {{Kind::kLeaf, "file", "\"a\\tb\"", "a\\tb", {}},
+                                      {Kind::kLeaf, "far", "true", "true", {}}}},
+         {Kind::kObject, "", "", "", {{Kind::kLeaf, "line", "7", "7", {}}}}}},
+       {Kind::kLeaf, "p", "null", "", {}},
+       {Kind::kArray, "none", "", "", {}}}};
+  std::string json;
+  appendJsonPart(json, part, 2);
+  EXPECT_EQ(json,
+            "{\"count\": 2, \"values\": [\n    {\"file\": \"a\\tb\", \"far\": true},\n"
+            "    {\"line\": 7}\n  ], \"p\": null, \"none\": []}");
+  std::string tsv;
+  appendTsvPart(tsv, part, "");
+  EXPECT_EQ(tsv,
+            "outliers.count\t2\t\t\t\t\n"
+            "outliers.values.1.file\ta\\tb\t\t\t\t\n"
+            "outliers.values.1.far\ttrue\t\t\t\t\n"
+            "outliers.values.2.line\t7\t\t\t\t\n"
+            "outliers.p\t\t\t\t\t\n");
+}
+
 }  // namespace
 }  // namespace korvanex

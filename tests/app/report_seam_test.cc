@@ -71,13 +71,39 @@ class AskingReport : public RecordingReport {
 
 std::unique_ptr<Report> makeAsking(const ReportSetup&) { return std::make_unique<AskingReport>(); }
 
+// A report told the outliers and the comparison of --outliers and --compare.
+class FurtherReport : public RecordingReport {
+ public:
+  void outliers(const OutlierFindings& o, Poll& step) override {
+    std::string e = "outliers in " + o.file;
+    for (const OutlierFindings::Found& f : o.found) {
+      e += " " + std::to_string(f.line) + ":" + std::to_string(static_cast<int>(f.value)) +
+           (f.far ? " far" : "");
+    }
+    recorded->push_back(e);
+    step();
+  }
+  void comparison(const Comparison& c, Poll& step) override {
+    recorded->push_back("comparison " + c.files[0] + " " + std::to_string(c.samples[0].count) +
+                        " " + c.files[1] + " " + std::to_string(c.samples[1].count) +
+                        (c.pooled ? " pooled" : "") + (c.welch.proven ? " proven" : ""));
+    step();
+  }
+};
+
+std::unique_ptr<Report> makeFurther(const ReportSetup&) { return std::make_unique<FurtherReport>(); }
+
+// A named default, not a temporary: GCC 12 for arm64 takes a temporary's
+// strings, once moved from, for uninitialized (-Wmaybe-uninitialized).
+const RunOptions kNoOptions;
+
 class ReportSeamTest : public FakePlatformTest {
  protected:
   ReportSeamTest() { recorded = &events; }
   ~ReportSeamTest() override { recorded = nullptr; }
-  int runWithRecording(MakeReport make = makeRecording) {
+  int runWithRecording(MakeReport make = makeRecording, const RunOptions& options = kNoOptions) {
     run_.reset();
-    run_ = std::make_unique<::korvanex::Run>(fake, make);
+    run_ = std::make_unique<::korvanex::Run>(fake, make, options);
     return runEndsWith([this] { run().run(); });
   }
   // The events from the first that begins with prefix on.
@@ -190,6 +216,33 @@ TEST_F(ReportSeamTest, TheAccurateStatisticsOfARunThatEndsEarlyComeAtItsEnd) {
     ASSERT_GE(events.size(), c.tail.size());
     EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<long>(c.tail.size()), events.end()),
               c.tail);
+  }
+}
+
+// --outliers and --compare: told after the sum, the outliers with the
+// lines of the file in its order (the sort comes between); the second set
+// is read before the statistics, and too few values in it end the run
+// there, with no result file.
+TEST_F(ReportSeamTest, TheOutliersWithTheirLinesAndTheComparisonComeAfterTheSum) {
+  fake.files["/data/KORVANEX.WRT"] = "1\r\n2\r\n3\r\n4\r\n100\r\n5\r\n-20\r\n3\r\n";
+  fake.files["/data/B.TXT"] = "20\n21\n22\n";
+  RunOptions options;
+  options.outliers = true;
+  options.compareFile = "/data/B.TXT";
+  options.compareName = "B.TXT";
+  options.pooled = true;
+  EXPECT_EQ(runWithRecording(makeFurther, options), 0);
+  EXPECT_EQ(eventsFrom("sum"),
+            (std::vector<std::string>{"sum 98", "outliers in KORVANEX.WRT 5:100 far 7:-20 far",
+                                      "comparison KORVANEX.WRT 8 B.TXT 3 pooled"}));
+
+  for (const char* compared : {"20\n", ""}) {
+    events.clear();
+    fake.files.erase("/data/KORVANEX.ARI");
+    fake.files["/data/B.TXT"] = compared;
+    EXPECT_EQ(runWithRecording(makeFurther, options), kExitDataError) << compared;
+    EXPECT_EQ(events.back(), "values 8");
+    EXPECT_EQ(fake.files.count("/data/KORVANEX.ARI"), 0u);
   }
 }
 

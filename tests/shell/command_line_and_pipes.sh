@@ -97,7 +97,9 @@ a.txt b.txt|unexpected operand 'b.txt': the values come from one file
 --total=2.5|'--total' takes a whole number of 0 or more, not '2.5'
 -qx|unknown option '-x'
 --frob=1|unknown option '--frob'
---p|option '--p' is ambiguous: --percentiles, --plot
+--p|option '--p' is ambiguous: --percentiles, --plot, --pooled
+--c|option '--c' is ambiguous: --check, --clear-screen, --compare, --confidence
+--e|option '--e' is ambiguous: --extra, --encoding
 --format=xml|'--format' takes report, json or tsv, not 'xml'
 --percentiles=50,101|'--percentiles' takes numbers from 0 to 100 with commas between, not '50,101'
 --percentiles=0x10|'--percentiles' takes numbers from 0 to 100 with commas between, not '0x10'

@@ -49,7 +49,7 @@ cp "$2/KORVANEX.DAT" "$2/KORVANEX.WRT" "$scratch/tsv/"
   fail "tsv: header '$(head -n 1 "$scratch/tsv.out")'"
 [ "$(grep -vcE '^(others\.|inputs\.|status|error\.)' "$scratch/tsv.out")" = 16 ] ||
   fail "tsv: not one row per statistic"
-[ "$(grep -c '^others\.' "$scratch/tsv.out")" = 9 ] || fail "tsv: not one row per statistic of others"
+[ "$(grep -c '^others\.' "$scratch/tsv.out")" = 11 ] || fail "tsv: not one row per statistic of others"
 grep -qx $'arithmeticMean\t2.5\t2.5\t25\tKORVANEX.ARI\t2.5' "$scratch/tsv.out" || fail "tsv: the mean's row"
 grep -qx $'sum\t10\t10\t\tKORVANEX.SUM\t10' "$scratch/tsv.out" || fail "tsv: the sum's row"
 grep -qx $'status\t0\t\t\t\t' "$scratch/tsv.out" || fail "tsv: the status row"
