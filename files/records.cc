@@ -91,40 +91,20 @@ int RecordReader::takeRecordsInBlock(size_t k, InPlace* out, int most) {
   size_t delimiters = 0;
   uint32_t fieldStart = k == 0 ? start : kNone, fieldEnd = kNone;
   int taken = 0;
-  // Sixty-four bytes at a time, their line ends, quotes and delimiters as
-  // bits, the line ends told apart as skipWholeLines tells them: where no
-  // NUL or Ctrl-Z stands in the 66 bytes from the chunk on and no three
-  // line-end bytes stand in a row, a line-end byte ends a line unless the
-  // byte before it is its partner and ends one. The records' fields come
-  // from the delimiters between their line ends, in order.
+  // Sixty-four bytes at a time, their line ends (LineEndsOf64), quotes and
+  // delimiters as bits. The records' fields come from the delimiters
+  // between their line ends, in order.
   int quotedTaken = 0;  // of them, taken by quotedInBlock
   for (uint32_t chunk = start; taken < most && chunk + 66 <= count && start <= chunk + 1 &&
                                chunk + 64 - start <= kLongestLine;
        chunk += 64) {
-    uint64_t crs = 0, lfs = 0, stops = 0, quotes = 0, delims = 0;
-    for (int q = 0; q < 4; ++q) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk + 16 * q));
-      const auto bits = [q](uint32_t m) { return static_cast<uint64_t>(m) << (16 * q); };
-      crs |= bits(bytesEqualBits(v, kCr));
-      lfs |= bits(bytesEqualBits(v, kLf));
-      stops |= bits(wholeLineStopBits(v));
-      quotes |= bits(bytesEqualBits(v, '"'));
-      delims |= bits(bytesEqualBits(v, static_cast<uint8_t>(delimiter_)));
-    }
-    const uint8_t b64 = b[chunk + 64];
-    const uint8_t b65 = b[chunk + 65];
-    const auto at = [](bool bit, int place) { return static_cast<uint64_t>(bit) << place; };
-    const uint64_t ends = crs | lfs;
-    const uint64_t crNext = (crs >> 1) | at(b64 == kCr, 63);
-    const uint64_t lfNext = (lfs >> 1) | at(b64 == kLf, 63);
-    const uint64_t endsAfterNext = (ends >> 2) | at(isLineEnd(b64), 62) | at(isLineEnd(b65), 63);
-    if (stops != 0 || stopsWholeLine(b64) || stopsWholeLine(b65) ||
-        (ends & (crNext | lfNext) & endsAfterNext) != 0) {
-      break;
-    }
+    const LineEndsOf64 look(b + chunk);
+    if (!look.byBits) break;
     const uint64_t from = start > chunk ? ~0ull << (start - chunk) : ~0ull;
-    const uint64_t pairs = ((crs & lfNext) | (lfs & crNext)) & from;
-    const uint64_t lineEnds = ends & from & ~(pairs << 1);
+    const uint64_t pairs = look.pairs(from);
+    const uint64_t lineEnds = look.lineEnds(from);
+    const uint64_t quotes = bytesEqualBits64(b + chunk, '"');
+    const uint64_t delims = bytesEqualBits64(b + chunk, static_cast<uint8_t>(delimiter_));
     // Nothing from the first quote on: that record is takeInBlock's.
     const uint64_t quoted = quotes & from;
     const uint64_t before = quoted == 0 ? ~0ull : (1ull << std::countr_zero(quoted)) - 1;

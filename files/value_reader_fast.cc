@@ -53,28 +53,11 @@ uint32_t skipWholeLines(Channel& c, uint32_t most) {
     // most. The bits of the two bytes behind them come from those bytes.
     while (chunk + 66 <= count && start <= chunk + 1 && chunk + 64 - start <= kLongestLine &&
            taken < most) {
-      uint64_t crs = 0, lfs = 0, stops = 0;
-      for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + chunk + 16 * k));
-        const auto bits = [k](uint32_t m) { return static_cast<uint64_t>(m) << (16 * k); };
-        crs |= bits(bytesEqualBits(v, kCr));
-        lfs |= bits(bytesEqualBits(v, kLf));
-        stops |= bits(wholeLineStopBits(v));
-      }
-      const uint8_t b64 = b[chunk + 64];
-      const uint8_t b65 = b[chunk + 65];
-      const auto at = [](bool bit, int place) { return static_cast<uint64_t>(bit) << place; };
-      const uint64_t ends = crs | lfs;
-      const uint64_t crNext = (crs >> 1) | at(b64 == kCr, 63);
-      const uint64_t lfNext = (lfs >> 1) | at(b64 == kLf, 63);
-      const uint64_t endsAfterNext = (ends >> 2) | at(isLineEnd(b64), 62) | at(isLineEnd(b65), 63);
+      const LineEndsOf64 look(b + chunk);
+      if (!look.byBits) break;
       const uint64_t from = start > chunk ? ~0ull << 1 : ~0ull;
-      if (stops != 0 || stopsWholeLine(b64) || stopsWholeLine(b65) ||
-          (ends & (crNext | lfNext) & endsAfterNext) != 0) {
-        break;
-      }
-      const uint64_t pairs = ((crs & lfNext) | (lfs & crNext)) & from;
-      const uint64_t lineEnds = ends & from & ~(pairs << 1);
+      const uint64_t pairs = look.pairs(from);
+      const uint64_t lineEnds = look.lineEnds(from);
       const uint32_t n = static_cast<uint32_t>(std::popcount(lineEnds));
       if (taken + n > most) break;
       taken += n;

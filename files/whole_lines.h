@@ -61,6 +61,53 @@ inline bool peekShortLine(const Channel& c, WholeLine* line) {
 inline bool peekWholeLine(const Channel& c, WholeLine* line) {
   return peekShortLine(c, line) || scanWholeLine(c, line);
 }
+#if defined(__SSE2__)
+// The bytes among sixty-four from b on that equal byte, as bits (the first
+// byte the lowest).
+inline uint64_t bytesEqualBits64(const uint8_t* b, uint8_t byte) {
+  uint64_t bits = 0;
+  for (int q = 0; q < 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
+    bits |= static_cast<uint64_t>(bytesEqualBits(v, byte)) << (16 * q);
+  }
+  return bits;
+}
+
+// The line ends of sixty-four bytes from b on, with the two bytes behind
+// them, told apart as the line rule tells them where that can be done by
+// bits alone: where the 66 bytes hold no NUL and no Ctrl-Z and no three
+// line-end bytes stand in a row, a line-end byte ends a line unless the
+// byte before it is its partner and ends one.
+struct LineEndsOf64 {
+  explicit LineEndsOf64(const uint8_t* b) {
+    for (int q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
+      const auto bits = [q](uint32_t m) { return static_cast<uint64_t>(m) << (16 * q); };
+      crs |= bits(bytesEqualBits(v, kCr));
+      lfs |= bits(bytesEqualBits(v, kLf));
+      stops |= bits(wholeLineStopBits(v));
+    }
+    const uint8_t b64 = b[64];
+    const uint8_t b65 = b[65];
+    const auto at = [](bool bit, int place) { return static_cast<uint64_t>(bit) << place; };
+    const uint64_t ends = crs | lfs;
+    crNext = (crs >> 1) | at(b64 == kCr, 63);
+    lfNext = (lfs >> 1) | at(b64 == kLf, 63);
+    const uint64_t endsAfterNext = (ends >> 2) | at(isLineEnd(b64), 62) | at(isLineEnd(b65), 63);
+    byBits = stops == 0 && !stopsWholeLine(b64) && !stopsWholeLine(b65) &&
+             (ends & (crNext | lfNext) & endsAfterNext) == 0;
+  }
+  // Where byBits: the line ends whose partner directly behind belongs to
+  // them, and the bytes that end a line, of the bytes that from keeps.
+  uint64_t pairs(uint64_t from) const { return ((crs & lfNext) | (lfs & crNext)) & from; }
+  uint64_t lineEnds(uint64_t from) const { return (crs | lfs) & from & ~(pairs(from) << 1); }
+
+  uint64_t crs = 0, lfs = 0, stops = 0;
+  uint64_t crNext = 0, lfNext = 0;  // the bytes behind each byte
+  bool byBits = false;
+};
+#endif
+
 // Takes the line that peekWholeLine gave.
 inline void takeWholeLine(Channel& c, const WholeLine& line) { c.position = line.next; }
 // Takes the lines that stand whole in the block read ahead, one after
