@@ -472,27 +472,11 @@ AccurateStats statsOfOrdered(std::span<const float> ascending) {
     s.geometricMean = static_cast<double>(product.meanRoot(static_cast<int64_t>(nonZeroCount)));
   }
 
-  // Two passes about the rounded mean m: with d = x - m, the sum of the
-  // squared deviations about the exact mean is sum d^2 - (sum d)^2 / n,
-  // which removes the error of m (the second term is its n (mean - m)^2).
-  // A deviation of a Single from a double is at most 2^129 and its square
-  // fits a long double (and a double).
-  CompensatedSum deviations;
-  CompensatedSum squares;
-  const long double m = s.mean;
-  for (float x : ascending) {
-    const long double d = static_cast<long double>(x) - m;
-    deviations.add(d);
-    squares.add(d * d);
-  }
-  const long double dn = static_cast<long double>(n);
-  const long double shift = deviations.value();
-  long double squared = squares.value() - shift * shift / dn;
-  if (squared < 0) squared = 0;
-  s.populationSd = static_cast<double>(std::sqrt(squared / dn));
+  const Spread spread = spreadOf(ascending, s.mean, [] {});
+  s.populationSd = static_cast<double>(spread.populationSd);
   if (n >= 2) {
-    s.sampleSd = static_cast<double>(std::sqrt(squared / (dn - 1)));
-    s.standardError = static_cast<double>(std::sqrt(squared / (dn - 1) / dn));
+    s.sampleSd = static_cast<double>(spread.sampleSd);
+    s.standardError = static_cast<double>(spread.standardError);
   }
 
   s.min = ascending.front();

@@ -79,8 +79,8 @@ Natural unitsOf(double x) {
 }
 
 namespace {
-constexpr int kKeyOffset = 971;  // the largest e of a double's odd 2^e
-constexpr int kOddShift = 13;    // 971 - e (0 .. 2045) and the sign below odd
+constexpr int kKeyOffset = 1023;  // the largest e of a double's odd 2^e
+constexpr int kOddShift = 13;     // 1023 - e (0 .. 2097) and the sign below odd
 }  // namespace
 
 ReciprocalKey reciprocalKey(double x) {
@@ -95,7 +95,7 @@ ReciprocalKey reciprocalKey(double x) {
 
 std::optional<double> exactHarmonicMean(std::vector<ReciprocalKey>& keys, uint64_t count) {
   std::sort(keys.begin(), keys.end());
-  // The sum is (positive - negative) / (multiple 2^971).
+  // The sum is (positive - negative) / (multiple 2^1023).
   Natural multiple(1);
   Natural positive;
   Natural negative;

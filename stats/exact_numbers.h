@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -118,6 +119,23 @@ class Natural {
       if (carry != 0) limbs_.push_back(carry);
     }
   }
+  // Drops the lowest bits; says whether any of them was 1.
+  bool shiftRight(int bits) {
+    const size_t whole = std::min(static_cast<size_t>(bits / 64), limbs_.size());
+    const int part = bits % 64;
+    bool dropped = std::any_of(limbs_.begin(), limbs_.begin() + static_cast<long>(whole),
+                               [](uint64_t limb) { return limb != 0; });
+    limbs_.erase(limbs_.begin(), limbs_.begin() + static_cast<long>(whole));
+    if (part != 0 && !limbs_.empty()) {
+      dropped |= (limbs_[0] & ((uint64_t{1} << part) - 1)) != 0;
+      for (size_t i = 0; i < limbs_.size(); ++i) {
+        const uint64_t above = i + 1 < limbs_.size() ? limbs_[i + 1] << (64 - part) : 0;
+        limbs_[i] = (limbs_[i] >> part) | above;
+      }
+    }
+    trim();
+    return dropped;
+  }
   // The remainder of a division by divisor > 0; divide keeps the quotient.
   uint64_t remainder(uint64_t divisor) const {
     unsigned __int128 rest = 0;
@@ -205,13 +223,13 @@ double nearestDouble(unsigned __int128 bits, int exponent, bool inexact);
 Natural unitsOf(double x);
 
 // A non-zero value x = +-odd 2^e (odd an odd whole number) as a key that
-// sorts the values of one odd together: odd, 971 - e and the sign.
+// sorts the values of one odd together: odd, 1023 - e and the sign.
 using ReciprocalKey = unsigned __int128;
 ReciprocalKey reciprocalKey(double x);
 // count / the exact sum of the reciprocals 1/x of the values of keys,
 // rounded once (infinite beyond the double range); nullopt where that sum
 // is 0. 1/x = +-2^-e / odd: the values of one odd add up as a whole number
-// of 2^-971, where x and -x cancel; the groups that remain add up as
+// of 2^-1023, where x and -x cancel; the groups that remain add up as
 // fractions over the least common multiple of their odds, which grows by
 // up to 53 bits with each: slow where many different odds remain. Sorts
 // keys.
@@ -386,5 +404,38 @@ class MagnitudeProduct {
   int64_t power_ = 0;
   int sinceNormalized_ = 0;
 };
+
+// The standard deviations of values about their exact mean, in long double
+// (NaN where n is too small for one). Two passes about the rounded mean m:
+// with d = x - m, the sum of the squared deviations about the exact mean is
+// sum d^2 - (sum d)^2 / n, which removes the error of m (the second term
+// is its n (mean - m)^2). A deviation of a double from a double is at most
+// 2^1025 and its square fits a long double. everyBlock() is called before
+// each block of 65,536 values.
+struct Spread {
+  long double populationSd = 0;  // sqrt(sum (x - mean)^2 / n)
+  long double sampleSd = 0;      // the same with n - 1
+  long double standardError = 0;  // sampleSd / sqrt(n)
+};
+template <typename T, typename EveryBlock>
+Spread spreadOf(std::span<const T> values, double m, EveryBlock&& everyBlock) {
+  CompensatedSum deviations;
+  CompensatedSum squares;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i % 65536 == 0) everyBlock();
+    const long double d = static_cast<long double>(values[i]) - m;
+    deviations.add(d);
+    squares.add(d * d);
+  }
+  const auto dn = static_cast<long double>(values.size());
+  const long double shift = deviations.value();
+  long double squared = squares.value() - shift * shift / dn;
+  if (squared < 0) squared = 0;
+  Spread s;
+  s.populationSd = std::sqrt(squared / dn);
+  s.sampleSd = std::sqrt(squared / (dn - 1));
+  s.standardError = std::sqrt(squared / (dn - 1) / dn);
+  return s;
+}
 
 }  // namespace korvanex
