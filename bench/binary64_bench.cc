@@ -77,6 +77,16 @@ void sortAndMean(benchmark::State& state) {
   });
 }
 
+// The sort alone, in its two forms.
+void sortForms(benchmark::State& state) {
+  NoPoll poll;
+  const auto form = state.range(1) == 0 ? SortForm::kComparisons : SortForm::kRadix;
+  onValues(state, [&](std::vector<double>& v) {
+    sortAscending(v, poll, form);
+    benchmark::DoNotOptimize(v.data());
+  });
+}
+
 template <typename Read>
 void onLines(benchmark::State& state, Read read) {
   const std::vector<std::string_view>& lines =
@@ -108,6 +118,8 @@ void readFastFloat(benchmark::State& state) {
 BENCHMARK(binary64Statistics)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(sortAndMean)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(sortForms)->ArgNames({"n", "radix"})->ArgsProduct({{10'000'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(readBinary64)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(readWide)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -61,6 +61,77 @@ double meanOfTwo(double a, double b) {
   return quotientOf(signedOf(sum), 2);
 }
 
+// Sorts values ascending with a poll every 2^20 comparisons (a few
+// milliseconds), so that a break or a pause is answered at any count: the
+// literal sort, which the radix sort below must match.
+void sortPolling(std::span<double> values, Poll& poll) {
+  uint32_t comparisons = 0;
+  std::sort(values.begin(), values.end(), [&](double a, double b) {
+    if (++comparisons == uint32_t{1} << 20) {
+      comparisons = 0;
+      poll();
+    }
+    return a < b;
+  });
+}
+
+// The bits of a double as a whole number in the order of the doubles (-0
+// just before +0): the sign bit set for a positive one, every bit flipped
+// for a negative one. Its own inverse but for that flip.
+uint64_t orderedBits(double x) {
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  return (bits >> 63) != 0 ? ~bits : bits | uint64_t{1} << 63;
+}
+double ofOrderedBits(uint64_t key) {
+  return std::bit_cast<double>((key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key);
+}
+
+// Keys ascending by their byte at shift and below, in place: each byte a
+// pass that counts the keys of its 256 values and then moves every key to
+// the place of its value (American flag sort); a run of at most 64 keys
+// by insertion. A poll every 65,536 keys of a pass.
+void radixSort(uint64_t* keys, size_t n, int shift, Poll& poll) {
+  if (n <= 64) {
+    for (size_t i = 1; i < n; ++i) {
+      const uint64_t key = keys[i];
+      size_t j = i;
+      for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
+    return;
+  }
+  std::array<size_t, 256> next{};
+  for (size_t i = 0; i < n; ++i) {
+    if (i % kBlock == 0) poll();
+    ++next[(keys[i] >> shift) & 0xff];
+  }
+  std::array<size_t, 256> end{};
+  size_t at = 0;
+  for (size_t b = 0; b < 256; ++b) {
+    const size_t count = next[b];
+    next[b] = at;
+    at += count;
+    end[b] = at;
+  }
+  size_t placed = 0;
+  for (size_t b = 0; b < 256; ++b) {
+    while (next[b] < end[b]) {
+      if (++placed % kBlock == 0) poll();
+      uint64_t key = keys[next[b]];
+      for (size_t d = (key >> shift) & 0xff; d != b; d = (key >> shift) & 0xff) {
+        std::swap(key, keys[next[d]++]);
+      }
+      keys[next[b]++] = key;
+    }
+  }
+  if (shift == 0) return;
+  size_t from = 0;
+  for (size_t b = 0; b < 256; ++b) {
+    radixSort(keys + from, end[b] - from, shift - 8, poll);
+    from = end[b];
+  }
+}
+
 // -0 before +0: the zeros of ascending values, which std::sort leaves in
 // any order among themselves, ordered by their sign.
 void zerosInOrder(std::span<double> ascending) {
@@ -383,6 +454,19 @@ Binary64Value inRange(long double x) {
 
 }  // namespace
 
+void sortAscending(std::span<double> values, Poll& poll, SortForm form) {
+  if (form == SortForm::kComparisons) {
+    sortPolling(values, poll);
+    zerosInOrder(values);
+    return;
+  }
+  auto* keys = reinterpret_cast<uint64_t*>(values.data());
+  static_assert(sizeof(double) == sizeof(uint64_t));
+  for (size_t i = 0; i < values.size(); ++i) keys[i] = orderedBits(values[i]);
+  radixSort(keys, values.size(), 56, poll);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = ofOrderedBits(keys[i]);
+}
+
 Binary64Stats binary64Stats(std::span<double> values, Poll& poll, std::span<const Percentage> ps,
                             std::vector<double>* percentiles) {
   Binary64Stats s;
@@ -393,8 +477,7 @@ Binary64Stats binary64Stats(std::span<double> values, Poll& poll, std::span<cons
     s.typeSevenFirstQuartile = s.typeSevenMedian = s.typeSevenThirdQuartile = kNaN;
     return s;
   }
-  std::sort(values.begin(), values.end());
-  zerosInOrder(values);
+  sortAscending(values, poll);
   const std::span<const double> ascending(values);
   const uint64_t n = s.count;
 

@@ -5,7 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +133,40 @@ TEST(Binary64Stats, ManyValuesAndThePolls) {
   // A poll before every 65,536 values of the passes over them, and every
   // 65,536 levels.
   EXPECT_GE(poll.polls, 2 * static_cast<long>(n / 65536));
+}
+
+// The radix sort leaves the values as std::sort with the zeros in order
+// does, bit for bit: values of every exponent and both signs, few distinct
+// ones (long runs of equal keys), zeros of both signs, and values that
+// differ only in their lowest byte.
+TEST(Binary64Stats, RadixSortAsTheComparisons) {
+  std::mt19937_64 rng(34);
+  const auto anyFinite = [&] {
+    for (;;) {
+      const double x = std::bit_cast<double>(rng());
+      if (std::isfinite(x)) return x;
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<double()>>> kinds = {
+      {"any", anyFinite},
+      {"few", [&] { return static_cast<double>(static_cast<int>(rng() % 7) - 3); }},
+      {"zeros", [&] { return rng() % 2 == 0 ? 0.0 : rng() % 3 == 0 ? -0.0 : anyFinite(); }},
+      {"low byte", [&] { return std::bit_cast<double>(0x3ff0000000000000 | (rng() & 0xff)); }},
+  };
+  for (const auto& [kind, next] : kinds) {
+    for (const size_t n : {0, 1, 2, 64, 65, 300, 100'000}) {
+      std::vector<double> radix(n);
+      for (double& x : radix) x = next();
+      std::vector<double> comparisons = radix;
+      CountingPoll poll;
+      sortAscending(radix, poll, SortForm::kRadix);
+      sortAscending(comparisons, poll, SortForm::kComparisons);
+      for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(radix[i]), std::bit_cast<uint64_t>(comparisons[i]))
+            << kind << " " << n << " at " << i;
+      }
+    }
+  }
 }
 
 TEST(Binary64Stats, ProjectedTotals) {
