@@ -1,6 +1,7 @@
 #include "stats/binary64_stats.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
