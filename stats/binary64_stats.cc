@@ -373,9 +373,11 @@ std::pair<LevelMean, LevelMean> exactExtremes(std::span<const double> ascending,
 // else from the exact extremes.
 void trimmedMeans(std::span<const double> ascending, Poll& poll, Binary64Stats& s) {
   const LevelBounds b = levelBounds(ascending, poll);
+  // Every number between the bounds rounds to the same double, its sign
+  // included (bounds about 0 round to -0 and +0).
   const auto settled = [](long double low, long double high, double& out) {
     out = static_cast<double>(low);
-    return out == static_cast<double>(high);
+    return std::bit_cast<uint64_t>(out) == std::bit_cast<uint64_t>(static_cast<double>(high));
   };
   // The midpoint's bounds, widened by its own roundings.
   const long double spread = 2 * kLongUnit * (std::fabs(b.minLow) + std::fabs(b.maxHigh));

@@ -214,6 +214,7 @@ def small_sets(rng):
     yield "from the definitions", [9.0, 1.0, 2.0]
     yield "zeros of both signs", [0.0, -0.0, 0.0, 6.0]
     yield "opposite trimmed means", [-10.0, 1.0, 2.0]
+    yield "middle trimmed mean 0", [-2.0**-1057, 0.0, 2.0**-1059, 2.0**-1059]
     for i in range(150):
         n = rng.randrange(1, 60)
         yield "binary32 values", [single(rng, range(1, 255)) for _ in range(n)]
