@@ -12,6 +12,7 @@ have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 have_pkg libboost-math-dev || need+=(libboost-math-dev)  # Student's t, header-only
+have_pkg libfast-float-dev || need+=(libfast-float-dev)  # reads decimal numbers
 if [ "${1:-}" != program ]; then
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
