@@ -262,4 +262,52 @@ void peakMemory(benchmark::State& state) {
 }
 BENCHMARK(peakMemory)->Arg(16383)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// --accurate at 10^5, 10^6 and 10^7 values against the minimal program of
+// binary64 values (fast_float, std::sort, a mean): ratio is to stay at most
+// 1.5 at 10^7, and korvanex_ms to grow no faster than n log n from 10^6 to
+// 10^7 (at most 11.7 times).
+void accurateAgainstMinimal(benchmark::State& state) {
+  wholeProcess(state, {MINIMAL_BINARY64}, "/dev/null",
+               {KORVANEX_BINARY, "--accurate", "--no-result-files"});
+}
+BENCHMARK(accurateAgainstMinimal)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// --accurate at 10^7 values against datamash's mean, median, quartiles and
+// sample standard deviation: ratio is to stay at most 0.1.
+void accurateAgainstDatamash(benchmark::State& state) {
+  const char* datamash = "/usr/bin/datamash";
+  if (access(datamash, X_OK) != 0) {
+    state.SkipWithError("datamash is not installed (apt-get install datamash)");
+    return;
+  }
+  wholeProcess(state,
+               {datamash, "mean", "1", "median", "1", "q1", "1", "q3", "1", "sstdev", "1"},
+               "values.lf", {KORVANEX_BINARY, "--accurate", "--no-result-files"});
+}
+BENCHMARK(accurateAgainstDatamash)->Arg(10000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The peak memory of --accurate at 10^7 values: bytes_per_value, the peak
+// less 16 MiB over the count, is to stay at most 16.
+void accuratePeakMemory(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const fs::path dir = dataDirectory(count);
+  long korvanex = 0;
+  for (auto _ : state) {
+    const long k = peakKiB(dir, {KORVANEX_BINARY, "--accurate", "--no-result-files"});
+    if (k < 0) {
+      state.SkipWithError("korvanex --accurate could not be measured");
+      return;
+    }
+    korvanex = std::max(korvanex, k);
+  }
+  state.counters["korvanex_kib"] = static_cast<double>(korvanex);
+  state.counters["bytes_per_value"] = (static_cast<double>(korvanex) - 16384) * 1024 / count;
+}
+BENCHMARK(accuratePeakMemory)->Arg(10000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
