@@ -1,13 +1,20 @@
 // parseNumber: the decimal form scaled by powers of ten in Wide, and the
 // radix forms &H, &O and & read as 16- or 32-bit integers; scanNumber says
-// besides where the number ends and how it was written.
+// besides where the number ends and how it was written. scanNumberBinary64
+// reads the same forms with every digit, correctly rounded: the plain form
+// by fast_float straight from the text, every other decimal form by the
+// same scan, which writes its digits out plainly for fast_float.
 #include "files/number_parsing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+
+#include <fast_float/fast_float.h>
 
 #include "files/power_of_ten_factors.h"
 #include "files/upper_case.h"
@@ -93,8 +100,34 @@ Wide scaleDigits(uint64_t mantissa, int kept, int exponent) {
                std::clamp(exponent - kMantissaDigits, kLowestPower, kHighestPower));
 }
 
-// Any decimal form, byte by byte.
-NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
+// The significant digits of a decimal number as the scan meets them, from
+// the first that is not 0, written out as digits and a power of ten for
+// fast_float: "0.0012 5e1" -> "125e-3".
+class PlainDigits {
+ public:
+  void add(char digit) { text_[length_++] = digit; }
+  // 0.D 10^power correctly rounded, D the digits added; error 6 for a
+  // value that rounds beyond the binary64 range.
+  double value(int power) {
+    const int exponent = power - static_cast<int>(length_);
+    text_[length_] = 'e';
+    const auto [end, failure] =
+        std::to_chars(text_ + length_ + 1, text_ + sizeof text_, exponent);
+    double value = 0;
+    fast_float::from_chars(text_, end, value);
+    if (std::isinf(value)) failRun(6);
+    return value;
+  }
+
+ private:
+  char text_[kScanLength + 16];  // the digits, e and the power
+  size_t length_ = 0;
+};
+
+// Any decimal form, byte by byte. With digits, the value is every digit
+// correctly rounded; without, the first 18 scaled in Wide.
+NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma,
+                       PlainDigits* digits = nullptr) {
   const size_t limit = std::min(text.size(), i + kScanLength);
   // Whether it passed over any byte.
   auto skipIgnored = [&] {
@@ -139,6 +172,7 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
         ++leadingZeros;
       } else {
         nonZero = true;
+        if (digits != nullptr) digits->add(c);
         if (kept < kMantissaDigits) {
           mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
           ++kept;
@@ -181,7 +215,10 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
   }
 
   double value = 0.0;
-  if (nonZero) {
+  if (nonZero && digits != nullptr) {
+    value = digits->value(exponent + digitsBeforePoint - leadingZeros);
+    if (negative) value = -value;
+  } else if (nonZero) {
     const Wide scaled =
         scaleDigits(mantissa, kept, exponent + digitsBeforePoint - leadingZeros);
     if (scaled >= binary64Overflow()) failRun(6);
@@ -204,14 +241,17 @@ NumberScan scanDecimal(std::string_view text, size_t i, DecimalComma comma) {
 // but blanks behind them up to the end of the scan. Any other form gives
 // false and is left to scanDecimal. With at most 255 digits and no
 // exponent, such a number scales to well within the range of binary64.
+// Passes over the blanks and the sign in front of the plain form; true
+// for a minus.
+bool plainSign(std::string_view text, size_t& i, size_t limit) {
+  while (i < limit && isBlank(text[i])) ++i;
+  if (i < limit && (text[i] == '+' || text[i] == '-')) return text[i++] == '-';
+  return false;
+}
+
 bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
   const size_t limit = std::min(text.size(), i + kScanLength);
-  while (i < limit && isBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < limit && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  const bool negative = plainSign(text, i, limit);
   const size_t first = i;
   // Zeros in front of the first other digit, and where the point stands.
   while (i < limit && text[i] == '0') ++i;
@@ -257,15 +297,45 @@ bool scanPlainDecimal(std::string_view text, size_t i, NumberScan& scan) {
 }
 
 
-// kPlain: the common form is read by scanPlainDecimal; without, every
-// decimal form byte by byte.
-template <bool kPlain>
+// The common form as scanPlainDecimal takes it, its value correctly
+// rounded by fast_float. With at most 255 digits and no exponent, it is
+// far inside the binary64 range.
+bool scanPlainBinary64(std::string_view text, size_t i, NumberScan& scan) {
+  const size_t limit = std::min(text.size(), i + kScanLength);
+  const bool negative = plainSign(text, i, limit);
+  if (i == limit || !(isDigit(text[i]) || text[i] == '.')) return false;
+  double value = 0;
+  const auto [end, failure] = fast_float::from_chars(text.data() + i, text.data() + limit, value,
+                                                     fast_float::chars_format::fixed);
+  if (failure != std::errc()) return false;
+  i = static_cast<size_t>(end - text.data());
+  while (i < limit && isBlank(text[i])) ++i;
+  if (i != limit) return false;
+  scan = NumberScan{};
+  scan.value = negative && value != 0 ? -value : value;  // zeros give +0
+  scan.end = i;
+  scan.digits = true;
+  return true;
+}
+
+// How a decimal number becomes a value: its first 18 digits scaled in
+// Wide (parseNumber), or every digit correctly rounded to binary64.
+enum class Rounding { kWide, kBinary64 };
+
+// kPlain: the common form is read in one pass; without, every decimal form
+// byte by byte.
+template <bool kPlain, Rounding kRounding = Rounding::kWide>
 NumberScan scanText(std::string_view text, DecimalComma comma) {
   size_t i = 0;
   while (i < text.size() && isBlankBeforeNumber(text[i])) ++i;
   if (i == text.size()) return NumberScan{.end = i};
   if (text[i] == '&') return scanRadix(text, i);
   NumberScan scan;
+  if (kRounding == Rounding::kBinary64) {
+    if (scanPlainBinary64(text, i, scan)) return scan;
+    PlainDigits digits;
+    return scanDecimal(text, i, comma, &digits);
+  }
   if (kPlain && scanPlainDecimal(text, i, scan)) return scan;
   return scanDecimal(text, i, comma);
 }
@@ -295,6 +365,10 @@ NumberScan scanNumberByteByByte(std::string_view text, DecimalComma comma) {
 
 double parseNumber(std::string_view text, DecimalComma comma) {
   return scanNumber(text, comma).value;
+}
+
+NumberScan scanNumberBinary64(std::string_view text, DecimalComma comma) {
+  return scanText<true, Rounding::kBinary64>(text.substr(0, text.find('\0')), comma);
 }
 
 }  // namespace korvanex

@@ -49,6 +49,16 @@ struct NumberScan {
 // parseNumber and the rest of the scan, with the same faults.
 NumberScan scanNumber(std::string_view text,
                       DecimalComma comma = DecimalComma::kEndsNumber);
+// scanNumber with the value of every digit correctly rounded to binary64
+// (to nearest, ties to even; subnormal or 0 below the range) instead of
+// the first 18 scaled in Wide; the radix forms, the type marks, the blanks
+// and the faults as scanNumber's, error 6 where the value rounds beyond
+// the range.
+//   "0.1" -> 0.1   "1 2 3.4 5" -> 123.45   "1,5" -> 1   "2.5d-1" -> 0.25
+//   "2.2250738585072011e-308" -> 0x0.fffffffffffffp-1022   "1E-400" -> 0
+//   "&HFFFF" -> -1   "1.7976931348623158E308" -> DBL_MAX   "1.8E308": error 6
+NumberScan scanNumberBinary64(std::string_view text,
+                              DecimalComma comma = DecimalComma::kEndsNumber);
 // scanNumber of a text that holds no NUL, without looking for one.
 NumberScan scanNumberWithoutNul(std::string_view text,
                                 DecimalComma comma = DecimalComma::kEndsNumber);

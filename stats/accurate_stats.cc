@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "stats/exact_numbers.h"
+
 namespace korvanex {
 namespace {
 
@@ -177,319 +179,6 @@ long double quotient(const FixedSum& sum, uint64_t divisor) {
   return sum.negative() ? -magnitude : magnitude;
 }
 
-// Compensated (Neumaier) summation in long double: the rounding error of
-// every addition is kept in a second sum and added at the end, so that the
-// result is the exact sum of the terms within about 2^-63 of it (plus n
-// times 2^-126 of the sum of the magnitudes).
-class CompensatedSum {
- public:
-  void add(long double x) {
-    const long double t = sum_ + x;
-    if (std::fabs(sum_) >= std::fabs(x)) {
-      error_ += (sum_ - t) + x;
-    } else {
-      error_ += (x - t) + sum_;
-    }
-    sum_ = t;
-  }
-  long double value() const { return sum_ + error_; }
-
- private:
-  long double sum_ = 0;
-  long double error_ = 0;
-};
-
-// The product of the magnitudes of non-zero Singles, as a long double
-// fraction and a whole power of two. Each value's significand, a fraction
-// in [0.5, 1), multiplies the fraction (one rounding, a relative error of
-// at most u = 2^-64 for an x87 long double, 2^-113 for binary128) and its
-// exponent adds to the power exactly. The fraction stays at least 2^-4096
-// between two of frexp's exact renormalizations, far inside the long
-// double range; so the logarithm of the product is the exact one within
-// n u for n values, and no logarithm is taken until the end.
-class MagnitudeProduct {
- public:
-  void add(float x) {
-    const uint32_t bits = std::bit_cast<uint32_t>(x) & 0x7fffffff;
-    if ((bits >> 23) != 0) {
-      // A normal Single: its significand with the exponent of [0.5, 1).
-      fraction_ *= std::bit_cast<float>((bits & 0x7fffff) | 0x3f000000);
-      power_ += static_cast<int64_t>(bits >> 23) - 126;
-    } else {
-      int e = 0;
-      fraction_ *= std::frexp(std::bit_cast<float>(bits), &e);
-      power_ += e;
-    }
-    if (++sinceNormalized_ == kValuesBetweenNormalizing) normalize();
-  }
-
-  // exp(log(product) / count): with power = q count + r, 0 <= r < count,
-  // 2^q exp(t), t = (log fraction + r log 2) / count in (-log 2, log 2).
-  // The error of t, in units of u = 2^-64 (x87; far less in binary128):
-  //   the product's roundings           count u / count          1
-  //   log of a fraction in [0.5, 1)     a few u, / count          <= 4
-  //   log 2 and r log 2, each rounded   r (u/2 + u) / count     <= 1.5
-  //   the sum, below count log 2        count u / count          <= 0.7
-  //   the division                      |t| u                    <= 0.7
-  // so |error of t| < 8 u = 2^-61, which exp turns into the same relative
-  // error; exp itself adds a few u more, and the power of two is exact:
-  // relative error below 2^-60 before the rounding to double.
-  long double meanRoot(int64_t count) {
-    normalize();
-    int64_t q = power_ / count;
-    int64_t r = power_ % count;
-    if (r < 0) {
-      --q;
-      r += count;
-    }
-    const long double t =
-        (std::log(fraction_) + static_cast<long double>(r) * std::numbers::ln2_v<long double>) /
-        static_cast<long double>(count);
-    return std::ldexp(std::exp(t), static_cast<int>(q));
-  }
-
- private:
-  static constexpr int kValuesBetweenNormalizing = 4096;
-  void normalize() {
-    int e = 0;
-    fraction_ = std::frexp(fraction_, &e);
-    power_ += e;
-    sinceNormalized_ = 0;
-  }
-
-  long double fraction_ = 1;
-  int64_t power_ = 0;
-  int sinceNormalized_ = 0;
-};
-
-// A whole number of any size, for the few exact steps that no fixed width
-// holds: a percentage of many digits, and a sum of reciprocals over the
-// least common multiple of their odd significands. 64-bit limbs, least
-// significant first, no zero limb on top (zero has none).
-class Natural {
- public:
-  Natural() = default;
-  explicit Natural(unsigned __int128 value) {
-    for (; value != 0; value >>= 64) limbs_.push_back(static_cast<uint64_t>(value));
-  }
-
-  // Of decimal digits only: "0042" -> 42.
-  static Natural ofDigits(std::string_view digits) {
-    Natural n;
-    while (!digits.empty()) {
-      const size_t length = std::min<size_t>(digits.size(), 19);
-      uint64_t chunk = 0;
-      for (const char c : digits.substr(0, length)) {
-        chunk = chunk * 10 + static_cast<uint64_t>(c - '0');
-      }
-      n.multiply(powerOfTen64(static_cast<int>(length)));
-      n.add(Natural(chunk));
-      digits.remove_prefix(length);
-    }
-    return n;
-  }
-  static Natural powerOfTen(int k) {
-    Natural n(1);
-    for (; k >= 19; k -= 19) n.multiply(powerOfTen64(19));
-    n.multiply(powerOfTen64(k));
-    return n;
-  }
-
-  bool isZero() const { return limbs_.empty(); }
-  int bitLength() const {
-    return isZero() ? 0 : static_cast<int>(64 * limbs_.size()) - std::countl_zero(limbs_.back());
-  }
-
-  void multiply(uint64_t factor) {
-    unsigned __int128 carry = 0;
-    for (uint64_t& limb : limbs_) {
-      carry += static_cast<unsigned __int128>(limb) * factor;
-      limb = static_cast<uint64_t>(carry);
-      carry >>= 64;
-    }
-    if (carry != 0) limbs_.push_back(static_cast<uint64_t>(carry));
-    trim();  // a factor of 0
-  }
-  void add(const Natural& other) {
-    if (limbs_.size() < other.limbs_.size()) limbs_.resize(other.limbs_.size());
-    unsigned __int128 carry = 0;
-    for (size_t i = 0; i < limbs_.size(); ++i) {
-      carry += limbs_[i];
-      if (i < other.limbs_.size()) carry += other.limbs_[i];
-      limbs_[i] = static_cast<uint64_t>(carry);
-      carry >>= 64;
-    }
-    if (carry != 0) limbs_.push_back(static_cast<uint64_t>(carry));
-  }
-  // term 2^shift.
-  void addShifted(unsigned __int128 term, int shift) {
-    Natural t(term);
-    t.shiftLeft(shift);
-    add(t);
-  }
-  // other <= *this.
-  void subtract(const Natural& other) {
-    uint64_t borrow = 0;
-    for (size_t i = 0; i < limbs_.size(); ++i) {
-      const unsigned __int128 taken =
-          static_cast<unsigned __int128>(i < other.limbs_.size() ? other.limbs_[i] : 0) + borrow;
-      borrow = taken > limbs_[i] ? 1 : 0;
-      limbs_[i] = static_cast<uint64_t>(limbs_[i] - taken);
-    }
-    trim();
-  }
-  void shiftLeft(int bits) {
-    if (isZero() || bits == 0) return;
-    const size_t whole = static_cast<size_t>(bits / 64);
-    const int part = bits % 64;
-    limbs_.insert(limbs_.begin(), whole, 0);
-    if (part != 0) {
-      uint64_t carry = 0;
-      for (size_t i = whole; i < limbs_.size(); ++i) {
-        const uint64_t limb = limbs_[i];
-        limbs_[i] = (limb << part) | carry;
-        carry = limb >> (64 - part);
-      }
-      if (carry != 0) limbs_.push_back(carry);
-    }
-  }
-  // The remainder of a division by divisor > 0; divide keeps the quotient.
-  uint64_t remainder(uint64_t divisor) const {
-    unsigned __int128 rest = 0;
-    for (size_t i = limbs_.size(); i-- > 0;) rest = ((rest << 64) | limbs_[i]) % divisor;
-    return static_cast<uint64_t>(rest);
-  }
-  void divide(uint64_t divisor) {
-    unsigned __int128 rest = 0;
-    for (size_t i = limbs_.size(); i-- > 0;) {
-      const unsigned __int128 dividend = (rest << 64) | limbs_[i];
-      limbs_[i] = static_cast<uint64_t>(dividend / divisor);
-      rest = dividend % divisor;
-    }
-    trim();
-  }
-
-  friend Natural operator*(const Natural& a, const Natural& b) {
-    Natural p;
-    if (a.isZero() || b.isZero()) return p;
-    p.limbs_.assign(a.limbs_.size() + b.limbs_.size(), 0);
-    for (size_t i = 0; i < a.limbs_.size(); ++i) {
-      unsigned __int128 carry = 0;
-      for (size_t j = 0; j < b.limbs_.size(); ++j) {
-        carry += static_cast<unsigned __int128>(a.limbs_[i]) * b.limbs_[j] + p.limbs_[i + j];
-        p.limbs_[i + j] = static_cast<uint64_t>(carry);
-        carry >>= 64;
-      }
-      p.limbs_[i + b.limbs_.size()] = static_cast<uint64_t>(carry);
-    }
-    p.trim();
-    return p;
-  }
-  friend std::strong_ordering operator<=>(const Natural& a, const Natural& b) {
-    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() <=> b.limbs_.size();
-    for (size_t i = a.limbs_.size(); i-- > 0;) {
-      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] <=> b.limbs_[i];
-    }
-    return std::strong_ordering::equal;
-  }
-  friend bool operator==(const Natural& a, const Natural& b) = default;
-
- private:
-  static uint64_t powerOfTen64(int k) {
-    uint64_t p = 1;
-    while (k-- > 0) p *= 10;
-    return p;
-  }
-  void trim() {
-    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
-  }
-
-  std::vector<uint64_t> limbs_;
-};
-
-// |a - b| and whether b is the larger.
-std::pair<Natural, bool> difference(Natural a, Natural b) {
-  if (a < b) {
-    b.subtract(a);
-    return {std::move(b), true};
-  }
-  a.subtract(b);
-  return {std::move(a), false};
-}
-
-// The leading bits of a quotient of whole numbers: dividend / divisor =
-// (bits + f) 2^exponent with 0 <= f < 1, bits a whole number of exactly
-// Count binary digits (the top one set), inexact when f > 0.
-struct QuotientBits {
-  unsigned __int128 bits = 0;
-  int exponent = 0;
-  bool inexact = false;
-};
-// dividend, divisor > 0; count <= 127. Binary long division, one bit a
-// step: 55 steps are enough for a double, whatever the sizes.
-QuotientBits quotientBits(Natural dividend, Natural divisor, int count) {
-  // Aligned to the same length, then 1 <= dividend / divisor < 2.
-  int exponent = dividend.bitLength() - divisor.bitLength();
-  if (exponent > 0) {
-    divisor.shiftLeft(exponent);
-  } else {
-    dividend.shiftLeft(-exponent);
-  }
-  if (dividend < divisor) {
-    dividend.shiftLeft(1);
-    --exponent;
-  }
-  QuotientBits q;
-  for (int i = 0; i < count; ++i) {
-    q.bits <<= 1;
-    if (dividend >= divisor) {
-      dividend.subtract(divisor);
-      q.bits |= 1;
-    }
-    dividend.shiftLeft(1);
-  }
-  q.exponent = exponent - (count - 1);
-  q.inexact = !dividend.isZero();
-  return q;
-}
-
-// (bits + f) 2^exponent rounded to the nearest double, ties to even, f a
-// part below the last bit (0 < f < 1 where inexact, else 0): subnormal
-// where the result is below 2^-1022 (to 0 below half of 2^-1074),
-// infinite from 2^1024 - 2^970 on. Exact for at least two bits below the
-// rounding place, which 55 bits of a QuotientBits give.
-double nearestDouble(unsigned __int128 bits, int exponent, bool inexact) {
-  if (bits == 0) return 0;
-  const uint64_t high = static_cast<uint64_t>(bits >> 64);
-  const int length = high != 0 ? 128 - std::countl_zero(high)
-                               : 64 - std::countl_zero(static_cast<uint64_t>(bits));
-  const int top = exponent + length - 1;
-  const int lowest = std::max(top - 52, -1074);  // the place of the last bit kept
-  const int dropped = lowest - exponent;
-  if (dropped <= 0) {
-    // At most 53 bits from 2^-1074 on: exact (or beyond the range).
-    return std::ldexp(static_cast<double>(static_cast<uint64_t>(bits)), exponent);
-  }
-  uint64_t kept = dropped >= 128 ? 0 : static_cast<uint64_t>(bits >> dropped);
-  const int halfPlace = dropped - 1;
-  const bool half = halfPlace < 128 && ((bits >> halfPlace) & 1) != 0;
-  const bool below =
-      inexact ||
-      (halfPlace >= 128 ? bits != 0
-                        : (bits & ((static_cast<unsigned __int128>(1) << halfPlace) - 1)) != 0);
-  if (half && (below || (kept & 1) != 0)) ++kept;  // 2^53 at most: still exact
-  return std::ldexp(static_cast<double>(kept), lowest);
-}
-
-// The magnitude of a Single in units of 2^-149.
-Natural singleUnits(float x) {
-  const uint32_t bits = std::bit_cast<uint32_t>(x);
-  const uint32_t field = (bits >> 23) & 0xff;
-  Natural n((bits & 0x7fffff) | (field == 0 ? 0 : 0x800000));
-  n.shiftLeft(field == 0 ? 0 : static_cast<int>(field) - 1);
-  return n;
-}
-
 // The sum of the reciprocals of non-zero Singles, each 1/x taken as
 // r + t: r = 1/x rounded to a double, and t = rho r exactly, where
 // rho = 1 - r x (|rho| <= u = 2^-53, r being correctly rounded). In whole
@@ -593,62 +282,6 @@ class ReciprocalSum {
   double magnitudes_ = 0;
 };
 
-// count / the exact sum of the reciprocals of the non-zero values, rounded
-// once; nullopt where that sum is 0. Every x = +-m 2^e with m odd, so
-// 1/x = +-2^-e / m: the values of one m add up as a whole number of
-// 2^-127 (-e is -127 .. 149), where x and -x cancel; the groups that remain
-// add up as fractions over the least common multiple of their m. Slow where
-// many different m remain (the multiple grows by up to 24 bits with each),
-// which only a sum that ReciprocalSum cannot tell from 0 comes to.
-std::optional<double> exactHarmonicMean(std::span<const float> values, uint64_t count) {
-  // m, 127 - e and the sign in one key, so that a sort groups them.
-  std::vector<uint64_t> keys;
-  for (const float x : values) {
-    if (x == 0) continue;
-    const uint32_t bits = std::bit_cast<uint32_t>(x);
-    const uint32_t field = (bits >> 23) & 0xff;
-    const uint32_t significand = (bits & 0x7fffff) | (field == 0 ? 0 : 0x800000);
-    const int zeros = std::countr_zero(significand);
-    const int exponent = static_cast<int>(field == 0 ? 1 : field) - 150 + zeros;
-    keys.push_back(uint64_t{significand >> zeros} << 10 |
-                   static_cast<uint64_t>(127 - exponent) << 1 | (bits >> 31));
-  }
-  std::sort(keys.begin(), keys.end());
-  // The sum is (positive - negative) / (multiple 2^127).
-  Natural multiple(1);
-  Natural positive;
-  Natural negative;
-  for (size_t i = 0; i < keys.size();) {
-    const uint64_t odd = keys[i] >> 10;
-    Natural up;
-    Natural down;
-    while (i < keys.size() && keys[i] >> 10 == odd) {
-      size_t end = i;
-      while (end < keys.size() && keys[end] == keys[i]) ++end;
-      ((keys[i] & 1) != 0 ? down : up).addShifted(end - i, static_cast<int>((keys[i] >> 1) & 511));
-      i = end;
-    }
-    if (up == down) continue;
-    const auto [coefficient, below] = difference(std::move(up), std::move(down));
-    // a / multiple + c / odd = (a grow + c multiple / g) / (multiple grow)
-    // with g = gcd(multiple, odd), grow = odd / g.
-    const uint64_t g = std::gcd(multiple.remainder(odd), odd);
-    const uint64_t grow = odd / g;
-    Natural share = multiple;
-    share.divide(g);
-    positive.multiply(grow);
-    negative.multiply(grow);
-    (below ? negative : positive).add(coefficient * share);
-    multiple.multiply(grow);
-  }
-  if (positive == negative) return std::nullopt;
-  const auto [rest, below] = difference(std::move(positive), std::move(negative));
-  multiple.multiply(count);
-  const QuotientBits q = quotientBits(std::move(multiple), rest, 55);
-  const double h = nearestDouble(q.bits, q.exponent + 127, q.inexact);
-  return below ? -h : h;
-}
-
 // count / sum 1/x of the count non-zero values, correctly rounded; nullopt
 // where the exact sum is 0. From ReciprocalSum's sum S where its error
 // bound settles the rounding, else exactly.
@@ -680,7 +313,11 @@ std::optional<double> harmonicMean(const ReciprocalSum& sum, uint64_t count,
       if (bound <= 0.125 && std::fabs(g - 0.5) > bound + 0x1p-50) return below ? -h : h;
     }
   }
-  return exactHarmonicMean(values, count);
+  std::vector<ReciprocalKey> keys;
+  for (const float x : values) {
+    if (x != 0) keys.push_back(reciprocalKey(x));
+  }
+  return exactHarmonicMean(keys, count);
 }
 
 // -0 before +0, so that the order (and with it the minimum, the maximum
@@ -730,7 +367,10 @@ std::optional<Percentage> percentageOf(std::string_view text) {
   return p;
 }
 
-double percentile(std::span<const float> ascending, const Percentage& p) {
+namespace {
+
+template <typename T>
+double percentileOf(std::span<const T> ascending, const Percentage& p) {
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (ascending.empty() || p.digits.empty() || p.scale < 0 ||
       static_cast<size_t>(p.scale) > p.digits.size() ||
@@ -754,15 +394,15 @@ double percentile(std::span<const float> ascending, const Percentage& p) {
       j |= uint64_t{1} << bit;
     }
   }
-  const float a = ascending[j];
+  const double a = ascending[j];
   if (rest.isZero()) return a;
-  const float b = ascending[j + 1];  // h < n - 1 here
-  if (std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b)) return a;
-  // a + f (b - a) = (a (whole - r) + b r) / whole, in units of 2^-149.
+  const double b = ascending[j + 1];  // h < n - 1 here
+  if (std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b)) return a;
+  // a + f (b - a) = (a (whole - r) + b r) / whole, in units of 2^-1074.
   Natural weight = whole;
   weight.subtract(rest);
-  Natural low = singleUnits(a) * weight;
-  Natural high = singleUnits(b) * rest;
+  Natural low = unitsOf(a) * weight;
+  Natural high = unitsOf(b) * rest;
   bool negative = std::signbit(a);
   if (std::signbit(a) == std::signbit(b)) {
     low.add(high);
@@ -772,9 +412,17 @@ double percentile(std::span<const float> ascending, const Percentage& p) {
     negative = !above;
   }
   if (low.isZero()) return 0;
-  const QuotientBits q = quotientBits(std::move(low), whole, 55);
-  const double magnitude = nearestDouble(q.bits, q.exponent - 149, q.inexact);
+  const double magnitude = nearestQuotient(low, whole, -1074);
   return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+double percentile(std::span<const float> ascending, const Percentage& p) {
+  return percentileOf(ascending, p);
+}
+double percentileOfDoubles(std::span<const double> ascending, const Percentage& p) {
+  return percentileOf(ascending, p);
 }
 
 namespace {
@@ -824,27 +472,11 @@ AccurateStats statsOfOrdered(std::span<const float> ascending) {
     s.geometricMean = static_cast<double>(product.meanRoot(static_cast<int64_t>(nonZeroCount)));
   }
 
-  // Two passes about the rounded mean m: with d = x - m, the sum of the
-  // squared deviations about the exact mean is sum d^2 - (sum d)^2 / n,
-  // which removes the error of m (the second term is its n (mean - m)^2).
-  // A deviation of a Single from a double is at most 2^129 and its square
-  // fits a long double (and a double).
-  CompensatedSum deviations;
-  CompensatedSum squares;
-  const long double m = s.mean;
-  for (float x : ascending) {
-    const long double d = static_cast<long double>(x) - m;
-    deviations.add(d);
-    squares.add(d * d);
-  }
-  const long double dn = static_cast<long double>(n);
-  const long double shift = deviations.value();
-  long double squared = squares.value() - shift * shift / dn;
-  if (squared < 0) squared = 0;
-  s.populationSd = static_cast<double>(std::sqrt(squared / dn));
+  const Spread spread = spreadOf(ascending, s.mean, [] {});
+  s.populationSd = static_cast<double>(spread.populationSd);
   if (n >= 2) {
-    s.sampleSd = static_cast<double>(std::sqrt(squared / (dn - 1)));
-    s.standardError = static_cast<double>(std::sqrt(squared / (dn - 1) / dn));
+    s.sampleSd = static_cast<double>(spread.sampleSd);
+    s.standardError = static_cast<double>(spread.standardError);
   }
 
   s.min = ascending.front();

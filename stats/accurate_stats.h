@@ -94,6 +94,8 @@ std::optional<Percentage> percentageOf(std::string_view text);
 // digits, above 100). Exact for any number of digits of p and any n up to
 // 2^40.
 double percentile(std::span<const float> ascending, const Percentage& p);
+// The same of doubles: exact for any n up to 2^40.
+double percentileOfDoubles(std::span<const double> ascending, const Percentage& p);
 
 // The statistics of values (any order), from a sorted copy. For no values:
 // sum 0, every other double NaN and every optional absent. Up to 2^39

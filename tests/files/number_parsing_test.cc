@@ -34,103 +34,113 @@ std::string show(std::string_view text) {
 
 using NumberParsingTest = ::testing::Test;
 
-TEST_F(NumberParsingTest, DecimalRadixAndMarks) {
-  const Case cases[] = {
-      // Decimal form.
-      {"2.5E3", 2500, 0},
-      {"1 2 3", 123, 0},
-      {"-  5", -5, 0},
-      {"\r-5", -5, 0},  // a CR before the sign is ignored like one after it
-      {"+7", 7, 0},
-      {"2.5d-1", 0.25, 0},
-      {"2.5D+1", 25, 0},
-      {"1E", 1, 0},
-      {"1e+", 1, 0},
-      {".5", 0.5, 0},
-      {"1.2.3", 1.2, 0},
-      {"1,5", 1, 0},
-      {"\t 42", 42, 0},
-      {"\n\n7", 7, 0},
-      {"4\r\n2", 42, 0},
-      {"1.5\n2.5", 1.52, 0},
-      {"0.05", 0.05, 0},
-      {"000123.4500", 123.45, 0},
-      {"1 E 2", 100, 0},
-      {"abc", 0, 0},
-      {"-- 5", 0, 0},
-      {"", 0, 0},
-      {"   ", 0, 0},
-      {"-0", 0, 0},  // +0, not -0
-      {"-0.000", 0, 0},
-      {"-E5", 0, 0},
-      {"\xEF\xBB\xBF" "5", 0, 0},
-      {"12\0" "34"sv, 12, 0},  // a NUL ends the text
-      {"1E308", 1e308, 0},
-      {"-1.7976931348623157E308", -1.7976931348623157e308, 0},
-      {"1E309", 0, 6},
-      {"1.8E308", 0, 6},
-      {"1E-400", 0, 0},
-      {"4.9406564584124654E-324", 0x1p-1074, 0},
-      {"1E99999", 0, 6},
-      {"0E99999", 0, 0},
-      {"1234567890123456789012345", 1.2345678901234568e24, 0},
-      {"1.23456789012345678999", 1.2345678901234568, 0},
-      {"12345678901234567890.5E-2", 123456789012345678.0, 0},
-      // Radix forms.
-      {"&H1F", 31, 0},
-      {"&h1f", 31, 0},
-      {"&o17", 15, 0},
-      {"&17", 15, 0},
-      {"&18", 1, 0},
-      {"&HFFFF", -1, 0},
-      {"&H8000", -32768, 0},
-      {"&HFFFF&", 65535, 0},
-      {"&H10000", 65536, 0},
-      {"&HFFFFFFFF", -1, 0},
-      {"&H-1", -1, 0},
-      {"&H-10", -16, 0},
-      {"&H", 0, 0},
-      {"&X", 0, 0},
-      {"&", 0, 0},
-      {"  &H10", 16, 0},
-      {"&H 10", 0, 0},
-      // Type marks.
-      {"12%", 12, 0},
-      {"12 %", 12, 0},
-      {"12#", 12, 0},
-      {"12!", 12, 0},
-      {"1.5#", 1.5, 0},
-      {"-32768%", -32768, 0},
-      {"32767%", 32767, 0},
-      {"1.5%", 0, 13},
-      {"1E2%", 0, 13},
-      {"70000%", 0, 13},
-      {"32768%", 0, 13},
-      {"%", 0, 13},
-      {"-%", 0, 13},
-      {"70000&", 70000, 0},
-      {"2147483647&", 2147483647, 0},
-      {"-2147483648&", -2147483648.0, 0},
-      {"2147483648&", 0, 13},
-      {"1.5&", 0, 13},
-      {"&HFFFF%", -1, 0},
-      {"&H10000%", 0, 13},
-      {"&H-8000%", -32768, 0},
-      {"&H-8001%", 0, 13},
-      {"&H7FFFFFFF&", 2147483647, 0},
-      {"&H80000000&", 0, 13},
-      {"&H-80000000&", -2147483648.0, 0},
-      {"&H%", 0, 13},
-      {"&H1F %", 31, 0},  // the radix form skips no blank before its mark
-  };
+// Each case's value bit for bit, or its error, by parse.
+template <size_t N, typename Parse>
+void expectValues(const Case (&cases)[N], Parse parse) {
   for (const Case& c : cases) {
     double got = 0;
-    const int error = faultOf([&] { got = parseNumber(c.text); });
+    const int error = faultOf([&] { got = parse(c.text); });
     EXPECT_EQ(error, c.error) << show(c.text);
     if (c.error != 0) continue;
     EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(c.value))
-        << show(c.text) << " gave " << got;
+        << show(c.text) << " gave " << got << " want " << c.value;
   }
+}
+
+// The forms of a number, each written as a person may write it; every
+// value is the double nearest to the number, so that the correctly
+// rounded reading gives them too.
+constexpr Case kForms[] = {
+    // Decimal form.
+    {"2.5E3", 2500, 0},
+    {"1 2 3", 123, 0},
+    {"-  5", -5, 0},
+    {"\r-5", -5, 0},  // a CR before the sign is ignored like one after it
+    {"+7", 7, 0},
+    {"2.5d-1", 0.25, 0},
+    {"2.5D+1", 25, 0},
+    {"1E", 1, 0},
+    {"1e+", 1, 0},
+    {".5", 0.5, 0},
+    {"1.2.3", 1.2, 0},
+    {"1,5", 1, 0},
+    {"\t 42", 42, 0},
+    {"\n\n7", 7, 0},
+    {"4\r\n2", 42, 0},
+    {"1.5\n2.5", 1.52, 0},
+    {"0.05", 0.05, 0},
+    {"000123.4500", 123.45, 0},
+    {"1 E 2", 100, 0},
+    {"abc", 0, 0},
+    {"-- 5", 0, 0},
+    {"", 0, 0},
+    {"   ", 0, 0},
+    {"-0", 0, 0},  // +0, not -0
+    {"-0.000", 0, 0},
+    {"-E5", 0, 0},
+    {"\xEF\xBB\xBF" "5", 0, 0},
+    {"12\0" "34"sv, 12, 0},  // a NUL ends the text
+    {"1E308", 1e308, 0},
+    {"-1.7976931348623157E308", -1.7976931348623157e308, 0},
+    {"1E309", 0, 6},
+    {"1.8E308", 0, 6},
+    {"1E-400", 0, 0},
+    {"4.9406564584124654E-324", 0x1p-1074, 0},
+    {"1E99999", 0, 6},
+    {"0E99999", 0, 0},
+    {"1234567890123456789012345", 1.2345678901234568e24, 0},
+    {"1.23456789012345678999", 1.2345678901234568, 0},
+    {"12345678901234567890.5E-2", 123456789012345678.0, 0},
+    // Radix forms.
+    {"&H1F", 31, 0},
+    {"&h1f", 31, 0},
+    {"&o17", 15, 0},
+    {"&17", 15, 0},
+    {"&18", 1, 0},
+    {"&HFFFF", -1, 0},
+    {"&H8000", -32768, 0},
+    {"&HFFFF&", 65535, 0},
+    {"&H10000", 65536, 0},
+    {"&HFFFFFFFF", -1, 0},
+    {"&H-1", -1, 0},
+    {"&H-10", -16, 0},
+    {"&H", 0, 0},
+    {"&X", 0, 0},
+    {"&", 0, 0},
+    {"  &H10", 16, 0},
+    {"&H 10", 0, 0},
+    // Type marks.
+    {"12%", 12, 0},
+    {"12 %", 12, 0},
+    {"12#", 12, 0},
+    {"12!", 12, 0},
+    {"1.5#", 1.5, 0},
+    {"-32768%", -32768, 0},
+    {"32767%", 32767, 0},
+    {"1.5%", 0, 13},
+    {"1E2%", 0, 13},
+    {"70000%", 0, 13},
+    {"32768%", 0, 13},
+    {"%", 0, 13},
+    {"-%", 0, 13},
+    {"70000&", 70000, 0},
+    {"2147483647&", 2147483647, 0},
+    {"-2147483648&", -2147483648.0, 0},
+    {"2147483648&", 0, 13},
+    {"1.5&", 0, 13},
+    {"&HFFFF%", -1, 0},
+    {"&H10000%", 0, 13},
+    {"&H-8000%", -32768, 0},
+    {"&H-8001%", 0, 13},
+    {"&H7FFFFFFF&", 2147483647, 0},
+    {"&H80000000&", 0, 13},
+    {"&H-80000000&", -2147483648.0, 0},
+    {"&H%", 0, 13},
+    {"&H1F %", 31, 0},  // the radix form skips no blank before its mark
+};
+
+TEST_F(NumberParsingTest, DecimalRadixAndMarks) {
+  expectValues(kForms, [](std::string_view text) { return parseNumber(text); });
 }
 
 TEST_F(NumberParsingTest, ScanStopsAfter255Bytes) {
@@ -220,6 +230,57 @@ TEST_F(NumberParsingTest, ScanAsByteByByte) {
     text += upTo(rng) % 2 == 0 ? "\r\n" : " ";
     if (n % 16 == 0) text[static_cast<size_t>(upTo(rng)) % text.size()] = kBytes[pick(rng)];
     if (!same(text, n % 2 == 0 ? DecimalComma::kEndsNumber : DecimalComma::kBetweenDigits)) return;
+  }
+}
+
+// Every digit correctly rounded, the hard cases of decimal to binary64
+// (the wants are Python's float() of the same digits): halfway cases and
+// their neighbours, the ends of the range and of the subnormals, more
+// digits than 18, and the program's forms around them.
+TEST_F(NumberParsingTest, Binary64IsCorrectlyRounded) {
+  const Case cases[] = {
+      {"0.1", 0x1.999999999999ap-4, 0},
+      {"123.45", 0x1.edccccccccccdp+6, 0},
+      {"1 2 3 . 4 5", 0x1.edccccccccccdp+6, 0},
+      {"-  0.30000000000000004", -0x1.3333333333334p-2, 0},
+      {"1e23", 0x1.52d02c7e14af6p+76, 0},
+      {"1D23", 0x1.52d02c7e14af6p+76, 0},
+      {"8.589973e9", 0x1.00004b0400000p+33, 0},
+      {"9007199254740993", 0x1p+53, 0},  // halfway: to even
+      {"9007199254740993.0000000000000000000000000001", 0x1.0000000000001p+53, 0},
+      {"1.00000000000000011102230246251565404236316680908203125", 0x1p+0, 0},
+      {"1.00000000000000011102230246251565404236316680908203124", 0x1p+0, 0},
+      {"1.00000000000000011102230246251565404236316680908203126", 0x1.0000000000001p+0, 0},
+      {"7.2057594037927933e16", 0x1p+56, 0},
+      {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022, 0},
+      {"2.2250738585072012e-308", 0x1p-1022, 0},
+      {"4.9406564584124654e-324", 0x0.0000000000001p-1022, 0},
+      {"2.4703282292062327e-324", 0, 0},
+      {"2.4703282292062328E-324", 0x0.0000000000001p-1022, 0},
+      {"1E-400", 0, 0},
+      {"1.7976931348623158e308", 0x1.fffffffffffffp+1023, 0},
+      {"179769313486231580793728971405301e276", 0x1.fffffffffffffp+1023, 0},
+      {"1.7976931348623159e308", 0, 6},
+      {"1E309", 0, 6},
+      {"0.000000001E32767", 0, 6},
+      {"-0", 0, 0},  // no minus zero
+  };
+  const auto binary64 = [](std::string_view text) { return scanNumberBinary64(text).value; };
+  expectValues(cases, binary64);
+  expectValues(kForms, binary64);
+}
+
+// How the number was written and where it ends, as scanNumber says.
+TEST_F(NumberParsingTest, Binary64ScanTellsTheFormAsScanNumber) {
+  for (const std::string_view text : {"  12  ", "1 2 3", "1 E 2", "1E", "1e+ 7", "12 #x", "-  5,5",
+                                       "1.2.3", ".", "-", "&H1F!", "\t+.5e-3 x", "0000"}) {
+    const NumberScan wide = scanNumber(text);
+    const NumberScan binary64 = scanNumberBinary64(text);
+    EXPECT_EQ(binary64.end, wide.end) << show(text);
+    EXPECT_EQ(binary64.digits, wide.digits) << show(text);
+    EXPECT_EQ(binary64.spaced, wide.spaced) << show(text);
+    EXPECT_EQ(binary64.bareExponent, wide.bareExponent) << show(text);
+    EXPECT_EQ(binary64.value, wide.value) << show(text);
   }
 }
 

@@ -12,59 +12,30 @@
 #include <vector>
 
 #include "stats/accurate_stats.h"
+#include "tests/stats/print_support.h"
 
-namespace {
-
-void print(const char* name, std::optional<double> x) {
-  if (x) {
-    std::printf("%s %a\n", name, *x);
-  } else {
-    std::printf("%s absent\n", name);
-  }
-}
-
-}  // namespace
+using korvanex::printResult;
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s VALUES [PERCENTAGE...]\n", argv[0]);
-    return 2;
-  }
-  std::FILE* in = std::fopen(argv[1], "r");
-  if (!in) {
-    std::perror(argv[1]);
-    return 2;
-  }
   std::vector<float> values;
-  unsigned bits = 0;
-  while (std::fscanf(in, "%x", &bits) == 1) values.push_back(std::bit_cast<float>(uint32_t{bits}));
-  std::fclose(in);
-
   std::vector<korvanex::Percentage> percentages;
-  for (int i = 2; i < argc; ++i) {
-    const std::optional<korvanex::Percentage> p = korvanex::percentageOf(argv[i]);
-    if (!p) {
-      std::fprintf(stderr, "%s: not a percentage\n", argv[i]);
-      return 2;
-    }
-    percentages.push_back(*p);
-  }
+  if (!korvanex::readArguments(argc, argv, values, percentages)) return 2;
   std::vector<double> percentiles;
   const korvanex::AccurateStats s = korvanex::accurateStats(values, percentages, &percentiles);
-  print("sum", s.sum);
-  print("mean", s.mean);
-  print("harmonicMean", s.harmonicMean);
-  print("positiveMean", s.positiveMean);
-  print("geometricMean", s.geometricMean);
-  print("min", s.min);
-  print("max", s.max);
-  print("range", s.range);
-  print("populationSd", s.populationSd);
-  print("sampleSd", s.sampleSd);
-  print("standardError", s.standardError);
-  print("median", s.median);
-  print("firstQuartile", s.firstQuartile);
-  print("thirdQuartile", s.thirdQuartile);
+  printResult("sum", s.sum);
+  printResult("mean", s.mean);
+  printResult("harmonicMean", s.harmonicMean);
+  printResult("positiveMean", s.positiveMean);
+  printResult("geometricMean", s.geometricMean);
+  printResult("min", s.min);
+  printResult("max", s.max);
+  printResult("range", s.range);
+  printResult("populationSd", s.populationSd);
+  printResult("sampleSd", s.sampleSd);
+  printResult("standardError", s.standardError);
+  printResult("median", s.median);
+  printResult("firstQuartile", s.firstQuartile);
+  printResult("thirdQuartile", s.thirdQuartile);
   for (size_t i = 0; i < percentiles.size(); ++i) {
     std::printf("percentile %s %a\n", argv[i + 2], percentiles[i]);
   }
