@@ -42,6 +42,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kEncodingOption,
     kKeepScreenOption,
     kClearScreenOption,
+    kAccurateOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -66,6 +67,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"encoding", required_argument, nullptr, kEncodingOption},
       {"keep-screen", no_argument, nullptr, kKeepScreenOption},
       {"clear-screen", no_argument, nullptr, kClearScreenOption},
+      {"accurate", no_argument, nullptr, kAccurateOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -123,6 +125,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kDecimalCommaOption: c.run.comma = DecimalComma::kBetweenDigits; break;
       case kExtraOption: c.run.extra = true; break;
       case kPlotOption: c.run.plot = true; break;
+      case kAccurateOption: c.run.accurate = true; break;
       case kHeaderOption: selection.header = true; break;
       case kSkipInvalidOption: selection.skipInvalid = true; break;
       case kFieldOption: {
@@ -293,6 +296,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   const bool english = c.language == "en";
   c.run.console.encoding = encoding.value_or(english ? Encoding::kUtf8 : Encoding::kCp437);
   c.run.console.keepScreen = keepScreen.value_or(english);
+  if (c.run.plot && c.run.accurate) {
+    return usageError("'--plot' draws the values as single-precision numbers, not with '--accurate'");
+  }
   if (c.run.plot && c.format == "tsv") {
     return usageError("'--plot' draws in the report or the JSON document, not in --format=tsv");
   }
@@ -349,6 +355,8 @@ std::string usageText() {
          "                       the document\n"
          "      --plot           draw the distribution of the values under the report;\n"
          "                       in the JSON document, its bins\n"
+         "      --accurate       read the values as double-precision numbers, as many\n"
+         "                       as memory holds, every statistic in double precision\n"
          "      --lang=LANG      de (the German report, the default) or en: the report\n"
          "                       in English, in UTF-8 and with the screen kept\n"
          "      --encoding=ENC   cp437 (the default in German) or utf-8 (with LF line\n"

@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "app/accurate_stage.h"
 #include "app/input_files.h"
 #include "app/result_files.h"
 #include "app/run_end.h"
@@ -56,6 +57,7 @@ void Run::run() {
 
   const InputStage input{options, channels, s, activity, findings, *report_, keyboard, platform};
   readTotalsFile(input);
+  if (options.accurate) runAccurately(input);
   if (!checkValuesFile(input) || !countValueLines(input)) {
     poll();
     end();
@@ -77,6 +79,21 @@ void Run::run() {
   if (options.plot) reportDistribution(statistics);
   adjustForMissingTotal(s, keyboard);
   if (options.resultFiles) writeResultFiles({channels, texts, s, keyboard, activity});
+  poll();
+  end();
+}
+
+void Run::runAccurately(const InputStage& input) {
+  if (!checkValuesFile(input) || !readAccurateValues(input, accurate_)) {
+    poll();
+    end();
+  }
+  reportAccurateStatistics({state, *report_, keyboard, activity}, accurate_, options);
+  adjustAccurateTotals(accurate_, keyboard);
+  if (options.resultFiles) {
+    writeResultFiles({channels, texts, state, keyboard, activity},
+                     [this](const ResultFile& file) { return accurateResultText(accurate_, file); });
+  }
   poll();
   end();
 }

@@ -16,31 +16,11 @@ namespace {
 // The most values the array holds.
 constexpr long kMostValues = 16383;
 
-// The values file as messages name it.
-std::string valuesName(const InputStage& r) {
-  return r.options.valuesFile.empty() ? kValuesFile : r.options.valuesName;
-}
-
 // The run's state as the reader keeps its totals.
 ValueTotals totalsOf(RunState& s) {
   return {s.valueCount,    s.nonZeroCount,  s.positiveCount, s.valueSum,
           s.arithmeticSum, s.reciprocalSum, s.positiveSum,   s.values};
 }
-
-// The lines that are not plain go to the run's findings, with the file.
-class RunFindings final : public SelectionFindings {
- public:
-  explicit RunFindings(const InputStage& r) : r_(r) {}
-  void note(long line, std::string_view text, const LineReading& reading) override {
-    r_.findings.note(r_.activity.file, line, text, reading);
-  }
-  void leftOut(long line, std::string_view text, LineKind kind) override {
-    r_.findings.note(r_.activity.file, line, text, {kind, 0.0}, true);
-  }
-
- private:
-  const InputStage& r_;
-};
 
 // The counts start at 0, each step polled.
 void clearCounts(const InputStage& r) {
@@ -71,7 +51,25 @@ bool selectValues(const InputStage& r) {
   r.findings.summarize();
   r.poll();
   r.channels.close({1});
-  const SelectedValues& kept = s.selected;
+  return checkSelection(r, s.selected, !s.selected.lines.empty());
+}
+
+}  // namespace
+
+std::string valuesName(const InputStage& r) {
+  return r.options.valuesFile.empty() ? kValuesFile : r.options.valuesName;
+}
+
+void RunFindings::note(long line, std::string_view text, const LineReading& reading) {
+  r_.findings.note(r_.activity.file, line, text, reading);
+}
+
+void RunFindings::leftOut(long line, std::string_view text, LineKind kind) {
+  r_.findings.note(r_.activity.file, line, text, {kind, 0.0}, true);
+}
+
+bool checkSelection(const InputStage& r, const SelectedValues& kept, bool anyValue) {
+  Activity& a = r.activity;
   if (kept.nameMissing) {
     std::string names;
     for (const std::string& n : kept.names) names += (names.empty() ? "'" : ", '") + shownText(n) + "'";
@@ -80,7 +78,7 @@ bool selectValues(const InputStage& r) {
                           (names.empty() ? "none" : names) + "\n" + kTryHelp,
                       kExitUsage);
   }
-  if (kept.lines.empty()) {
+  if (!anyValue) {
     r.platform.writeStderr("korvanex: " + quotedName(a.file) + ": no values: " +
                            (kept.leftOut > 0 ? "every line was left out (--skip-invalid)"
                                              : "there is no line after the header") +
@@ -92,8 +90,6 @@ bool selectValues(const InputStage& r) {
   a = {};
   return true;
 }
-
-}  // namespace
 
 bool countValueLines(const InputStage& r) {
   if (r.options.selection.selects()) return selectValues(r);

@@ -2,8 +2,12 @@
 // array, once to read the values and every running sum.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "app/input_files.h"
 #include "app/run_state.h"
+#include "files/value_selection.h"
 
 namespace korvanex {
 
@@ -21,5 +25,25 @@ void readValues(const InputStage& r);
 // the array holds error 9).
 // a, when given, is told each step, for the words of an error.
 void addValue(RunState& s, Single value, Activity* a = nullptr);
+
+// The values file as messages name it: KORVANEX.WRT, the file named, or
+// "standard input".
+std::string valuesName(const InputStage& r);
+// The lines that are not plain go to the run's findings, with the file the
+// activity names.
+class RunFindings final : public SelectionFindings {
+ public:
+  explicit RunFindings(const InputStage& r) : r_(r) {}
+  void note(long line, std::string_view text, const LineReading& reading) override;
+  void leftOut(long line, std::string_view text, LineKind kind) override;
+
+ private:
+  const InputStage& r_;
+};
+// After a selection of the values is read (the activity naming its file):
+// a field name that the header lacks ends the run (status 2); none kept
+// (anyValue false) takes the no-values path, and false says that the run
+// ends there.
+bool checkSelection(const InputStage& r, const SelectedValues& kept, bool anyValue);
 
 }  // namespace korvanex

@@ -135,4 +135,16 @@ void printAccurateNumberLine(PrintTarget& target, TextStorage& storage, double x
   printItem(target, printed.bytes(), true);
 }
 
+void printAccurateNumber(PrintTarget& target, TextStorage& storage, double x) {
+  const TempText printed = makeText(storage, numberBytes(x) + ' ');
+  printItem(target, printed.bytes(), false);
+}
+
+std::string accurateNumberText(double x) { return numberBytes(x); }
+
+std::string trimmedAccurateNumberText(double x) {
+  std::string text = numberBytes(x);
+  return text[0] == ' ' ? text.substr(1) : text;
+}
+
 }  // namespace korvanex

@@ -3,6 +3,8 @@
 // seven digits before and seven after the point, else with an exponent.
 #pragma once
 
+#include <string>
+
 #include "stats/numeric.h"
 #include "textout/printing.h"
 
@@ -36,5 +38,12 @@ void printNumberLine(PrintTarget& target, TextStorage& storage, Single x);
 // to seven: 67.61500212550163 -> " 67.615 " (through a Single it would be
 // 67.61500549316406 and " 67.61501 "); then the new line.
 void printAccurateNumberLine(PrintTarget& target, TextStorage& storage, double x);
+// The same without the new line, and the number text alone (the sign
+// position and the body): 67.61500212550163 -> " 67.615"   -2E9 -> "-2E+09"
+void printAccurateNumber(PrintTarget& target, TextStorage& storage, double x);
+std::string accurateNumberText(double x);
+// Without the sign position's blank, as a projected total stands on its
+// own: 25 -> "25"   -2.5 -> "-2.5"
+std::string trimmedAccurateNumberText(double x);
 
 }  // namespace korvanex
