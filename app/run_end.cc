@@ -265,7 +265,7 @@ std::string englishReason(uint16_t error, const Activity& a) {
   const std::string beyond =
       a.binary64 ? " is beyond the range of a double-precision number\n"
                  : " is beyond the range of a single-precision number\n";
-  const std::string tooMany = "more than 16,383 values\n";
+  const std::string tooMany = "more than 16,383 values; --accurate reads any number of values\n";
   switch (error) {
     case 5:
       if (reading && a.step == nullptr) return where + "line longer than 32,766 bytes\n";
