@@ -1,5 +1,6 @@
 #include "app/accurate_stage.h"
 
+#include <string>
 #include <utility>
 
 #include "app/value_reading.h"
@@ -62,9 +63,43 @@ AccurateStatistics othersOf(const Binary64Stats& s, std::vector<double> percenti
   return a;
 }
 
+// The first look at the clock waits this long, the next ones this long
+// after the last line.
+constexpr int64_t kProgressAfter = 500;
+constexpr int64_t kProgressEvery = 100;
+
 }  // namespace
 
-bool readAccurateValues(const InputStage& r, AccurateRun& a) {
+ProgressLine::ProgressLine(Poll& keyboard, Platform& platform, const Activity& activity)
+    : keyboard_(keyboard),
+      platform_(platform),
+      activity_(activity),
+      shows_(platform.showsProgress()),
+      start_(shows_ ? platform.monotonicMilliseconds() : 0) {}
+
+void ProgressLine::operator()() {
+  keyboard_();
+  if (!shows_) return;
+  const int64_t now = platform_.monotonicMilliseconds();
+  if (now - start_ < kProgressAfter || (shown_ >= 0 && now - shown_ < kProgressEvery)) return;
+  std::string line = "\rkorvanex: ";
+  if (!activity_.file.empty()) {
+    line += "reading " + quotedName(activity_.file) + ": " + std::to_string(activity_.held) +
+            " values";
+  } else {
+    line += "sorting and summing " + std::to_string(activity_.held) + " values";
+  }
+  platform_.writeStderr(line + "\x1b[K");
+  shown_ = now;
+}
+
+void ProgressLine::erase() {
+  if (shown_ < 0) return;
+  platform_.writeStderr("\r\x1b[K");
+  shown_ = -1;
+}
+
+bool readAccurateValues(const InputStage& r, AccurateRun& a, ProgressLine& progress) {
   Activity& act = r.activity;
   r.poll();
   openValues(r, "I");
@@ -74,7 +109,8 @@ bool readAccurateValues(const InputStage& r, AccurateRun& a) {
   RunFindings findings(r);
   Binary64Values read;
   readBinary64Values(r.channels, 1, r.options.selection, r.options.comma,
-                     {act.line, act.text, act.step}, act.held, r.poll, findings, read);
+                     {act.line, act.text, act.step}, act.held, progress, findings, read);
+  progress.erase();
   act.text = {};
   r.findings.summarize();
   r.poll();
@@ -96,11 +132,12 @@ bool readAccurateValues(const InputStage& r, AccurateRun& a) {
 }
 
 void reportAccurateStatistics(const StatisticsStage& run, AccurateRun& a,
-                              const RunOptions& options) {
+                              const RunOptions& options, ProgressLine& progress) {
   run.poll();
   run.activity.step = "the statistics of the values";
   std::vector<double> percentiles;
-  a.stats = binary64Stats(a.values.values(), run.poll, options.percentiles, &percentiles);
+  a.stats = binary64Stats(a.values.values(), progress, options.percentiles, &percentiles);
+  progress.erase();
   run.activity.step = nullptr;
   const Binary64Stats& s = a.stats;
   a.sum = s.exactSum;

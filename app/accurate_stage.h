@@ -6,9 +6,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/activity.h"
 #include "app/input_files.h"
 #include "app/report.h"
 #include "app/result_files.h"
@@ -17,6 +19,7 @@
 #include "files/binary64_values.h"
 #include "stats/binary64_stats.h"
 #include "stats/exact_numbers.h"
+#include "platform/platform.h"
 #include "stats/poll.h"
 
 namespace korvanex {
@@ -37,11 +40,31 @@ struct AccurateRun {
   double sumShown = 0;  // the sum rounded once, as KORVANEX.SUM holds it
 };
 
+// The keyboard poll of a long run, which shows on standard error, where a
+// person sees it as it is written (Platform::showsProgress), a line of what
+// the run is doing once it has taken half a second: the values read so
+// far, or the values being sorted and summed; at most ten times a second.
+class ProgressLine final : public Poll {
+ public:
+  ProgressLine(Poll& keyboard, Platform& platform, const Activity& activity);
+  void operator()() override;
+  // The line goes again, where it was shown.
+  void erase();
+
+ private:
+  Poll& keyboard_;
+  Platform& platform_;
+  const Activity& activity_;
+  bool shows_;
+  int64_t start_;
+  int64_t shown_ = -1;  // when it was last written; -1: never
+};
+
 // Reads the values as binary64 into a (the report told their number),
 // with the findings of the reading on standard error. A selection that
 // keeps no value takes the no-values path: false, and the run ends there.
 // The faults are those of readBinary64Values.
-bool readAccurateValues(const InputStage& r, AccurateRun& a);
+bool readAccurateValues(const InputStage& r, AccurateRun& a, ProgressLine& progress);
 // Every statistic of the values, sorted in place, told to the report as
 // the run tells its own, each followed by its projected total; the
 // accurate statistics to a report that asks for them, first; then the sum.
@@ -49,7 +72,7 @@ bool readAccurateValues(const InputStage& r, AccurateRun& a);
 // where it is told, the square root of a negative product of the extreme
 // trimmed means with error 5 before the trimmed means are told.
 void reportAccurateStatistics(const StatisticsStage& run, AccurateRun& a,
-                              const RunOptions& options);
+                              const RunOptions& options, ProgressLine& progress);
 // Without an expected total the projected totals become the rounded
 // statistics: the sum 0 and the expected total the count + 1.
 void adjustAccurateTotals(AccurateRun& a, Poll& poll);

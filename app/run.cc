@@ -84,11 +84,12 @@ void Run::run() {
 }
 
 void Run::runAccurately(const InputStage& input) {
-  if (!checkValuesFile(input) || !readAccurateValues(input, accurate_)) {
+  ProgressLine progress(keyboard, platform, activity);
+  if (!checkValuesFile(input) || !readAccurateValues(input, accurate_, progress)) {
     poll();
     end();
   }
-  reportAccurateStatistics({state, *report_, keyboard, activity}, accurate_, options);
+  reportAccurateStatistics({state, *report_, keyboard, activity}, accurate_, options, progress);
   adjustAccurateTotals(accurate_, keyboard);
   if (options.resultFiles) {
     writeResultFiles({channels, texts, state, keyboard, activity},
