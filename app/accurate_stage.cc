@@ -124,7 +124,8 @@ bool readAccurateValues(const InputStage& r, AccurateRun& a, ProgressLine& progr
   act.held = read.values.size();
   a.counts = {read.values.size(), read.nonZeroCount, read.positiveCount};
   a.values = std::move(read.values);
-  a.expectedCount = r.state.expectedCount;
+  // Beyond 16,777,216 a Single would round the total.
+  a.expectedCount = r.state.expectedCountRead;
   a.results[static_cast<size_t>(Statistic::kGeometricMean)] = 1;
   a.valuesRead = true;
   r.report.valuesRead64(a.counts, r.poll);
