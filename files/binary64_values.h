@@ -72,9 +72,13 @@ LineReading examineLineBinary64(std::string_view line, DecimalComma comma);
 // are held, for the words of an error: memory running short while they are
 // held ends the run with error 7 through the new-handler. The other faults
 // are those of readLine and examineLineBinary64, at the line where they
-// arise, with place telling that line, its text and the step.
+// arise, with place telling that line, its text and the step. Two forms
+// that tell the same: the literal one reads every line byte by byte
+// (readLineByteByByte); the fast one takes most lines where they stand
+// whole in the block read ahead (whole_lines.h).
 void readBinary64Values(Channels& channels, int channel, const ValueSelection& selection,
                         DecimalComma comma, ReadingPlace place, uint64_t& held, Poll& poll,
-                        SelectionFindings& findings, Binary64Values& out);
+                        SelectionFindings& findings, Binary64Values& out,
+                        ReaderForm form = ReaderForm::kFast);
 
 }  // namespace korvanex
