@@ -3,6 +3,7 @@
 // a computation. Stages set it; an error outside a file says nothing more.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include "files/value_reader.h"
@@ -20,6 +21,9 @@ struct Activity {
   long line = 0;               // its line, from 1; 0: none
   std::string_view text;       // the line as read
   bool counting = false;       // lines counted, not yet read
+  // --accurate: the values are binary64 numbers, this many held so far.
+  bool binary64 = false;
+  uint64_t held = 0;
 };
 
 }  // namespace korvanex

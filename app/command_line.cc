@@ -69,6 +69,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     kCompareOption,
     kConfidenceOption,
     kPooledOption,
+    kAccurateOption,
   };
   static constexpr option kOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
@@ -97,6 +98,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       {"compare", required_argument, nullptr, kCompareOption},
       {"confidence", required_argument, nullptr, kConfidenceOption},
       {"pooled", no_argument, nullptr, kPooledOption},
+      {"accurate", no_argument, nullptr, kAccurateOption},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long reorders its copy of the arguments; the strings stay.
@@ -156,6 +158,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case kDecimalCommaOption: c.run.comma = DecimalComma::kBetweenDigits; break;
       case kExtraOption: c.run.extra = true; break;
       case kPlotOption: c.run.plot = true; break;
+      case kAccurateOption: c.run.accurate = true; break;
       case kHeaderOption: selection.header = true; break;
       case kSkipInvalidOption: selection.skipInvalid = true; break;
       case kFieldOption: {
@@ -361,6 +364,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return usageError(std::string(valuesOperand ? "the operand '-'" : "'--values=-'") +
                       " and '--compare=-' cannot both read standard input");
   }
+  if (c.run.accurate && (c.run.outliers || !c.run.compareFile.empty())) {
+    return usageError(std::string("'") + (c.run.outliers ? "--outliers" : "--compare") +
+                      "' takes the single-precision values, not those of '--accurate'");
+  }
+  if (c.run.plot && c.run.accurate) {
+    return usageError("'--plot' draws the values as single-precision numbers, not with '--accurate'");
+  }
   if (c.run.plot && c.format == "tsv") {
     return usageError("'--plot' draws in the report or the JSON document, not in --format=tsv");
   }
@@ -417,6 +427,8 @@ std::string usageText() {
          "                       the document\n"
          "      --plot           draw the distribution of the values under the report;\n"
          "                       in the JSON document, its bins\n"
+         "      --accurate       read the values as double-precision numbers, as many\n"
+         "                       as memory holds, every statistic in double precision\n"
          "      --lang=LANG      de (the German report, the default) or en: the report\n"
          "                       in English, in UTF-8 and with the screen kept\n"
          "      --encoding=ENC   cp437 (the default in German) or utf-8 (with LF line\n"

@@ -29,11 +29,11 @@ void printTest(PrintTarget& target, const std::string& title, const MeanDifferen
   }
   printText(target, title);
   step();
-  printText(target, " t = " + accurateNumberText(d.t) + ",");
+  printText(target, " t = " + trimmedAccurateNumberText(d.t) + ",");
   step();
-  printText(target, std::string(" ") + words.degrees + " " + accurateNumberText(d.degreesOfFreedom) + ",");
+  printText(target, std::string(" ") + words.degrees + " " + trimmedAccurateNumberText(d.degreesOfFreedom) + ",");
   step();
-  printTextLine(target, " p = " + accurateNumberText(d.p));
+  printTextLine(target, " p = " + trimmedAccurateNumberText(d.p));
   const std::string atLevel = percentageText(level) + words.confidence;
   step();
   if (!d.proven) {
@@ -42,12 +42,12 @@ void printTest(PrintTarget& target, const std::string& title, const MeanDifferen
   }
   printText(target, words.difference + atLevel + ":");
   step();
-  printText(target, " " + accurateNumberText(d.difference) + " " + kPlusMinus + " " +
-                        accurateNumberText(d.halfWidth));
+  printText(target, " " + trimmedAccurateNumberText(d.difference) + " " + kPlusMinus + " " +
+                        trimmedAccurateNumberText(d.halfWidth));
   if (d.percent) {
     step();
-    printText(target, " (" + accurateNumberText(*d.percent) + "% " + kPlusMinus + " " +
-                          accurateNumberText(*d.percentHalfWidth) + "%)");
+    printText(target, " (" + trimmedAccurateNumberText(*d.percent) + "% " + kPlusMinus + " " +
+                          trimmedAccurateNumberText(*d.percentHalfWidth) + "%)");
   }
   printTextLine(target, "");
 }
@@ -127,7 +127,7 @@ void printComparison(PrintTarget& target, TextStorage& texts, const Comparison& 
     const SampleSummary& s = c.samples[i];
     std::string row = std::to_string(i + 1) + column(std::to_string(s.count), 7);
     for (const double x : {s.min, s.max, s.median, s.mean, s.sd}) {
-      row += column(accurateNumberText(x), 14);
+      row += column(trimmedAccurateNumberText(x), 14);
     }
     step();
     printTextLine(target, row);

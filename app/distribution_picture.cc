@@ -115,8 +115,8 @@ void drawSampleBoxes(PrintTarget& target, std::span<const SampleSummary> samples
   step();
   printTextLine(target, "");
   step();
-  printTextLine(target, std::string(scaleFrom) + " " + accurateNumberText(lowest) + " " +
-                            scaleTo + " " + accurateNumberText(highest) + ":");
+  printTextLine(target, std::string(scaleFrom) + " " + trimmedAccurateNumberText(lowest) + " " +
+                            scaleTo + " " + trimmedAccurateNumberText(highest) + ":");
   // After the sample's number and a blank.
   const int cells = std::max(target.width() - 3, 2);
   const double span = highest - lowest;

@@ -242,6 +242,21 @@ void DocumentReport::statistic(Statistic which, Single value, Poll&) {
   statistics_[static_cast<size_t>(which)] = {true, value};
 }
 
+std::string DocumentReport::valueText(double x) const {
+  return binary64_ ? jsonNumber(x) : shortestText(static_cast<Single>(x));
+}
+
+std::string DocumentReport::numberText(double x) const {
+  return binary64_ ? trimmedAccurateNumberText(x) : trimmedNumberText(texts_, static_cast<Single>(x));
+}
+
+Binary64Counts DocumentReport::countsOf(const RunState& s) const {
+  if (binary64_) return counts64_;
+  if (!valuesKnown_) return {};
+  return {static_cast<uint64_t>(s.valueCount), static_cast<uint64_t>(s.nonZeroCount),
+          static_cast<uint64_t>(s.positiveCount)};
+}
+
 void DocumentReport::runEnds(const RunEnd& end) {
   const std::string document = format_ == DocumentFormat::kJson ? json(end) : tsv(end);
   FileError e = platform_.writeStdout(reinterpret_cast<const uint8_t*>(document.data()),
@@ -264,18 +279,19 @@ std::optional<double> DocumentReport::accurateOf(size_t i) const {
 std::string DocumentReport::json(const RunEnd& end) const {
   const RunState& s = end.state;
   const int status = end.status;
-  TextStorage& texts = texts_;
+  const Binary64Counts counts = countsOf(s);
   // The projected totals are those of the result files: known once the run
   // has gone through.
   const bool finished = !end.resultTexts.empty();
   std::string j = "{\n  \"schemaVersion\": " + std::to_string(kSchemaVersion) +
                   ",\n  \"program\": {\"name\": \"korvanex\", \"version\": \"" + kVersion +
-                  "\"},\n  \"inputs\": {\n    \"values\": {\"file\": ";
+                  "\"},\n" + (binary64_ ? "  \"accurate\": true,\n" : "") +
+                  "  \"inputs\": {\n    \"values\": {\"file\": ";
   appendJsonString(j, valuesFileName());
   if (valuesKnown_ || noValues_) {
-    const long n = valuesKnown_ ? static_cast<long>(s.valueCount) : 0;
-    const long nonZero = static_cast<long>(s.nonZeroCount);
-    const long positive = static_cast<long>(s.positiveCount);
+    const long n = static_cast<long>(counts.values);
+    const long nonZero = static_cast<long>(counts.nonZero);
+    const long positive = static_cast<long>(counts.positive);
     j += ", \"lines\": " + std::to_string(linesOf(s, n)) + ", \"values\": " + std::to_string(n) +
          ", \"zeros\": " + std::to_string(n - nonZero) + ", \"negative\": " +
          std::to_string(nonZero - positive) + ", \"positive\": " + std::to_string(positive);
@@ -307,8 +323,8 @@ std::string DocumentReport::json(const RunEnd& end) const {
     j += rowAt(i).name;
     j += "\": {\"value\": ";
     if (st.shown) {
-      j += shortestText(st.value) + ", \"text\": ";
-      appendJsonString(j, trimmedNumberText(texts, st.value));
+      j += valueText(st.value) + ", \"text\": ";
+      appendJsonString(j, numberText(st.value));
     } else {
       j += "null, \"text\": null";
     }
@@ -331,11 +347,11 @@ std::string DocumentReport::json(const RunEnd& end) const {
   // the result file once the run has gone through (its files are empty
   // when there were no values).
   const bool counted = valuesKnown_ || noValues_;
-  const auto plain = [&](Single value, const ResultFile& file, bool accurate) {
+  const auto plain = [&](double value, const ResultFile& file, bool accurate) {
     j += "{\"value\": ";
     if (counted) {
-      j += shortestText(value) + ", \"text\": ";
-      appendJsonString(j, trimmedNumberText(texts, value));
+      j += valueText(value) + ", \"text\": ";
+      appendJsonString(j, numberText(value));
     } else {
       j += "null, \"text\": null";
     }
@@ -354,12 +370,12 @@ std::string DocumentReport::json(const RunEnd& end) const {
     j += "\"}";
   };
   j += ",\n    \"sum\": ";
-  plain(valuesKnown_ ? s.arithmeticSum : 0, kSumFile, true);
+  plain(binary64_ ? sum64_ : valuesKnown_ ? s.arithmeticSum : 0, kSumFile, true);
   j += ",\n    \"count\": ";
-  plain(valuesKnown_ ? s.valueCount : 0, kCountFile, false);
+  plain(static_cast<double>(counts.values), kCountFile, false);
   j += "\n  },\n  \"others\": ";
   // The statistics that other tools show, in binary64 from the values.
-  if (valuesKnown_ && s.valueCount > 0) {
+  if (counts.values > 0) {
     const AccurateStats& a = accurate_.stats;
     j += "{\"min\": " + jsonNumber(a.min) + ", \"max\": " + jsonNumber(a.max) +
          ", \"range\": " + jsonNumber(a.range) + ", \"populationSd\": " +
@@ -441,7 +457,7 @@ std::string DocumentReport::json(const RunEnd& end) const {
 
 std::string DocumentReport::tsv(const RunEnd& end) const {
   const RunState& s = end.state;
-  TextStorage& texts = texts_;
+  const Binary64Counts counts = countsOf(s);
   // The columns of the JSON document's statistics; accurate last, empty
   // where the JSON document has none or null.
   std::string t = "statistic\tvalue\ttext\tprojectedTotal\tresultFile\taccurate\n";
@@ -449,7 +465,7 @@ std::string DocumentReport::tsv(const RunEnd& end) const {
     const Shown& st = statistics_[i];
     t += rowAt(i).name;
     t += '\t';
-    t += st.shown ? shortestText(st.value) + "\t" + trimmedNumberText(texts, st.value) : "\t";
+    t += st.shown ? valueText(st.value) + "\t" + numberText(st.value) : "\t";
     t += '\t';
     if (!end.resultTexts.empty()) t += textOf(end, fileOf(i));
     t += '\t';
@@ -462,23 +478,23 @@ std::string DocumentReport::tsv(const RunEnd& end) const {
   }
   // The sum and the count with the report's text, as in the JSON document.
   const bool counted = valuesKnown_ || noValues_;
-  const auto plain = [&](const char* name, Single value, const ResultFile& file) {
+  const auto plain = [&](const char* name, double value, const ResultFile& file) {
     t += name;
     t += '\t';
-    if (counted) t += shortestText(value) + "\t" + trimmedNumberText(texts, value);
+    if (counted) t += valueText(value) + "\t" + numberText(value);
     else t += '\t';
     t += "\t\t";
     t += file.name;
     t += '\t';
   };
-  plain("sum", valuesKnown_ ? s.arithmeticSum : 0, kSumFile);
+  plain("sum", binary64_ ? sum64_ : valuesKnown_ ? s.arithmeticSum : 0, kSumFile);
   if (counted) t += jsonNumber(accurate_.stats.sum);
   t += '\n';
-  plain("count", valuesKnown_ ? s.valueCount : 0, kCountFile);
+  plain("count", static_cast<double>(counts.values), kCountFile);
   t += '\n';
   // The statistics of other tools, as in the JSON document's others: a
   // value in binary64 and nothing else.
-  if (valuesKnown_ && s.valueCount > 0) {
+  if (counts.values > 0) {
     const AccurateStats& a = accurate_.stats;
     const auto row = [&](const std::string& name, std::optional<double> x) {
       t += "others." + name + "\t" + (x ? jsonNumber(x) : std::string()) + "\t\t\t\t\n";
@@ -536,11 +552,13 @@ void DocumentReport::appendTsvEnd(std::string& t, const RunEnd& end) const {
   const auto row = [&](const std::string& name, const std::string& value) {
     t += name + "\t" + value + "\t\t\t\t\n";
   };
+  if (binary64_) row("accurate", "true");
   row("inputs.values.file", tsvField(valuesFileName()));
   if (valuesKnown_ || noValues_) {
-    const long n = valuesKnown_ ? static_cast<long>(s.valueCount) : 0;
-    const long nonZero = valuesKnown_ ? static_cast<long>(s.nonZeroCount) : 0;
-    const long positive = valuesKnown_ ? static_cast<long>(s.positiveCount) : 0;
+    const Binary64Counts counts = countsOf(s);
+    const long n = static_cast<long>(counts.values);
+    const long nonZero = static_cast<long>(counts.nonZero);
+    const long positive = static_cast<long>(counts.positive);
     row("inputs.values.lines", std::to_string(linesOf(s, n)));
     row("inputs.values.values", std::to_string(n));
     row("inputs.values.zeros", std::to_string(n - nonZero));

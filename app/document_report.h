@@ -31,6 +31,16 @@ class DocumentReport : public Report {
   void statistic(Statistic which, Single value, Poll&) override;
   void projectedTotal(Statistic, Single) override {}
   void sum(Single, Poll&) override {}
+  // --accurate: the numbers are binary64 ones, and the document says so.
+  void valuesRead64(const Binary64Counts& counts, Poll&) override {
+    valuesKnown_ = true;
+    binary64_ = true;
+    counts64_ = counts;
+  }
+  void statistic64(Statistic which, double value, Poll&) override {
+    statistics_[static_cast<size_t>(which)] = {true, value};
+  }
+  void sum64(double valueSum, Poll&) override { sum64_ = valueSum; }
   // --plot: the bins of a redirected picture go into the JSON document as
   // "plot", whatever the terminal.
   int binsRoom() const override { return pictureBinsRoom(kRedirectedWindowLines); }
@@ -57,8 +67,14 @@ class DocumentReport : public Report {
  private:
   struct Shown {
     bool shown = false;
-    Single value = 0;
+    double value = 0;  // a Single's, unless binary64_
   };
+  // A number of the run as the document writes it, its shortest decimal,
+  // and as the report shows it, its number text without the blank.
+  std::string valueText(double x) const;
+  std::string numberText(double x) const;
+  // The counts of the values read, of those not 0 and of those above 0.
+  Binary64Counts countsOf(const RunState& s) const;
   // The accurate companion of the i-th statistic, where it has one.
   std::optional<double> accurateOf(size_t i) const;
   std::string json(const RunEnd& end) const;
@@ -88,6 +104,9 @@ class DocumentReport : public Report {
   Histogram bins_;  // of --plot; no bin without it
   std::optional<OutlierFindings> outliers_;
   std::optional<Comparison> comparison_;
+  bool binary64_ = false;  // --accurate
+  Binary64Counts counts64_;
+  double sum64_ = 0;
 };
 
 // A part of the document that both forms show alike: a leaf (a JSON

@@ -57,7 +57,8 @@ void readTotalsFile(const InputStage& r) {
   if (!r.options.total.empty()) {
     // Given on the command line: the totals file is not looked at.
     r.poll();
-    s.expectedCount = storeSingle(widenDouble(std::strtod(r.options.total.c_str(), nullptr)));
+    s.expectedCountRead = std::strtod(r.options.total.c_str(), nullptr);
+    s.expectedCount = storeSingle(widenDouble(s.expectedCountRead));
     r.report.expectedTotal(s.expectedCount, r.poll);
     return;
   }
@@ -80,6 +81,7 @@ void readTotalsFile(const InputStage& r) {
     r.findings.summarize();
     r.activity.step = kStoringValue;
     s.expectedCount = storeSingle(widenDouble(total.value));
+    s.expectedCountRead = s.expectedCount == 0 ? 0 : total.value;
     r.activity = {};
   }
   r.poll();

@@ -58,6 +58,37 @@ void LineReport::projectedTotal(Statistic, Single total) {
 
 void LineReport::sum(Single valueSum, Poll& step) {
   plainLine(words_.sum, valueSum, step);
+  otherLines(step);
+}
+
+void LineReport::valuesRead64(const Binary64Counts& counts, Poll& step) {
+  step();
+  printText(console_, words_.valuesRead);
+  step();
+  printAccurateNumberLine(console_, texts_, static_cast<double>(counts.values));
+}
+
+void LineReport::statistic64(Statistic which, double value, Poll& step) {
+  step();
+  printText(console_, words_.statistics[static_cast<size_t>(which)]);
+  step();
+  printAccurateNumber(console_, texts_, value);
+}
+
+void LineReport::projectedTotal64(Statistic, double total) {
+  printTextLine(console_,
+                joinText(texts_, joinText(texts_, "(", trimmedAccurateNumberText(total)), ")"));
+}
+
+void LineReport::sum64(double valueSum, Poll& step) {
+  step();
+  printText(console_, words_.sum);
+  step();
+  printAccurateNumberLine(console_, texts_, valueSum);
+  otherLines(step);
+}
+
+void LineReport::otherLines(Poll& step) {
   if (!othersKnown_) return;
   // The statistics of other tools, in binary64 from the values, each
   // rounded once by the rule of the number text.

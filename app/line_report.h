@@ -80,6 +80,10 @@ class LineReport : public Report {
   void statistic(Statistic which, Single value, Poll& step) override;
   void projectedTotal(Statistic which, Single total) override;
   void sum(Single valueSum, Poll& step) override;
+  void valuesRead64(const Binary64Counts& counts, Poll& step) override;
+  void statistic64(Statistic which, double value, Poll& step) override;
+  void projectedTotal64(Statistic which, double total) override;
+  void sum64(double valueSum, Poll& step) override;
   int binsRoom() const override { return pictureBinsRoom(console_.windowLines()); }
   void distribution(const Histogram& bins, const Results& r, Poll& step) override;
   void outliers(const OutlierFindings& o, Poll& step) override;
@@ -100,6 +104,8 @@ class LineReport : public Report {
  private:
   // Label and number in its printed form, then the new line.
   void plainLine(const char* label, Single number, Poll& step);
+  // The lines of --extra and --percentiles after the sum.
+  void otherLines(Poll& step);
 
   const ReportWords& words_;
   Console& console_;

@@ -5,12 +5,14 @@
 namespace korvanex {
 
 std::string findingMessage(std::string_view file, long line, std::string_view text,
-                           const LineReading& reading, bool leftOut) {
+                           const LineReading& reading, bool leftOut, bool binary64) {
   std::string m = "korvanex: ";
   m.append(quotedName(file)).append(":").append(std::to_string(line)).append(": '");
   m.append(shownText(text.substr(0, 40)));
   if (text.size() > 40) m += "...";
-  m.append("' ").append(describeLineKind(reading.kind));
+  m.append("' ").append(binary64 && reading.kind == LineKind::kTooSmall
+                             ? "holds a number too small for a double-precision value"
+                             : describeLineKind(reading.kind));
   if (leftOut) {
     m.append("; left out");
   } else {
@@ -24,7 +26,7 @@ void ReadingFindings::note(std::string_view file, long line, std::string_view te
   if (reading.kind == LineKind::kPlain) return;
   const FindingsMode mode = mode_;
   if (mode != FindingsMode::kSummary) {
-    platform_.writeStderr(findingMessage(file, line, text, reading, leftOut) + "\n");
+    platform_.writeStderr(findingMessage(file, line, text, reading, leftOut, binary64_) + "\n");
   }
   if (mode == FindingsMode::kStrict) {
     found_.push_back({std::string(file), reading.kind, 1, line, false});
@@ -35,7 +37,7 @@ void ReadingFindings::note(std::string_view file, long line, std::string_view te
   Kind& k = kinds_[static_cast<size_t>(reading.kind)];
   if (k.count++ == 0) {
     k.firstLine = line;
-    k.message = findingMessage(file, line, text, reading, leftOut);
+    k.message = findingMessage(file, line, text, reading, leftOut, binary64_);
     k.leftOut = leftOut;
   }
 }

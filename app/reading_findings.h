@@ -53,6 +53,9 @@ class ReadingFindings {
   // In kSummary: for each kind found in the file, its first line and how
   // many there were; then the file's findings are forgotten.
   void summarize();
+  // --accurate: the values are binary64 numbers, and a number too small
+  // is one too small for them.
+  void readBinary64() { binary64_ = true; }
 
   // What the files held, kind by kind, once summarized: for a report.
   struct Found {
@@ -74,6 +77,7 @@ class ReadingFindings {
 
  private:
   FindingsMode mode_;
+  bool binary64_ = false;
   Platform& platform_;
   Refusal& refuse_;
   struct Kind {
@@ -91,7 +95,9 @@ class ReadingFindings {
 // "korvanex: KORVANEX.WRT:1: 'Wert' holds no number; read as 0", without
 // the line end.
 // "korvanex: data.csv:2: 'NA' holds no number; left out" when leftOut.
+// With binary64, a number too small is one too small for a double.
 std::string findingMessage(std::string_view file, long line, std::string_view text,
-                           const LineReading& reading, bool leftOut = false);
+                           const LineReading& reading, bool leftOut = false,
+                           bool binary64 = false);
 
 }  // namespace korvanex

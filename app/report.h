@@ -49,6 +49,13 @@ struct RunError {
   }
 };
 
+// The counts of an --accurate run's values.
+struct Binary64Counts {
+  uint64_t values = 0;
+  uint64_t nonZero = 0;
+  uint64_t positive = 0;
+};
+
 // What the end of a run tells its report: the status, the error that
 // ended it first, the findings of the reading (and the line that --strict
 // stopped at), the counts and sums as they stand, and, for a report that
@@ -138,6 +145,15 @@ class Report {
   virtual bool awaitsKey() const { return true; }
   virtual void keyAwaited() = 0;
   virtual void keyTaken() = 0;
+  // --accurate: the run tells these in place of valuesRead, statistic,
+  // projectedTotal and sum, each number a binary64 one; the counts of the
+  // values read, of those not 0 and of those above 0.
+  virtual void valuesRead64(const Binary64Counts& counts, Poll& step) { (void)counts, (void)step; }
+  virtual void statistic64(Statistic which, double value, Poll& step) {
+    (void)which, (void)value, (void)step;
+  }
+  virtual void projectedTotal64(Statistic which, double total) { (void)which, (void)total; }
+  virtual void sum64(double valueSum, Poll& step) { (void)valueSum, (void)step; }
   // Whether the report shows the accurate statistics of the values; asked
   // once the values are read. Then the run takes them once, of the sorted
   // values before the geometric mean merges them away, or at the end of a

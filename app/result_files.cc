@@ -16,17 +16,26 @@ TempText resultFileText(TextStorage& texts, const RunState& s, const ResultFile&
   return projectedTotalText(texts, s, resultOf(file, s));
 }
 
-// The row's line goes into its file through channel 2.
-void writeResultFile(const ResultFilesStage& r, const ResultFile& file) {
+// The row's line, as text gives it once the file is open, goes into its
+// file through channel 2.
+template <class Text>
+void writeResultFile(const ResultFilesStage& r, const ResultFile& file, const Text& text) {
   r.poll();
   r.channels.open("O", 2, file.name);
   r.poll();
   Channel& channel = r.channels.output(2);
   r.activity.step = "the projected total of a result file";
-  printTextLine(channel, resultFileText(r.texts, r.state, file));
+  printTextLine(channel, text(file));
   r.activity.step = nullptr;
   r.poll();
   r.channels.close({2});
+}
+
+template <class Text>
+void writeEveryResultFile(const ResultFilesStage& r, const Text& text) {
+  while (!r.channels.lockResultDirectory()) r.poll();
+  for (const ResultFile& file : resultFiles) writeResultFile(r, file, text);
+  r.channels.unlockResultDirectory();
 }
 
 }  // namespace
@@ -50,9 +59,14 @@ void adjustForMissingTotal(RunState& s, Poll& poll) {
 }
 
 void writeResultFiles(const ResultFilesStage& r) {
-  while (!r.channels.lockResultDirectory()) r.poll();
-  for (const ResultFile& file : resultFiles) writeResultFile(r, file);
-  r.channels.unlockResultDirectory();
+  writeEveryResultFile(r, [&r](const ResultFile& file) {
+    return resultFileText(r.texts, r.state, file);
+  });
+}
+
+void writeResultFiles(const ResultFilesStage& r,
+                      const std::function<std::string(const ResultFile&)>& text) {
+  writeEveryResultFile(r, text);
 }
 
 }  // namespace korvanex

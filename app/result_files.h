@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,5 +107,9 @@ struct ResultFilesStage {
 // The fifteen files in order, one line each, while the run holds its
 // directory against other runs.
 void writeResultFiles(const ResultFilesStage& run);
+// The same with the line of each file from text, taken once the file is
+// open (a fault there leaves it empty and the later ones unchanged).
+void writeResultFiles(const ResultFilesStage& run,
+                      const std::function<std::string(const ResultFile&)>& text);
 
 }  // namespace korvanex

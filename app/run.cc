@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/further_statistics.h"
+#include "app/accurate_stage.h"
 #include "app/input_files.h"
 #include "app/result_files.h"
 #include "app/run_end.h"
@@ -59,6 +60,7 @@ void Run::run() {
 
   const InputStage input{options, channels, s, activity, findings, *report_, keyboard, platform};
   readTotalsFile(input);
+  if (options.accurate) runAccurately(input);
   if (!checkValuesFile(input) || !countValueLines(input)) {
     poll();
     end();
@@ -85,6 +87,22 @@ void Run::run() {
   reportFurtherStatistics(statistics, further);
   adjustForMissingTotal(s, keyboard);
   if (options.resultFiles) writeResultFiles({channels, texts, s, keyboard, activity});
+  poll();
+  end();
+}
+
+void Run::runAccurately(const InputStage& input) {
+  ProgressLine progress(keyboard, platform, activity);
+  if (!checkValuesFile(input) || !readAccurateValues(input, accurate_, progress)) {
+    poll();
+    end();
+  }
+  reportAccurateStatistics({state, *report_, keyboard, activity}, accurate_, options, progress);
+  adjustAccurateTotals(accurate_, keyboard);
+  if (options.resultFiles) {
+    writeResultFiles({channels, texts, state, keyboard, activity},
+                     [this](const ResultFile& file) { return accurateResultText(accurate_, file); });
+  }
   poll();
   end();
 }

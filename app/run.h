@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/accurate_stage.h"
 #include "app/activity.h"
+#include "app/input_files.h"
 #include "app/reading_findings.h"
 #include "app/report.h"
 #include "app/run_options.h"
@@ -108,6 +110,10 @@ class Run {
   // at the end of a run that ends before that, of the values as they
   // stand (sorted false).
   void tellAccurateStatistics(bool sorted);
+  // --accurate: the values as binary64 numbers and their statistics, from
+  // the values file on; ends the run.
+  [[noreturn]] void runAccurately(const InputStage& input);
+  AccurateRun accurate_;
   [[noreturn]] void finish(bool awaitsKey = true);
 
   std::unique_ptr<Report> report_;

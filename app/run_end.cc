@@ -214,6 +214,9 @@ void Run::finish(bool awaitsKey) {
   if (exitStatus_ == kExitNormal && valuesRead_ && report_->wantsResultTexts()) {
     resultTexts = resultFileTexts(texts, state);
   }
+  if (exitStatus_ == kExitNormal && accurate_.valuesRead && report_->wantsResultTexts()) {
+    resultTexts = accurateResultTexts(accurate_);
+  }
   report_->runEnds({exitStatus_, firstError_, findings, state, resultTexts});
   platform.restoreConsole();
   platform.exitProcess(exitStatus_);
@@ -251,7 +254,9 @@ namespace {
 
 // What the error met, in English, or "" when there is nothing to add: a
 // file's own fault has said so already.
-std::string englishReason(uint16_t error, const Activity& a) {
+// accurateHelps: --accurate could read the values of a run that has too
+// many (it takes neither --outliers nor --compare).
+std::string englishReason(uint16_t error, const Activity& a, bool accurateHelps) {
   std::string where = "korvanex: ";
   if (!a.file.empty()) {
     where += quotedName(a.file);
@@ -259,25 +264,38 @@ std::string englishReason(uint16_t error, const Activity& a) {
     where += ": ";
   }
   const bool reading = !a.file.empty();
+  const std::string beyond =
+      a.binary64 ? " is beyond the range of a double-precision number\n"
+                 : " is beyond the range of a single-precision number\n";
+  const std::string tooMany = accurateHelps
+                                  ? "more than 16,383 values; --accurate reads any number of values\n"
+                                  : "more than 16,383 values\n";
   switch (error) {
     case 5:
       if (reading && a.step == nullptr) return where + "line longer than 32,766 bytes\n";
       if (a.step != nullptr) return where + a.step + " takes the square root of a negative number\n";
       return "";
     case 6:
-      if (reading && a.counting) return where + "more than 16,383 values\n";
+      if (reading && a.counting) return where + tooMany;
       if (reading && (a.step == nullptr || a.step == kStoringValue)) {
-        return where + quoted(a.text) + " is beyond the range of a single-precision number\n";
+        return where + quoted(a.text) + beyond;
       }
-      if (a.step != nullptr) {
-        return where + a.step + " is beyond the range of a single-precision number\n";
-      }
+      if (a.step != nullptr) return where + a.step + beyond;
       return "";
+    case 7:
+      // --accurate: how many values memory held.
+      if (!a.binary64) return "";
+      if (reading) {
+        return where + "not enough memory to hold more than " + std::to_string(a.held) +
+               " values\n";
+      }
+      return where + "not enough memory for the statistics of " + std::to_string(a.held) +
+             " values\n";
     case 9:
       if (reading && a.step == kStoringInArray) {
         return where + "more lines than were counted before\n";
       }
-      if (reading) return where + "more than 16,383 values\n";
+      if (reading) return where + tooMany;
       return "";
     case 11:
       if (a.step != nullptr) return where + a.step + " divides by zero\n";
@@ -297,7 +315,8 @@ std::string englishReason(uint16_t error, const Activity& a) {
 }  // namespace
 
 void Run::fail(uint16_t error, const char* file, unsigned line) {
-  const std::string reason = englishReason(error, activity);
+  const std::string reason =
+      englishReason(error, activity, !options.outliers && options.compareFile.empty());
   RunError met{error, reason.empty() ? "" : reason.substr(0, reason.size() - 1), activity.file,
                activity.line};
   // A file's fault has said its file and the system's words already.

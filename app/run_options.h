@@ -30,6 +30,9 @@ struct RunOptions {
   bool extra = false;  // --extra: the statistics of other tools in the report
   std::vector<Percentage> percentiles;  // --percentiles, in the report or the document
   bool plot = false;  // --plot: the values in bins after the report
+  // --accurate: the values as binary64 numbers, as many as memory holds,
+  // and every statistic of them in binary64.
+  bool accurate = false;
   ConsoleChoice console;  // --encoding, --keep-screen or --clear-screen
   // --outliers: the values beyond the fences, each with its line, after
   // the report.

@@ -45,6 +45,7 @@ struct ComparedValues {
 
 struct RunState {
   Single expectedCount = 0;  // from the totals file; 0: none known
+  double expectedCountRead = 0;  // the same as read, before it was stored
   Single valueCount = 0;     // the values file's length, then its lines
   Single nonZeroCount = 0;
   Single positiveCount = 0;

@@ -22,21 +22,6 @@ ValueTotals totalsOf(RunState& s) {
           s.arithmeticSum, s.reciprocalSum, s.positiveSum,   s.values};
 }
 
-// The lines that are not plain go to the run's findings, with the file.
-class RunFindings final : public SelectionFindings {
- public:
-  explicit RunFindings(const InputStage& r) : r_(r) {}
-  void note(long line, std::string_view text, const LineReading& reading) override {
-    r_.findings.note(r_.activity.file, line, text, reading);
-  }
-  void leftOut(long line, std::string_view text, LineKind kind) override {
-    r_.findings.note(r_.activity.file, line, text, {kind, 0.0}, true);
-  }
-
- private:
-  const InputStage& r_;
-};
-
 // The counts start at 0, each step polled.
 void clearCounts(const InputStage& r) {
   RunState& s = r.state;
@@ -60,8 +45,34 @@ bool selectValues(const InputStage& r) {
   Activity& a = r.activity;
   a.file = valuesName(r);
   s.selected = readSelection(r, totalsOf(s));
-  const SelectedValues& kept = s.selected;
-  if (kept.lines.empty()) {
+  return checkSelection(r, s.selected, !s.selected.lines.empty());
+}
+
+// A field name that the header lacks ends the run (status 2).
+void refuseMissingName(const InputStage& r, const SelectedValues& kept) {
+  if (!kept.nameMissing) return;
+  std::string names;
+  for (const std::string& n : kept.names) names += (names.empty() ? "'" : ", '") + shownText(n) + "'";
+  r.findings.refuse("korvanex: " + quotedName(r.activity.file) + ":1: no field is named '" +
+                        shownText(r.options.selection.fieldName) + "'; the header names " +
+                        (names.empty() ? "none" : names) + "\n" + kTryHelp,
+                    kExitUsage);
+}
+
+}  // namespace
+
+void RunFindings::note(long line, std::string_view text, const LineReading& reading) {
+  r_.findings.note(r_.activity.file, line, text, reading);
+}
+
+void RunFindings::leftOut(long line, std::string_view text, LineKind kind) {
+  r_.findings.note(r_.activity.file, line, text, {kind, 0.0}, true);
+}
+
+bool checkSelection(const InputStage& r, const SelectedValues& kept, bool anyValue) {
+  Activity& a = r.activity;
+  refuseMissingName(r, kept);
+  if (!anyValue) {
     r.platform.writeStderr("korvanex: " + quotedName(a.file) + ": no values: " +
                            (kept.leftOut > 0 ? "every line was left out (--skip-invalid)"
                                              : "there is no line after the header") +
@@ -73,8 +84,6 @@ bool selectValues(const InputStage& r) {
   a = {};
   return true;
 }
-
-}  // namespace
 
 std::string valuesFileName(const RunOptions& options) {
   return options.valuesFile.empty() ? kValuesFile : options.valuesName;
@@ -89,14 +98,7 @@ SelectedValues readSelection(const InputStage& r, ValueTotals totals) {
   r.findings.summarize();
   r.poll();
   r.channels.close({1});
-  if (kept.nameMissing) {
-    std::string names;
-    for (const std::string& n : kept.names) names += (names.empty() ? "'" : ", '") + shownText(n) + "'";
-    r.findings.refuse("korvanex: " + quotedName(a.file) + ":1: no field is named '" +
-                          shownText(r.options.selection.fieldName) + "'; the header names " +
-                          (names.empty() ? "none" : names) + "\n" + kTryHelp,
-                      kExitUsage);
-  }
+  refuseMissingName(r, kept);
   return kept;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "app/input_files.h"
 #include "app/run_state.h"
@@ -45,6 +46,23 @@ void readValueFile(const InputStage& r, ValueTotals totals);
 // closes the channel. A field name that the header does not hold ends the
 // run (status 2) after a line on standard error.
 SelectedValues readSelection(const InputStage& r, ValueTotals totals);
+
+// The lines that are not plain go to the run's findings, with the file the
+// activity names.
+class RunFindings final : public SelectionFindings {
+ public:
+  explicit RunFindings(const InputStage& r) : r_(r) {}
+  void note(long line, std::string_view text, const LineReading& reading) override;
+  void leftOut(long line, std::string_view text, LineKind kind) override;
+
+ private:
+  const InputStage& r_;
+};
+// After a selection of the values is read (the activity naming its file):
+// a field name that the header lacks ends the run (status 2); none kept
+// (anyValue false) takes the no-values path, and false says that the run
+// ends there.
+bool checkSelection(const InputStage& r, const SelectedValues& kept, bool anyValue);
 
 // The line of the values file that the value at index (from 0, in the
 // order read) came from: with a selection, the line the reading kept for

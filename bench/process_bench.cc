@@ -222,6 +222,34 @@ void resultFilesCost(benchmark::State& state) {
 }
 BENCHMARK(resultFilesCost)->Arg(10)->Arg(16383)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// --accurate at 10^5, 10^6 and 10^7 values against the minimal program
+// that reads doubles by fast_float, sorts them by std::sort and prints
+// their mean: ratio is to stay at most 1.5 at 10^7, and korvanex_ms to
+// grow no faster than n log n from 10^6 to 10^7 (at most 11.7 times).
+void accurateAgainstMinimal(benchmark::State& state) {
+  wholeProcess(state, {MINIMAL_BINARY64}, "/dev/null", {KORVANEX_BINARY, "--accurate"});
+}
+BENCHMARK(accurateAgainstMinimal)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// --accurate at 10^7 values against datamash computing the mean, the median,
+// the quartiles and the sample standard deviation: ratio at most 0.1.
+void accurateAgainstDatamash(benchmark::State& state) {
+  const char* datamash = "/usr/bin/datamash";
+  if (access(datamash, X_OK) != 0) {
+    state.SkipWithError("datamash is not installed (apt-get install datamash)");
+    return;
+  }
+  wholeProcess(state,
+               {datamash, "mean", "1", "median", "1", "q1", "1", "q3", "1", "sstdev", "1"},
+               "values.lf", {KORVANEX_BINARY, "--accurate"});
+}
+BENCHMARK(accurateAgainstDatamash)->Arg(10000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Peak resident memory in KiB of argv run in dir through peak_memory, or
 // -1 when that fails (or, with mustSucceed, when argv exits with another
 // status than 0).
@@ -261,5 +289,25 @@ void peakMemory(benchmark::State& state) {
   state.counters["floor_kib"] = static_cast<double>(peakKiB(dir, {PEAK_MEMORY_BINARY}, false));
 }
 BENCHMARK(peakMemory)->Arg(16383)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// --accurate's peak at 10^7 values, and what it comes to a value beyond
+// 16 MB: at most 16 bytes.
+void accuratePeakMemory(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const fs::path dir = dataDirectory(count);
+  long korvanex = 0;
+  for (auto _ : state) {
+    const long k = peakKiB(dir, {KORVANEX_BINARY, "--accurate"});
+    if (k < 0) {
+      state.SkipWithError("korvanex could not be measured");
+      return;
+    }
+    korvanex = std::max(korvanex, k);
+  }
+  state.counters["korvanex_kib"] = static_cast<double>(korvanex);
+  state.counters["bytes_per_value_beyond_16mb"] =
+      (static_cast<double>(korvanex) * 1024 - 16.0 * 1024 * 1024) / count;
+}
+BENCHMARK(accuratePeakMemory)->Arg(10000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

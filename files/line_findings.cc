@@ -22,22 +22,20 @@ LineReading examine(std::string_view line, DecimalComma comma) {
   line = line.substr(0, line.find('\0'));
   const NumberScan scan =
       kLiteral ? scanNumberByteByByte(line, comma) : scanNumberWithoutNul(line, comma);
-  LineKind kind = LineKind::kPlain;
-  // A line of blanks holds no digit: only a line without one is looked at
-  // for anything but blanks.
-  if (!scan.digits) {
-    kind = onlyBlanks(line) ? LineKind::kEmpty : LineKind::kNoDigits;
-  } else if (tooSmallForSingle(scan.value)) {
-    kind = LineKind::kTooSmall;
-  } else if (scan.spaced) {
-    kind = LineKind::kSpacedDigits;
-  } else if (scan.bareExponent || !onlyBlanks(line.substr(scan.end))) {
-    kind = LineKind::kTrailingText;
-  }
-  return {kind, scan.value};
+  return {lineKindOf(line, scan, tooSmallForSingle(scan.value)), scan.value};
 }
 
 }  // namespace
+
+LineKind lineKindOf(std::string_view line, const NumberScan& scan, bool tooSmall) {
+  // A line of blanks holds no digit: only a line without one is looked at
+  // for anything but blanks.
+  if (!scan.digits) return onlyBlanks(line) ? LineKind::kEmpty : LineKind::kNoDigits;
+  if (tooSmall) return LineKind::kTooSmall;
+  if (scan.spaced) return LineKind::kSpacedDigits;
+  if (scan.bareExponent || !onlyBlanks(line.substr(scan.end))) return LineKind::kTrailingText;
+  return LineKind::kPlain;
+}
 
 LineReading examineLine(std::string_view line, DecimalComma comma) {
   return examine<false>(line, comma);

@@ -60,6 +60,9 @@ struct LineReading {
 // parseNumber (error 6 or 13). No allocation.
 LineReading examineLine(std::string_view line,
                         DecimalComma comma = DecimalComma::kEndsNumber);
+// The kind of a line (no NUL) that scan read, where tooSmall says that its
+// number is one other than 0 that is stored as 0.
+LineKind lineKindOf(std::string_view line, const NumberScan& scan, bool tooSmall);
 // examineLine with the number read byte by byte (scanNumberByteByByte).
 LineReading examineLineByteByByte(std::string_view line, DecimalComma comma);
 

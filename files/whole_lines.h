@@ -1,7 +1,8 @@
 // The looks at whole lines in the block read ahead, many bytes at a time:
-// the batching of the fast forms of the readers of values (value_reader_fast.cc)
-// and of delimited text (records.h), which alone include this header; every
-// other reading of lines takes them byte by byte (line_reading.h).
+// the batching of the fast forms of the readers of values (value_reader_fast.cc),
+// of delimited text (records.h) and of binary64 values (binary64_values.cc),
+// which alone include this header; every other reading of lines takes them
+// byte by byte (line_reading.h).
 #pragma once
 
 #include <bit>

@@ -54,6 +54,11 @@ class FakePlatform : public Platform {
   // for the console and none (no terminal) otherwise.
   std::optional<Charset> terminalCharset;
   bool holdsMessages = false;
+  // Standard error shows progress; the clock goes forward by clockStep
+  // milliseconds at each look.
+  bool progressShown = false;
+  int64_t clock = 0;
+  int64_t clockStep = 0;
   std::string heldMessages;  // standard error while holdsMessages
   int startLine = 1;
   int startColumn = 1;
@@ -136,6 +141,8 @@ class FakePlatform : public Platform {
     (holdsMessages ? heldMessages : stderrBytes).append(text);
   }
   std::string takeHeldMessages() override { return std::exchange(heldMessages, {}); }
+  bool showsProgress() override { return progressShown; }
+  int64_t monotonicMilliseconds() override { return clock += clockStep; }
   void startKeyboard() override { keyboardStarted = true; }
   KeyRequests takeKeyRequests() override;
   void discardKeys() override { ++keyDiscards; }

@@ -147,6 +147,11 @@ class Platform {
   // the screen: the caller shows them on the screen itself. Empty when none
   // are held; the rest are written when the console is restored.
   virtual std::string takeHeldMessages() { return {}; }
+  // Whether a line of progress on standard error reaches a person as it is
+  // written: standard error is a terminal whose screen is not drawn on.
+  // And a clock that only goes forward, in milliseconds, to time it by.
+  virtual bool showsProgress() { return false; }
+  virtual int64_t monotonicMilliseconds() { return 0; }
 
   // Keyboard. startKeyboard switches the console's own handling of the
   // break, pause and print keys off; restoreConsole switches it back on and

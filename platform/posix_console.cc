@@ -602,6 +602,16 @@ void PosixPlatform::writeStderr(std::string_view text) {
   writeAll(2, text.data(), text.size());
 }
 
+bool PosixPlatform::showsProgress() {
+  return !(screenChanged.load(std::memory_order_relaxed) || screenBegun_) && ::isatty(2) == 1;
+}
+
+int64_t PosixPlatform::monotonicMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void PosixPlatform::startKeyboard() {
   takeInterrupt();
   if (readingTerminal()) {

@@ -56,6 +56,8 @@ class PosixPlatform : public Platform {
   FileError writeStdout(const uint8_t* bytes, size_t n) override;
   FileError flushStdout() override;
   void writeStderr(std::string_view text) override;
+  bool showsProgress() override;
+  int64_t monotonicMilliseconds() override;
   std::string takeHeldMessages() override { return std::exchange(heldMessages_, {}); }
   void startKeyboard() override;
   KeyRequests takeKeyRequests() override;

@@ -29,8 +29,11 @@ std::vector<Outlier> outliersOf(std::span<const float> values, const Fences& fen
   return found;
 }
 
-Mad medianAbsoluteDeviation(std::span<const float> ascending) {
-  const double median = percentile(ascending, {"50", 0, 50});
+namespace {
+
+// The median absolute deviation of ascending values about their median.
+template <typename T>
+Mad madAbout(std::span<const T> ascending, double median) {
   // The distances fall up to the median and rise after it: two ascending
   // runs, merged.
   const size_t n = ascending.size();
@@ -46,6 +49,16 @@ Mad medianAbsoluteDeviation(std::span<const float> ascending) {
   m.raw = n % 2 == 1 ? distances[n / 2] : (distances[n / 2 - 1] + distances[n / 2]) / 2;
   m.scaled = m.raw * kMadNormalScale;
   return m;
+}
+
+}  // namespace
+
+Mad medianAbsoluteDeviation(std::span<const float> ascending) {
+  return madAbout(ascending, percentile(ascending, {"50", 0, 50}));
+}
+
+Mad medianAbsoluteDeviation(std::span<const double> ascending) {
+  return madAbout(ascending, percentileOfDoubles(ascending, {"50", 0, 50}));
 }
 
 }  // namespace korvanex

@@ -49,5 +49,7 @@ struct Mad {
 };
 inline constexpr double kMadNormalScale = 1.4826;
 Mad medianAbsoluteDeviation(std::span<const float> ascending);
+// The same of binary64 values (--accurate).
+Mad medianAbsoluteDeviation(std::span<const double> ascending);
 
 }  // namespace korvanex

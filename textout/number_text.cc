@@ -147,8 +147,10 @@ std::string percentageText(const Percentage& p) {
   return text;
 }
 
-std::string accurateNumberText(double x) {
-  const std::string text = numberBytes(x);
+std::string accurateNumberText(double x) { return numberBytes(x); }
+
+std::string trimmedAccurateNumberText(double x) {
+  std::string text = numberBytes(x);
   return text[0] == ' ' ? text.substr(1) : text;
 }
 

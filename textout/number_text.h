@@ -39,13 +39,15 @@ void printNumberLine(PrintTarget& target, TextStorage& storage, Single x);
 // to seven: 67.61500212550163 -> " 67.615 " (through a Single it would be
 // 67.61500549316406 and " 67.61501 "); then the new line.
 void printAccurateNumberLine(PrintTarget& target, TextStorage& storage, double x);
-// The same without the new line: the print statement goes on.
+// The same without the new line, and the number text alone (the sign
+// position and the body): 67.61500212550163 -> " 67.615"   -2E9 -> "-2E+09"
 void printAccurateNumber(PrintTarget& target, TextStorage& storage, double x);
+std::string accurateNumberText(double x);
+// Without the sign position's blank, as a number stands on its own:
+// 0.31532508 -> ".3153251"   -2.5 -> "-2.5"   2E7 -> "2E+07"   25 -> "25"
+std::string trimmedAccurateNumberText(double x);
 // A percentage in its digits as written, with a 0 before a point that
 // would begin it:   {"999", 1} -> "99.9"   {"5", 1} -> "0.5"   {"95", 0} -> "95"
 std::string percentageText(const Percentage& p);
-// Its text by that rule without the sign position's blank, as a number
-// stands on its own:   0.31532508 -> ".3153251"   -2.5 -> "-2.5"   2E7 -> "2E+07"
-std::string accurateNumberText(double x);
 
 }  // namespace korvanex

@@ -151,7 +151,7 @@ head -c 32769 /dev/zero | tr '\0' '\n' >"$d/KORVANEX.WRT"
 truncate -s 2G "$d/KORVANEX.WRT"
 before=$(values_sum "$d")
 run "$d"
-expect "2 GiB values file" 6 "korvanex: KORVANEX.WRT:16384: more than 16,383 values"
+expect "2 GiB values file" 6 "korvanex: KORVANEX.WRT:16384: more than 16,383 values; --accurate reads any number of values"
 grep -q $'^\x9aberlauf in Zeile' "$scratch/out" || fail "2 GiB values file: no message line"
 [ "$(values_sum "$d")" = "$before" ] || fail "2 GiB values file: an input file changed"
 holds "2 GiB values file" "$d/KORVANEX.ARI" -

@@ -22,7 +22,7 @@ cmp -s "$scratch/file.out" "$scratch/pipe.out" || fail "16,383 values from a pip
 (cd "$scratch/pipe" && seq 1 16384 | "$binary" --values=- --no-result-files >"$scratch/more.out" 2>&1)
 status=$?
 [ "$status" = 9 ] || fail "16,384 values from a pipe: status $status, expected 9"
-grep -qx 'korvanex: standard input:16384: more than 16,383 values' "$scratch/more.out" ||
+grep -qx 'korvanex: standard input:16384: more than 16,383 values; --accurate reads any number of values' "$scratch/more.out" ||
   fail "16,384 values from a pipe: standard error does not name the line"
 
 # -C moves the run, not the file named on the command line.

@@ -87,7 +87,7 @@ done
 run_in many --values=<(seq 1 16384) -q </dev/null
 status=$?
 [ "$status" = 9 ] || fail "16,384 lines: status $status, expected 9"
-grep -q '^korvanex: /dev/fd/[0-9]*:16384: more than 16,383 values$' "$scratch/many.out" ||
+grep -q '^korvanex: /dev/fd/[0-9]*:16384: more than 16,383 values; --accurate reads any number of values$' "$scratch/many.out" ||
   fail "16,384 lines: standard error: $(cat "$scratch/many.out")"
 
 # ms_to_break DIR INPUT ARGS...: starts korvanex in DIR with standard input
