@@ -81,6 +81,9 @@ ProgressLine::ProgressLine(Poll& keyboard, Platform& platform, const Activity& a
       start_(shows_ ? platform.monotonicMilliseconds() : 0) {}
 
 void ProgressLine::operator()() {
+  // The statistics poll every few milliseconds: each poll reads the keys,
+  // so that Ctrl+C answers at once.
+  if (activity_.file.empty()) platform_.readKeyboardAtNextPoll();
   keyboard_();
   if (!shows_) return;
   const int64_t now = platform_.monotonicMilliseconds();

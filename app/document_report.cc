@@ -299,7 +299,9 @@ std::string DocumentReport::json(const RunEnd& end) const {
   }
   j += "},\n    \"expectedTotal\": ";
   if (expected_) {
-    j += "{\"value\": " + shortestText(*expected_) + ", \"from\": ";
+    // --accurate: as read, as its projected totals take it.
+    j += "{\"value\": " + (binary64_ ? jsonNumber(s.expectedCountRead) : shortestText(*expected_)) +
+         ", \"from\": ";
     appendJsonString(j, options_.total.empty() ? kTotalsFile : "--total");
     j += "}";
   } else {
@@ -424,7 +426,7 @@ std::string DocumentReport::json(const RunEnd& end) const {
     j += "{\"number\": null, \"message\": ";
     appendJsonString(j, kStrictMessage);
     j += ", \"reason\": ";
-    appendJsonString(j, describeLineKind(stop->kind));
+    appendJsonString(j, describeLineKind(stop->kind, options_.accurate));
     j += ", \"file\": ";
     appendJsonString(j, stop->file);
     j += ", \"line\": " + std::to_string(stop->line) + ", \"kind\": \"";
@@ -568,7 +570,8 @@ void DocumentReport::appendTsvEnd(std::string& t, const RunEnd& end) const {
       row("inputs.values.leftOut", std::to_string(s.selected.leftOut));
     }
   }
-  row("inputs.expectedTotal.value", expected_ ? shortestText(*expected_) : "");
+  row("inputs.expectedTotal.value",
+      !expected_ ? "" : binary64_ ? jsonNumber(s.expectedCountRead) : shortestText(*expected_));
   row("inputs.expectedTotal.from",
       expected_ ? (options_.total.empty() ? kTotalsFile : "--total") : "");
   size_t i = 0;
@@ -585,7 +588,7 @@ void DocumentReport::appendTsvEnd(std::string& t, const RunEnd& end) const {
   if (const std::optional<ReadingFindings::Stop>& stop = end.findings.stop()) {
     row("error.number", "");
     row("error.message", kStrictMessage);
-    row("error.reason", std::string(describeLineKind(stop->kind)));
+    row("error.reason", std::string(describeLineKind(stop->kind, options_.accurate)));
     row("error.file", tsvField(stop->file));
     row("error.line", std::to_string(stop->line));
     row("error.kind", kKindNames[static_cast<size_t>(stop->kind)]);

@@ -10,9 +10,7 @@ std::string findingMessage(std::string_view file, long line, std::string_view te
   m.append(quotedName(file)).append(":").append(std::to_string(line)).append(": '");
   m.append(shownText(text.substr(0, 40)));
   if (text.size() > 40) m += "...";
-  m.append("' ").append(binary64 && reading.kind == LineKind::kTooSmall
-                             ? "holds a number too small for a double-precision value"
-                             : describeLineKind(reading.kind));
+  m.append("' ").append(describeLineKind(reading.kind, binary64));
   if (leftOut) {
     m.append("; left out");
   } else {

@@ -76,6 +76,13 @@ std::string_view describeLineKind(LineKind kind) {
   return {};
 }
 
+std::string_view describeLineKind(LineKind kind, bool binary64) {
+  if (binary64 && kind == LineKind::kTooSmall) {
+    return "holds a number too small for a double-precision value";
+  }
+  return describeLineKind(kind);
+}
+
 ReadValueText readValueText(const LineReading& reading) {
   ReadValueText text{};
   const double value = reading.kind == LineKind::kTooSmall ? 0.0 : reading.value;

@@ -76,6 +76,9 @@ bool longerPlainLineValue(std::string_view line, double* value);
 // The kind for a message about the line: "holds no number", "is empty",
 // "holds text behind its number", ... ("'Wert' holds no number").
 std::string_view describeLineKind(LineKind kind);
+// The same of a line read as a binary64 value (--accurate): too small is
+// too small for a double.
+std::string_view describeLineKind(LineKind kind, bool binary64);
 
 // The value a line was read as, the way a person writes it: the shortest
 // decimal that gives the same binary64 value (1, 12, 1.2, 123, -0.25,

@@ -158,6 +158,10 @@ class Platform {
   // undoes every other change the run made to the console.
   virtual void startKeyboard() = 0;
   virtual KeyRequests takeKeyRequests() = 0;
+  // The next takeKeyRequests reads the keyboard, whatever the count of
+  // polls and the clock say: for a caller whose polls come milliseconds
+  // apart.
+  virtual void readKeyboardAtNextPoll() {}
   virtual void discardKeys() = 0;
   virtual void waitForKey() = 0;
   virtual void pauseBriefly() = 0;

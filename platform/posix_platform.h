@@ -57,6 +57,7 @@ class PosixPlatform : public Platform {
   FileError flushStdout() override;
   void writeStderr(std::string_view text) override;
   bool showsProgress() override;
+  void readKeyboardAtNextPoll() override { readKeysNext(); }
   int64_t monotonicMilliseconds() override;
   std::string takeHeldMessages() override { return std::exchange(heldMessages_, {}); }
   void startKeyboard() override;

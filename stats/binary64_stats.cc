@@ -119,8 +119,10 @@ void radixSort(uint64_t* keys, size_t n, int shift, Poll& poll) {
     while (next[b] < end[b]) {
       if (++placed % kBlock == 0) poll();
       uint64_t key = keys[next[b]];
+      // A cycle can move most keys of the pass: each one counts.
       for (size_t d = (key >> shift) & 0xff; d != b; d = (key >> shift) & 0xff) {
         std::swap(key, keys[next[d]++]);
+        if (++placed % kBlock == 0) poll();
       }
       keys[next[b]++] = key;
     }
@@ -465,9 +467,15 @@ void sortAscending(std::span<double> values, Poll& poll, SortForm form) {
   }
   auto* keys = reinterpret_cast<uint64_t*>(values.data());
   static_assert(sizeof(double) == sizeof(uint64_t));
-  for (size_t i = 0; i < values.size(); ++i) keys[i] = orderedBits(values[i]);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i % kBlock == 0) poll();
+    keys[i] = orderedBits(values[i]);
+  }
   radixSort(keys, values.size(), 56, poll);
-  for (size_t i = 0; i < values.size(); ++i) values[i] = ofOrderedBits(keys[i]);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i % kBlock == 0) poll();
+    values[i] = ofOrderedBits(keys[i]);
+  }
 }
 
 Binary64Stats binary64Stats(std::span<double> values, Poll& poll, std::span<const Percentage> ps,
