@@ -75,14 +75,6 @@ class Taker {
   Binary64Values& out_;
 };
 
-// The field's index in the header, or none.
-std::optional<size_t> fieldNamed(const RecordReader& header, std::string_view name) {
-  for (size_t k = 0; k < header.fieldCount(); ++k) {
-    if (header.field(k) == name) return k;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 HeldValues::HeldValues(HeldValues&& other) noexcept
@@ -154,11 +146,7 @@ void readBinary64Values(Channels& channels, int channel, const ValueSelection& s
       }
       if (channels.atEndOfFile(channel) != 0) break;
       place.line = ++out.selected.linesRead;
-      if (form == ReaderForm::kLiteral) {
-        readLineByteByByte(channels, channel, line);
-      } else {
-        readLine(channels, channel, line);
-      }
+      readLineInForm(channels, channel, line, form);
       if (selection.header && place.line == 1) continue;
       taker.take(place.line, line, line, std::nullopt);
     }
@@ -167,19 +155,7 @@ void readBinary64Values(Channels& channels, int channel, const ValueSelection& s
     size_t field = selection.field - 1;
     pollNow();
     place.step = nullptr;
-    bool any = true;
-    if (selection.header || !selection.fieldName.empty()) {
-      any = reader.next(kAllFields, place.line);
-      if (any && !selection.fieldName.empty()) {
-        if (const std::optional<size_t> named = fieldNamed(reader, selection.fieldName)) {
-          field = *named;
-        } else {
-          out.selected.nameMissing = true;
-          for (size_t k = 0; k < reader.fieldCount(); ++k) out.selected.names.emplace_back(reader.field(k));
-          any = false;
-        }
-      }
-    }
+    bool any = takeHeader(reader, selection, place.line, &field, out.selected);
     while (any) {
       pollNow();
       place.text = {};

@@ -120,15 +120,31 @@ class Batch {
   double values_[kLinesPerPoll];
 };
 
-// The field's index in the header, or none.
-std::optional<size_t> fieldNamed(const RecordReader& header, std::string_view name) {
-  for (size_t k = 0; k < header.fieldCount(); ++k) {
-    if (header.field(k) == name) return k;
+}  // namespace
+
+bool takeHeader(RecordReader& reader, const ValueSelection& selection, long& line,
+                size_t* field, SelectedValues& out) {
+  if (!selection.header && selection.fieldName.empty()) return true;
+  if (!reader.next(kAllFields, line)) return false;
+  if (selection.fieldName.empty()) return true;
+  for (size_t k = 0; k < reader.fieldCount(); ++k) {
+    if (reader.field(k) == selection.fieldName) {
+      *field = k;
+      return true;
+    }
   }
-  return std::nullopt;
+  out.nameMissing = true;
+  for (size_t k = 0; k < reader.fieldCount(); ++k) out.names.emplace_back(reader.field(k));
+  return false;
 }
 
-}  // namespace
+void readLineInForm(Channels& channels, int channel, std::string& line, ReaderForm form) {
+  if (form == ReaderForm::kLiteral) {
+    readLineByteByByte(channels, channel, line);
+  } else {
+    readLine(channels, channel, line);
+  }
+}
 
 SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSelection& selection,
                                   DecimalComma comma, ValueTotals totals, ReadingPlace place,
@@ -148,11 +164,7 @@ SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSe
       place.step = nullptr;
       if (channels.atEndOfFile(channel) != 0) break;
       place.line = ++out.linesRead;
-      if (form == ReaderForm::kLiteral) {
-        readLineByteByByte(channels, channel, line);
-      } else {
-        readLine(channels, channel, line);
-      }
+      readLineInForm(channels, channel, line, form);
       if (selection.header && place.line == 1) continue;
       taker.take(place.line, line, line.size(), line, std::nullopt);
     }
@@ -162,19 +174,8 @@ SelectedValues readSelectedValues(Channels& channels, int channel, const ValueSe
   RecordReader reader(channels, channel, selection.delimiter, form);
   size_t field = selection.field - 1;
   pollNow();
-  if (selection.header || !selection.fieldName.empty()) {
-    place.step = nullptr;
-    if (!reader.next(kAllFields, place.line)) return out;
-    if (!selection.fieldName.empty()) {
-      const std::optional<size_t> named = fieldNamed(reader, selection.fieldName);
-      if (!named) {
-        out.nameMissing = true;
-        for (size_t k = 0; k < reader.fieldCount(); ++k) out.names.emplace_back(reader.field(k));
-        return out;
-      }
-      field = *named;
-    }
-  }
+  place.step = nullptr;
+  if (!takeHeader(reader, selection, place.line, &field, out)) return out;
   Batch batch(taker, place);
   RecordReader::InPlace inPlace[kLinesPerPoll];
   // A record the fast form took in the block: a short plain number into

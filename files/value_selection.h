@@ -11,6 +11,7 @@
 #include "files/channels.h"
 #include "files/line_findings.h"
 #include "files/number_parsing.h"
+#include "files/records.h"
 #include "files/value_reader.h"
 #include "stats/numeric.h"
 #include "stats/poll.h"
@@ -51,6 +52,16 @@ class SelectionFindings : public FindingSink {
  public:
   virtual void leftOut(long line, std::string_view text, LineKind kind) = 0;
 };
+
+// The header of a selection of records, where it has one (--header, a
+// field by name): read from the reader, and the field's index (from 0) into
+// *field when a name chooses it. False when no data is left, or when the
+// header does not hold the name: then out's nameMissing and names tell so.
+bool takeHeader(RecordReader& reader, const ValueSelection& selection, long& line,
+                size_t* field, SelectedValues& out);
+
+// The next line of the channel as readLine takes it, in the form's way.
+void readLineInForm(Channels& channels, int channel, std::string& line, ReaderForm form);
 
 // Every record of the input channel, the values chosen by selection added
 // to the totals (which start where the caller set them) as readValueLines
